@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Plume::App {
+
+// The `plume` command line. Parse never exits the process: it says what to do.
+struct Options {
+    bool headless = false;
+    long long frames = -1;
+    float fixedDt = 1.0f / 60.0f;
+    std::string device = "desktop";
+    std::string dataDir;
+    std::string screenshot;
+    std::string trace;
+    std::optional<uint64_t> seed;
+};
+
+struct ParseResult {
+    enum class Action { Run, Exit } action = Action::Run;
+    int exitCode = 0;
+    std::string out;  // for stdout (help, version, device list)
+    std::string err;  // for stderr (one line naming the bad option, then a usage hint)
+    Options options;
+};
+
+ParseResult Parse(const std::vector<std::string>& args, const std::string& versionLine);
+
+}  // namespace Plume::App

@@ -1,0 +1,43 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+using Plume::App::Parse;
+using Plume::App::ParseResult;
+
+TEST(CommandLineTest, OptionsAndLastOneWins) {
+    auto r = Parse({"--headless", "--frames", "120", "--fixed-dt", "0.02", "--device", "phone", "--device", "wide",
+                    "--seed", "7", "--trace", "-", "--data-dir", "/tmp/x", "--screenshot", "a.png"},
+                   "plume 1.0.0");
+    ASSERT_EQ(r.action, ParseResult::Action::Run) << r.err;
+    EXPECT_TRUE(r.options.headless);
+    EXPECT_EQ(r.options.frames, 120);
+    EXPECT_FLOAT_EQ(r.options.fixedDt, 0.02f);
+    EXPECT_EQ(r.options.device, "wide");
+    EXPECT_EQ(r.options.seed, 7u);
+    EXPECT_EQ(r.options.trace, "-");
+}
+
+TEST(CommandLineTest, BadInputExitsTwoWithOneLineAndAHint) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--frames", "many"}, {"--frames", "-3"}, {"--fixed-dt", "0"}, {"--fixed-dt", "abc"}, {"--device", "toaster"},
+        {"--bogus"},          {"--frames"},       {"--trace", ""},     {"extra"},           {"--seed", "x"}};
+    for (const auto& args : cases) {
+        auto r = Parse(args, "plume 1.0.0");
+        EXPECT_EQ(r.action, ParseResult::Action::Exit) << args[0];
+        EXPECT_EQ(r.exitCode, 2) << args[0];
+        EXPECT_NE(r.err.find("plume: "), std::string::npos);
+        EXPECT_NE(r.err.find("--help"), std::string::npos);
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST(CommandLineTest, HelpVersionAndDeviceListGoToStdout) {
+    auto v = Parse({"--version"}, "plume 1.2.3 (build 4)");
+    EXPECT_EQ(v.out, "plume 1.2.3 (build 4)\n");
+    EXPECT_EQ(v.exitCode, 0);
+    auto h = Parse({"--help"}, "x");
+    EXPECT_NE(h.out.find("--headless"), std::string::npos);
+    auto l = Parse({"--device", "list"}, "x");
+    EXPECT_NE(l.out.find("phone-notch 2532x1170 safe=141,63,2250,1107"), std::string::npos) << l.out;
+}

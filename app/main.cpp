@@ -1,0 +1,68 @@
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/base/Trace.h"
+#include "engine/host/Host.h"
+#include "engine/platform/Application.h"
+
+namespace {
+std::string AssetsRoot() {
+    if (const char* env = std::getenv("PLUME_ASSETS")) return env;
+#ifdef PLUME_ASSETS_DIR
+    return PLUME_ASSETS_DIR;
+#else
+    return "assets";
+#endif
+}
+
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string versionLine = "plume " + Engine::Application::version();
+    auto parsed = Plume::App::Parse(args, versionLine);
+    if (parsed.action == Plume::App::ParseResult::Action::Exit) {
+        std::fputs(parsed.out.c_str(), stdout);
+        std::fputs(parsed.err.c_str(), stderr);
+        return parsed.exitCode;
+    }
+    const auto& o = parsed.options;
+    if (!o.headless && !HasDisplay()) {
+        std::fputs("plume: no display found (DISPLAY is not set); run with --headless to play without a window\n",
+                   stderr);
+        return 1;
+    }
+    if (!o.trace.empty() && !Engine::Trace::Open(o.trace)) {
+        std::fprintf(stderr, "plume: --trace: cannot write '%s'\n", o.trace.c_str());
+        return 2;
+    }
+    if (o.headless) {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    if (o.seed) Engine::Random::InitState(*o.seed);
+    if (!o.dataDir.empty()) Engine::Application::SetPersistentDataPath(o.dataDir);
+
+    Engine::HostOptions host;
+    host.headless = o.headless;
+    host.frames = o.frames;
+    host.fixedDeltaTime = o.fixedDt;
+    host.device = o.device;
+    host.screenshot = o.screenshot;
+    host.assetsRoot = AssetsRoot();
+    int code = Engine::Host::Run(host, [&] {
+        if (!o.dataDir.empty()) Engine::Application::SetPersistentDataPath(o.dataDir);
+    });
+    Engine::Trace::Close();
+    return code;
+}

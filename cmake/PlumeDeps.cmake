@@ -1,0 +1,28 @@
+# Every outside library comes from a Debian package; see scripts/deps.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(SDL2 REQUIRED)
+find_package(SDL2_ttf REQUIRED)
+find_package(SDL2_mixer REQUIRED)
+find_package(SDL2_image REQUIRED)   # no version: Debian's version file is broken
+find_package(box2d REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(fmt REQUIRED)
+find_package(CLI11 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(ZLIB REQUIRED)
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+if(PLUME_TESTS OR PLUME_BENCH)
+  find_package(GTest REQUIRED)
+  find_library(MCRYPT_LIBRARY mcrypt REQUIRED)
+endif()
+if(PLUME_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# The SDL_Renderer backend of Dear ImGui ships as source only.
+set(IMGUI_SDLRENDERER_SOURCE /usr/share/doc/libimgui-dev/examples/backends/imgui_impl_sdlrenderer.cpp)

@@ -1,0 +1,45 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/GameObject.h"
+
+namespace Engine {
+
+// Files under the assets folder, by path relative to it ("templates/Crane.json"), loaded once and
+// cached. Templates (JSON {"object": {...}}) live in the template store; data assets
+// (JSON {"type": ..., "fields": ...}) and other kinds (pictures, sounds: loaders registered by
+// their modules) are owned here. Failures are logged with the path and return null.
+class AssetDatabase {
+public:
+    static void SetRoot(std::string path);
+    static const std::string& Root();
+    static std::string FullPath(std::string_view relative);
+    static bool Exists(std::string_view relative);
+
+    static GameObject* LoadTemplate(std::string_view path);
+    // Any asset: a data asset, a template root, or what a registered loader makes.
+    static Object* LoadAsset(std::string_view path);
+    template <typename T>
+    static T* Load(std::string_view path) {
+        return dynamic_cast<T*>(LoadAsset(path));
+    }
+    // Drops a cached asset (its Refs read null afterwards).
+    static void Unload(std::string_view path);
+    static void UnloadAll();
+
+    // A JSON file, parsed; nullopt with a logged error when missing or malformed.
+    static std::optional<nlohmann::json> ReadJson(std::string_view path, bool logMissing = true);
+    // Builds a data asset of a registered type from {"type", "fields"}; null (logged) on failure.
+    static std::unique_ptr<Object> MakeDataAsset(const nlohmann::json& doc, const std::string& where);
+
+    using Loader = std::function<std::unique_ptr<Object>(const std::string& fullPath)>;
+    // Loader for files with this extension (".png", ".wav").
+    static void RegisterLoader(std::string extension, Loader loader);
+};
+
+}  // namespace Engine

@@ -1,0 +1,180 @@
+#include "engine/core/Runtime.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "engine/base/Log.h"
+#include "engine/base/Time.h"
+#include "engine/core/Addressables.h"
+#include "engine/core/AssetDatabase.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/World.h"
+
+namespace Engine {
+namespace {
+struct Hook {
+    int id;
+    int order;
+    std::function<void()> fn;
+};
+struct Startup {
+    StartupPhase phase;
+    std::function<void()> fn;
+    std::string name;
+};
+struct State {
+    RuntimeConfig config;
+    bool running = false;
+    std::array<std::vector<Hook>, static_cast<size_t>(FramePhase::Count)> hooks;
+    int nextHook = 1;
+    double fixedAccumulator = 0;
+};
+State& S() {
+    static State s;
+    return s;
+}
+std::vector<Startup>& Startups() {
+    static std::vector<Startup> v;
+    return v;
+}
+std::vector<std::function<void()>>& Resetters() {
+    static std::vector<std::function<void()>> v;
+    return v;
+}
+
+void RunHooks(FramePhase phase) {
+    auto& list = S().hooks[static_cast<size_t>(phase)];
+    // Hooks may add or remove hooks; iterate a copy of the ids.
+    auto copy = list;
+    for (auto& h : copy) {
+        try {
+            h.fn();
+        } catch (const std::exception& e) {
+            Log::Errorf("frame hook threw: {}", e.what());
+        }
+    }
+}
+
+void RunStartups(StartupPhase phase) {
+    auto list = Startups();
+    for (auto& s : list) {
+        if (s.phase != phase) continue;
+        try {
+            s.fn();
+        } catch (const std::exception& e) {
+            Log::Errorf("start-up hook {} threw: {}", s.name, e.what());
+        }
+    }
+}
+}  // namespace
+
+void Runtime::Initialize(const RuntimeConfig& config) {
+    State& s = S();
+    s.config = config;
+    s.running = true;
+    s.fixedAccumulator = 0;
+    Time::Reset();
+    AssetDatabase::UnloadAll();
+    World::Reset();
+    AssetDatabase::SetRoot(config.assetsRoot);
+    Addressables::Reset();
+    SceneManager::Reset();
+    for (auto& r : Resetters()) r();
+}
+
+bool Runtime::Boot(const std::string& firstScene) {
+    RunStartups(StartupPhase::BeforeSceneLoad);
+    std::string name = firstScene;
+    if (name.empty()) {
+        auto scenes = SceneManager::BuildScenes();
+        if (scenes.empty()) {
+            Log::Error("No scenes in build.json: nothing to load");
+            return false;
+        }
+        name = scenes.front();
+    }
+    Scene* scene = SceneManager::LoadSceneNow(name, LoadSceneMode::Single);
+    RunStartups(StartupPhase::AfterSceneLoad);
+    return scene != nullptr;
+}
+
+void Runtime::Step(float unscaledDelta) {
+    State& s = S();
+    Time::State& t = Time::Mutable();
+    if (unscaledDelta < 0) unscaledDelta = 0;
+    ++t.frameCount;
+    t.unscaledDeltaTime = unscaledDelta;
+    t.unscaledTime += unscaledDelta;
+    const float scaled = std::min(unscaledDelta, s.config.maximumDeltaTime) * t.timeScale;
+    t.deltaTime = scaled;
+    t.time += scaled;
+
+    RunHooks(FramePhase::PollInput);
+
+    s.fixedAccumulator += scaled;
+    // Small epsilon: 1/60 s frames must give a step every 1.2 frames, not drift by rounding.
+    while (s.fixedAccumulator + 1e-7 >= t.fixedDeltaTime) {
+        s.fixedAccumulator -= t.fixedDeltaTime;
+        t.inFixedStep = true;
+        const float frameDelta = t.deltaTime;
+        t.deltaTime = t.fixedDeltaTime;
+        World::RunFixedUpdates();
+        RunHooks(FramePhase::FixedStep);
+        t.deltaTime = frameDelta;
+        t.inFixedStep = false;
+    }
+    RunHooks(FramePhase::AfterFixed);
+
+    World::RunStarts();
+    World::RunUpdates();
+    RunHooks(FramePhase::Update);
+    World::RunLateUpdates();
+    RunHooks(FramePhase::LateUpdate);
+    if (s.config.render) {
+        RunHooks(FramePhase::Render);
+        World::RunGUI();
+        RunHooks(FramePhase::GUI);
+    }
+    RunHooks(FramePhase::EndOfFrame);
+    World::ProcessDestroys();
+    SceneManager::ProcessPending();
+    World::ProcessDestroys();
+}
+
+void Runtime::Shutdown() {
+    State& s = S();
+    AssetDatabase::UnloadAll();
+    World::Reset();
+    Addressables::Reset();
+    SceneManager::Reset();
+    for (auto& list : s.hooks) list.clear();
+    s.running = false;
+}
+
+bool Runtime::IsRunning() { return S().running; }
+const RuntimeConfig& Runtime::Config() { return S().config; }
+void Runtime::SetRendering(bool on) { S().config.render = on; }
+
+Runtime::HookId Runtime::AddFrameHook(FramePhase phase, std::function<void()> fn, int order) {
+    State& s = S();
+    auto& list = s.hooks[static_cast<size_t>(phase)];
+    int id = s.nextHook++;
+    list.push_back({id, order, std::move(fn)});
+    std::stable_sort(list.begin(), list.end(), [](const Hook& a, const Hook& b) { return a.order < b.order; });
+    return id;
+}
+
+void Runtime::RemoveFrameHook(HookId id) {
+    for (auto& list : S().hooks) std::erase_if(list, [&](const Hook& h) { return h.id == id; });
+}
+
+void Runtime::RegisterStartup(StartupPhase phase, std::function<void()> fn, const char* name) {
+    Startups().push_back({phase, std::move(fn), name ? name : ""});
+}
+
+void Runtime::ClearStartupHooks() { Startups().clear(); }
+
+void Runtime::RegisterResetter(std::function<void()> fn) { Resetters().push_back(std::move(fn)); }
+
+}  // namespace Engine

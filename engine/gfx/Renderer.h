@@ -1,0 +1,110 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/gfx/Color32.h"
+#include "engine/gfx/FontCache.h"
+#include "engine/base/Math.h"
+#include "engine/gfx/TextCache.h"
+#include "engine/gfx/Texture.h"
+#include "engine/gfx/TextureCache.h"
+
+struct SDL_Renderer;
+struct SDL_Vertex;
+
+namespace Engine::Gfx {
+
+struct RendererSettings {
+    // TrueType file for DrawText; VL Gothic renders Japanese.
+    std::string fontPath = FontCache::DefaultPath;
+    // Rendered strings kept for reuse.
+    size_t textCacheEntries = 512;
+    // Bytes of RGBA those strings may hold.
+    size_t textCacheBytes = size_t(64) << 20;
+};
+
+// Where the given point sits on the text's box; the horizontal part also aligns wrapped lines.
+enum class TextAnchor {
+    TopLeft, Top, TopRight,
+    Left, Center, Right,
+    BottomLeft, Bottom, BottomRight,
+};
+
+enum class Flip { None = 0, Horizontal = 1, Vertical = 2, Both = 3 };
+
+// 2D drawing into the current render target, in render pixels (origin top-left, y down), alpha
+// blended. Angles are degrees, clockwise on screen. Does not own the SDL_Renderer, which must
+// outlive it. Main thread only.
+class Renderer {
+public:
+    explicit Renderer(SDL_Renderer* sdl, RendererSettings settings = {});
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    SDL_Renderer* Sdl() const { return sdl; }
+    const RendererSettings& Settings() const { return settings; }
+
+    void Clear(Color color);
+    void FillRect(const Rect& rect, Color color);
+    // The border lies inside the rectangle.
+    void OutlineRect(const Rect& rect, Color color, float width = 1);
+    // A rectangle of `size` centred on `center`, turned by `angleDegrees`.
+    void FillQuad(Vector2 center, Vector2 size, float angleDegrees, Color color);
+    void FillCircle(Vector2 center, float radius, Color color);
+    // The ring is centred on the radius.
+    void OutlineCircle(Vector2 center, float radius, Color color, float width = 1);
+    void DrawLine(Vector2 p0, Vector2 p1, float width, Color color);
+    // Mitred corners (bevelled when sharp); `closed` joins the last point back to the first.
+    void DrawPolyline(std::span<const Vector2> points, float width, Color color, bool closed = false);
+    // Convex polygon, as a fan from the first point.
+    void FillPolygon(std::span<const Vector2> points, Color color);
+    // Every three points make one triangle; a trailing remainder is ignored.
+    void FillTriangles(std::span<const Vector2> points, Color color);
+
+    // Whole texture (or `source`, in texture pixels) stretched into `dest`, colours multiplied by `tint`.
+    void DrawTexture(const Texture& texture, const Rect& dest, Color tint = Color::white(),
+                     const Rect* source = nullptr, Flip flip = Flip::None);
+    void DrawTexture(const Texture& texture, Vector2 center, Vector2 size, float angleDegrees,
+                     Color tint = Color::white(), const Rect* source = nullptr, Flip flip = Flip::None);
+
+    // UTF-8 text, `pixelSize` pixels per em. `maxWidth` > 0 wraps at word breaks within that width;
+    // '\n' always breaks. Returns the box drawn (empty when nothing was).
+    Rect DrawText(std::string_view text, Vector2 position, int pixelSize, Color color,
+                   TextAnchor anchor = TextAnchor::TopLeft, float maxWidth = 0);
+    // Size DrawText would cover.
+    Vector2 MeasureText(std::string_view text, int pixelSize, float maxWidth = 0);
+
+    // Segments used for a circle of this radius: enough to look round, capped for huge ones.
+    static int CircleSegments(float radius);
+
+    FontCache& Fonts() { return fonts; }
+    TextureCache& Textures() { return textures; }
+    TextCache& Texts() { return texts; }
+
+    // Expires when this Renderer is destroyed; textures use it to know whether they may still free.
+    std::weak_ptr<void> Life() const { return life; }
+    // Called (in order of registration) at the start of destruction, while SDL resources still exist.
+    int AddShutdownListener(std::function<void()> listener);
+    void RemoveShutdownListener(int id);
+
+private:
+    void Geometry(const SDL_Vertex* vertices, int count, const int* indices, int indexCount);
+    const Texture* TextTexture(std::string_view text, int pixelSize, float maxWidth, int align);
+
+    SDL_Renderer* sdl;
+    RendererSettings settings;
+    std::shared_ptr<int> life = std::make_shared<int>(0);
+    FontCache fonts;
+    TextureCache textures{*this};
+    TextCache texts;
+    std::map<int, std::function<void()>> shutdownListeners;
+    int nextListenerId = 1;
+};
+
+}  // namespace Engine::Gfx

@@ -1,0 +1,147 @@
+#include "engine/host/Host.h"
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/base/Log.h"
+#include "engine/base/Time.h"
+#include "engine/base/Trace.h"
+#include "engine/core/Runtime.h"
+#include "engine/gfx/Display.h"
+#include "engine/gfx/ImGuiHost.h"
+#include "engine/gfx/Screenshot.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/DeviceProfile.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Renderers.h"
+
+namespace Engine {
+namespace {
+Gfx::Display* currentDisplay = nullptr;
+Gfx::ImGuiHost* currentGui = nullptr;
+bool stopRequested = false;
+}  // namespace
+
+Gfx::Display* Host::CurrentDisplay() { return currentDisplay; }
+Gfx::ImGuiHost* Host::CurrentGui() { return currentGui; }
+void Host::RequestStop() { stopRequested = true; }
+
+int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoot) {
+    stopRequested = false;
+    const DeviceProfile* profile = DeviceProfile::Find(options.device);
+    if (!profile) profile = &DeviceProfile::Default();
+    Application::Reset();
+    Application::SetWindowed(!options.headless);
+    Application::SetDataPath(options.assetsRoot);
+    Screen::Apply(*profile);
+
+    Gfx::Display display;
+    Gfx::DisplaySettings ds;
+    ds.headless = options.headless;
+    ds.renderWidth = Screen::width();
+    ds.renderHeight = Screen::height();
+    ds.title = options.title;
+    const bool wantDisplay = options.render || !options.headless;
+    if (wantDisplay && !display.Open(ds)) {
+        Log::Errorf("{}", display.Error());
+        return 1;
+    }
+    Gfx::ImGuiHost gui;
+    if (display.IsOpen()) {
+        Gfx::ImGuiHostSettings gs;
+        gs.fontPixelSize = options.guiFontPixelSize;
+        if (!gui.Init(display.GetRenderer(), gs)) Log::Warning("The immediate-mode GUI could not start");
+    }
+    currentDisplay = display.IsOpen() ? &display : nullptr;
+    currentGui = gui.IsInitialized() ? &gui : nullptr;
+
+    RuntimeConfig config;
+    config.assetsRoot = options.assetsRoot;
+    config.render = display.IsOpen();
+    Runtime::Initialize(config);
+
+    auto resize = Screen::resolutionChanged().Add([&](int w, int h) {
+        if (display.IsOpen()) display.SetRenderSize(w, h);
+    });
+
+    bool windowClosed = false;
+    Runtime::AddFrameHook(FramePhase::PollInput, [&] {
+        if (display.IsOpen()) {
+            display.PollEvents([&](const SDL_Event& e) {
+                if (e.type == SDL_QUIT) windowClosed = true;
+                Input::HandleSdlEvent(e, [&](float x, float y) { return display.WindowToRender(x, y); });
+            });
+        }
+        Input::BeginFrame();
+    });
+    Runtime::AddFrameHook(FramePhase::Render, [&] {
+        RenderSystem::RenderFrame(display.GetRenderer(), display.RenderWidth(), display.RenderHeight());
+        if (gui.IsInitialized()) {
+            Gfx::PointerState ps;
+            const int h = display.RenderHeight();
+            if (Input::touchCount() > 0) {
+                Touch t = Input::GetTouch(0);
+                ps.x = t.position.x;
+                ps.y = static_cast<float>(h) - t.position.y;
+                ps.down = t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
+            } else {
+                Vector2 m = Input::mousePosition();
+                ps.x = m.x;
+                ps.y = static_cast<float>(h) - m.y;
+                ps.present = !options.headless;
+            }
+            gui.NewFrame(display.RenderWidth(), display.RenderHeight(), Time::unscaledDeltaTime(), ps);
+        }
+    }, 1000);
+    Runtime::AddFrameHook(FramePhase::GUI, [&] {
+        if (gui.IsInitialized()) gui.Render();
+        display.Present();
+    }, 1000);
+
+    if (beforeBoot) beforeBoot();
+    int code = 0;
+    if (!Runtime::Boot()) code = 1;
+
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    auto next = last;
+    long long frame = 0;
+    while (code == 0 && !stopRequested && !Application::QuitRequested() && !windowClosed &&
+           (options.frames < 0 || frame < options.frames)) {
+        float dt = options.fixedDeltaTime;
+        if (!options.headless) {
+            int fps = Application::targetFrameRate();
+            if (fps <= 0) fps = 60;
+            auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+            next += period;
+            auto now = Clock::now();
+            if (next > now) std::this_thread::sleep_until(next);
+            else if (now - next > period * 4) next = now;  // fell far behind: don't sprint to catch up
+            now = Clock::now();
+            dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+        }
+        Runtime::Step(dt);
+        ++frame;
+    }
+
+    if (!options.screenshot.empty()) {
+        if (!display.IsOpen() || !Gfx::Screenshot::SavePng(display, options.screenshot)) {
+            Log::Errorf("screenshot '{}' could not be written", options.screenshot);
+            if (code == 0) code = 1;
+        }
+    }
+    Trace::Emit("quit");
+    Screen::resolutionChanged().Remove(resize);
+    Runtime::Shutdown();
+    currentDisplay = nullptr;
+    currentGui = nullptr;
+    gui.Shutdown();
+    display.Close();
+    return code;
+}
+
+}  // namespace Engine

@@ -1,0 +1,38 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace Engine {
+namespace Gfx {
+class Display;
+class ImGuiHost;
+}  // namespace Gfx
+
+struct HostOptions {
+    bool headless = false;
+    float fixedDeltaTime = 1.0f / 60.0f;  // headless frame delta
+    long long frames = -1;                // exit after this many frames; -1 = until quit
+    std::string device = "desktop";
+    std::string screenshot;               // PNG of the last frame, written on exit
+    std::string title = "Plume";
+    std::string assetsRoot = "assets";
+    bool render = true;                   // headless runs render too (screenshots); benchmarks turn it off
+    float guiFontPixelSize = 18;
+};
+
+// Runs the engine in a window (60 frames per second, paced) or headless (fixed delta, no window,
+// no sleeping): opens the display, wires input, drawing and the immediate-mode GUI into the frame
+// loop, boots the first scene and steps until quit or the frame limit. Main thread only.
+class Host {
+public:
+    // Returns the process exit code: 0 normally, 1 when the display or the first scene failed.
+    // `beforeBoot` runs after the engine is initialized and before the start-up hooks.
+    static int Run(const HostOptions& options, const std::function<void()>& beforeBoot = {});
+    // Called once per frame by Run; exposed for tests that drive frames themselves.
+    static Gfx::Display* CurrentDisplay();
+    static Gfx::ImGuiHost* CurrentGui();
+    // Ends Run after the current frame.
+    static void RequestStop();
+};
+
+}  // namespace Engine

@@ -1,0 +1,147 @@
+#include "engine/render/Renderers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/AssetDatabase.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Serialize.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/render/Camera.h"
+
+namespace Engine {
+
+ENGINE_REGISTER_TYPE(RendererBase)
+ENGINE_REGISTER_TYPE(ShapeRenderer)
+ENGINE_REGISTER_TYPE(LineRenderer)
+ENGINE_REGISTER_TYPE(SpriteRenderer)
+ENGINE_REGISTER_TYPE(TextMesh)
+
+void RendererBase::Serialize(Archive& ar) {
+    Behaviour::Serialize(ar);
+    ar.Field("color", color);
+    ar.Field("sortingOrder", sortingOrder);
+}
+
+void ShapeRenderer::Draw(DrawContext& ctx) {
+    Transform* t = transform();
+    Vector3 scale = t->lossyScale();
+    float rot = t->rotation();
+    Vector2 centre = ctx.ToPixels(t->position());
+    float ppu = ctx.pixelsPerUnit;
+    if (shape == Shape::Box) {
+        Vector2 px{std::fabs(size.x * scale.x) * ppu, std::fabs(size.y * scale.y) * ppu};
+        // Pixels run y-down, so a counter-clockwise world angle is clockwise on the target.
+        if (fill) ctx.gfx.FillQuad(centre, px, -rot, color);
+        if (outlineWidth > 0 && outlineColor.a > 0) {
+            std::vector<Vector2> corners;
+            for (Vector2 c : {Vector2{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}})
+                corners.push_back(ctx.ToPixels(t->TransformPoint({c.x * size.x, c.y * size.y, 0})));
+            ctx.gfx.DrawPolyline(corners, outlineWidth * ppu, outlineColor, true);
+        }
+    } else if (shape == Shape::Circle) {
+        float r = std::fabs(size.x * scale.x) * ppu / 2;
+        if (fill) ctx.gfx.FillCircle(centre, r, color);
+        if (outlineWidth > 0 && outlineColor.a > 0) ctx.gfx.OutlineCircle(centre, r, outlineColor, outlineWidth * ppu);
+    } else if (points.size() >= 3) {
+        std::vector<Vector2> px;
+        px.reserve(points.size());
+        for (Vector2 p : points) px.push_back(ctx.ToPixels(t->TransformPoint({p.x, p.y, 0})));
+        if (fill) ctx.gfx.FillPolygon(px, color);
+        if (outlineWidth > 0 && outlineColor.a > 0) ctx.gfx.DrawPolyline(px, outlineWidth * ppu, outlineColor, true);
+    }
+}
+
+void ShapeRenderer::Serialize(Archive& ar) {
+    RendererBase::Serialize(ar);
+    ar.Field("shape", shape);
+    ar.Field("size", size);
+    ar.Field("points", points);
+    ar.Field("fill", fill);
+    ar.Field("outlineColor", outlineColor);
+    ar.Field("outlineWidth", outlineWidth);
+}
+
+void LineRenderer::SetPosition(int index, Vector3 p) {
+    if (index >= 0 && index < positionCount()) positions[index] = p;
+}
+
+void LineRenderer::Draw(DrawContext& ctx) {
+    if (positions.size() < 2) {
+        if (positions.size() == 1) {
+            Vector3 p = useWorldSpace ? positions[0] : transform()->TransformPoint(positions[0]);
+            ctx.gfx.FillCircle(ctx.ToPixels(p), startWidth * ctx.pixelsPerUnit / 2, color);
+        }
+        return;
+    }
+    std::vector<Vector2> px;
+    px.reserve(positions.size());
+    for (const Vector3& p : positions) px.push_back(ctx.ToPixels(useWorldSpace ? p : transform()->TransformPoint(p)));
+    float width = (startWidth + endWidth) / 2 * ctx.pixelsPerUnit;
+    ctx.gfx.DrawPolyline(px, width, color, loop);
+}
+
+void LineRenderer::Serialize(Archive& ar) {
+    RendererBase::Serialize(ar);
+    ar.Field("positions", positions);
+    ar.Field("startWidth", startWidth);
+    ar.Field("endWidth", endWidth);
+    ar.Field("useWorldSpace", useWorldSpace);
+    ar.Field("loop", loop);
+}
+
+void SpriteRenderer::Draw(DrawContext& ctx) {
+    if (texture.empty()) return;
+    Gfx::Texture tex = ctx.gfx.Textures().Get(AssetDatabase::FullPath(texture));
+    Transform* t = transform();
+    Vector3 scale = t->lossyScale();
+    Vector2 px{std::fabs(size.x * scale.x) * ctx.pixelsPerUnit, std::fabs(size.y * scale.y) * ctx.pixelsPerUnit};
+    ctx.gfx.DrawTexture(tex, ctx.ToPixels(t->position()), px, -t->rotation(), color, nullptr,
+                        flipX ? Gfx::Flip::Horizontal : Gfx::Flip::None);
+}
+
+void SpriteRenderer::Serialize(Archive& ar) {
+    RendererBase::Serialize(ar);
+    ar.Field("texture", texture);
+    ar.Field("size", size);
+    ar.Field("flipX", flipX);
+}
+
+void TextMesh::Draw(DrawContext& ctx) {
+    if (text.empty()) return;
+    int px = std::max(1, static_cast<int>(std::lround(characterSize * transform()->lossyScale().y * ctx.pixelsPerUnit)));
+    ctx.gfx.DrawText(text, ctx.ToPixels(transform()->position()), px, color,
+                     static_cast<Gfx::TextAnchor>(std::clamp(anchor, 0, 8)));
+}
+
+void TextMesh::Serialize(Archive& ar) {
+    RendererBase::Serialize(ar);
+    ar.Field("text", text);
+    ar.Field("characterSize", characterSize);
+    ar.Field("anchor", anchor);
+}
+
+void RenderSystem::RenderFrame(Gfx::Renderer& gfx, int width, int height) {
+    auto cameras = SceneManager::FindObjectsOfType<Camera>();
+    std::erase_if(cameras, [](Camera* c) { return !c->isActiveAndEnabled(); });
+    std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    if (cameras.empty()) {
+        gfx.Clear(Color::black());
+        return;
+    }
+    auto renderers = SceneManager::FindObjectsOfType<RendererBase>();
+    std::erase_if(renderers, [](RendererBase* r) { return !r->isActiveAndEnabled(); });
+    std::stable_sort(renderers.begin(), renderers.end(),
+                     [](RendererBase* a, RendererBase* b) { return a->sortingOrder < b->sortingOrder; });
+    for (Camera* cam : cameras) {
+        if (cam->clear) gfx.Clear(cam->backgroundColor);
+        DrawContext ctx{gfx, *cam, cam->transform()->position(), cam->PixelsPerUnit(), width / 2.0f, height / 2.0f};
+        for (RendererBase* r : renderers) {
+            if (!(cam->cullingMask & (1 << r->gameObject()->layer()))) continue;
+            r->Draw(ctx);
+        }
+    }
+}
+
+}  // namespace Engine

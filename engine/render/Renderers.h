@@ -1,0 +1,105 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/base/Math.h"
+#include "engine/core/Component.h"
+
+namespace Engine {
+namespace Gfx {
+class Renderer;
+}
+class Camera;
+
+// What a renderer needs to draw itself for one camera: the target and the world-to-pixel mapping
+// (pixels with the origin top-left, y down, as the drawing layer takes them).
+struct DrawContext {
+    Gfx::Renderer& gfx;
+    const Camera& camera;
+    Vector3 cameraPosition;
+    float pixelsPerUnit;
+    float halfWidth, halfHeight;  // render target, pixels
+    Vector2 ToPixels(Vector3 world) const {
+        return {(world.x - cameraPosition.x) * pixelsPerUnit + halfWidth,
+                halfHeight - (world.y - cameraPosition.y) * pixelsPerUnit};
+    }
+};
+
+// Base of the things a camera draws, in sortingOrder, then in the order they were started.
+class RendererBase : public Behaviour {
+    ENGINE_TYPE(RendererBase, Behaviour, "Engine.Renderer")
+
+public:
+    Color color = Color::white();
+    int sortingOrder = 0;
+    virtual void Draw(DrawContext&) {}
+    void Serialize(Archive& ar) override;
+};
+
+// Filled and outlined shapes: a box of `size`, a circle of diameter size.x, or a polygon of
+// `points` (local units), drawn with the object's scale and rotation.
+class ShapeRenderer : public RendererBase {
+    ENGINE_TYPE(ShapeRenderer, RendererBase, "Engine.ShapeRenderer")
+
+public:
+    enum class Shape { Box, Circle, Polygon };
+    Shape shape = Shape::Box;
+    Vector2 size{1, 1};
+    std::vector<Vector2> points;
+    bool fill = true;
+    Color outlineColor = Color::clear();
+    float outlineWidth = 0;  // world units
+
+    void Draw(DrawContext& ctx) override;
+    void Serialize(Archive& ar) override;
+};
+
+// A polyline of world (or local) positions with a width in world units.
+class LineRenderer : public RendererBase {
+    ENGINE_TYPE(LineRenderer, RendererBase, "Engine.LineRenderer")
+
+public:
+    std::vector<Vector3> positions;
+    float startWidth = 0.1f;
+    float endWidth = 0.1f;
+    bool useWorldSpace = true;
+    bool loop = false;
+
+    int positionCount() const { return static_cast<int>(positions.size()); }
+    void SetPosition(int index, Vector3 p);
+    void SetPositions(std::vector<Vector3> ps) { positions = std::move(ps); }
+    void Draw(DrawContext& ctx) override;
+    void Serialize(Archive& ar) override;
+};
+
+// A PNG picture of `size` world units, centred on the object, tinted by color.
+class SpriteRenderer : public RendererBase {
+    ENGINE_TYPE(SpriteRenderer, RendererBase, "Engine.SpriteRenderer")
+
+public:
+    std::string texture;  // path under the assets folder
+    Vector2 size{1, 1};
+    bool flipX = false;
+    void Draw(DrawContext& ctx) override;
+    void Serialize(Archive& ar) override;
+};
+
+// A line of text in the world; characterSize is the text's height in world units.
+class TextMesh : public RendererBase {
+    ENGINE_TYPE(TextMesh, RendererBase, "Engine.TextMesh")
+
+public:
+    std::string text;
+    float characterSize = 0.5f;
+    int anchor = 4;  // 0..8: top-left .. bottom-right; 4 is the centre
+    void Draw(DrawContext& ctx) override;
+    void Serialize(Archive& ar) override;
+};
+
+// Draws every camera's view of the loaded scenes. Installed by the host as a Render-phase hook.
+class RenderSystem {
+public:
+    static void RenderFrame(Gfx::Renderer& gfx, int width, int height);
+};
+
+}  // namespace Engine

@@ -1,0 +1,16 @@
+#pragma once
+// Everything of the reactive-stream library, for code that uses it broadly.
+#include "engine/rx/AsyncSubject.h"
+#include "engine/rx/BehaviorSubject.h"
+#include "engine/rx/CompositeDisposable.h"
+#include "engine/rx/ConnectableObservable.h"
+#include "engine/rx/Disposable.h"
+#include "engine/rx/FramePump.h"
+#include "engine/rx/FrameStreams.h"
+#include "engine/rx/MainThreadDispatcher.h"
+#include "engine/rx/Observable.h"
+#include "engine/rx/ReactiveProperty.h"
+#include "engine/rx/SerialDisposable.h"
+#include "engine/rx/SingleAssignmentDisposable.h"
+#include "engine/rx/Subject.h"
+#include "engine/rx/Unit.h"
