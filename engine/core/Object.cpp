@@ -21,7 +21,7 @@ const TypeInfo& Object::StaticType() {
     return info;
 }
 
-Object::Object() : instanceId(nextInstanceId++) { objectHandle = ObjectTable::Add(this); }
+Object::Object() : objectHandle(ObjectTable::Add(this)), instanceId(nextInstanceId++) {}
 
 Object::~Object() { ObjectTable::Remove(objectHandle); }
 

@@ -47,9 +47,10 @@ protected:
     bool destroyRequested = false;
 
 private:
-    std::string objectName;
-    int instanceId;
+    // Hot fields first: the per-frame loops touch only the start of an object.
     ObjectHandle objectHandle;
+    int instanceId;
+    std::string objectName;
 };
 
 // Slot table behind the handles. Main thread only.

@@ -10,6 +10,9 @@
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
+#include "engine/rx/FramePump.h"
+#include "engine/rx/MainThreadDispatcher.h"
+#include "engine/tasks/Scheduler.h"
 
 namespace Engine {
 namespace {
@@ -80,6 +83,8 @@ void Runtime::Initialize(const RuntimeConfig& config) {
     AssetDatabase::SetRoot(config.assetsRoot);
     Addressables::Reset();
     SceneManager::Reset();
+    Rx::FramePump::Reset();
+    Tasks::Scheduler::Reset();
     for (auto& r : Resetters()) r();
 }
 
@@ -120,6 +125,7 @@ void Runtime::Step(float unscaledDelta) {
         const float frameDelta = t.deltaTime;
         t.deltaTime = t.fixedDeltaTime;
         World::RunFixedUpdates();
+        Rx::FramePump::FixedUpdate();
         RunHooks(FramePhase::FixedStep);
         t.deltaTime = frameDelta;
         t.inFixedStep = false;
@@ -128,14 +134,22 @@ void Runtime::Step(float unscaledDelta) {
 
     World::RunStarts();
     World::RunUpdates();
+    // Streams first (a stream subscribed in Start fires in this frame's update), then
+    // coroutines, then asset loads requested so far, then work posted by other threads.
+    Rx::FramePump::Update();
+    Tasks::Scheduler::Update();
+    Addressables::Pump();
+    Rx::MainThreadDispatcher::Drain();
     RunHooks(FramePhase::Update);
     World::RunLateUpdates();
+    Rx::FramePump::LateUpdate();
     RunHooks(FramePhase::LateUpdate);
     if (s.config.render) {
         RunHooks(FramePhase::Render);
         World::RunGUI();
         RunHooks(FramePhase::GUI);
     }
+    Rx::FramePump::EndOfFrame();
     RunHooks(FramePhase::EndOfFrame);
     World::ProcessDestroys();
     SceneManager::ProcessPending();
@@ -144,6 +158,8 @@ void Runtime::Step(float unscaledDelta) {
 
 void Runtime::Shutdown() {
     State& s = S();
+    Rx::FramePump::Reset();
+    Tasks::Scheduler::Reset();
     AssetDatabase::UnloadAll();
     World::Reset();
     Addressables::Reset();

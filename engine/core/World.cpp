@@ -20,7 +20,13 @@ struct State {
     Scene* persistent = nullptr;
     Scene* templates = nullptr;
     int nextSceneHandle = 1;
-    std::vector<Behaviour*> updateList;
+    // `live` mirrors the behaviour's enabled state, so the per-frame loops skip disabled ones
+    // without touching them.
+    struct Entry {
+        Behaviour* b;
+        bool live;
+    };
+    std::vector<Entry> updateList;
     bool updateListDirty = false;
     std::vector<PendingStart> starts;
     std::vector<Ref<Object>> destroyQueue;
@@ -168,6 +174,7 @@ void World::DeactivateSubtree(GameObject* go) {
 void World::EnableBehaviour(Behaviour* b) {
     if (b->enabledCalled) return;
     b->enabledCalled = true;
+    if (b->updateSlot >= 0) S().updateList[b->updateSlot].live = true;
     Guarded(b, "OnEnable", [&] { b->OnEnable(); });
     if (!b->started && !b->startQueued) {
         b->startQueued = true;
@@ -178,6 +185,7 @@ void World::EnableBehaviour(Behaviour* b) {
 void World::DisableBehaviour(Behaviour* b) {
     if (!b->enabledCalled) return;
     b->enabledCalled = false;
+    if (b->updateSlot >= 0) S().updateList[b->updateSlot].live = false;
     Guarded(b, "OnDisable", [&] { b->OnDisable(); });
 }
 
@@ -234,7 +242,7 @@ void World::RunStarts() {
         Guarded(b, "Start", [&] { b->Start(); });
         if (b->updateSlot < 0 && !b->IsDestroyRequested()) {
             b->updateSlot = static_cast<int>(s.updateList.size());
-            s.updateList.push_back(b);
+            s.updateList.push_back({b, b->enabledCalled});
         }
     }
 }
@@ -243,8 +251,10 @@ void World::RunFixedUpdates() {
     auto& list = S().updateList;
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = list[i];
-        if (b && b->enabledCalled) Guarded(b, "FixedUpdate", [&] { b->FixedUpdate(); });
+        if (!list[i].live) continue;
+        if (i + 4 < n) __builtin_prefetch(list[i + 4].b);
+        Behaviour* b = list[i].b;
+        Guarded(b, "FixedUpdate", [&] { b->FixedUpdate(); });
     }
 }
 
@@ -252,8 +262,10 @@ void World::RunUpdates() {
     auto& list = S().updateList;
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = list[i];
-        if (b && b->enabledCalled) Guarded(b, "Update", [&] { b->Update(); });
+        if (!list[i].live) continue;
+        if (i + 4 < n) __builtin_prefetch(list[i + 4].b);
+        Behaviour* b = list[i].b;
+        Guarded(b, "Update", [&] { b->Update(); });
     }
 }
 
@@ -261,8 +273,10 @@ void World::RunLateUpdates() {
     auto& list = S().updateList;
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = list[i];
-        if (b && b->enabledCalled) Guarded(b, "LateUpdate", [&] { b->LateUpdate(); });
+        if (!list[i].live) continue;
+        if (i + 4 < n) __builtin_prefetch(list[i + 4].b);
+        Behaviour* b = list[i].b;
+        Guarded(b, "LateUpdate", [&] { b->LateUpdate(); });
     }
 }
 
@@ -270,8 +284,8 @@ void World::RunGUI() {
     auto& list = S().updateList;
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = list[i];
-        if (b && b->enabledCalled && b->WantsGUI()) Guarded(b, "OnGUI", [&] { b->OnGUI(); });
+        Behaviour* b = list[i].b;
+        if (list[i].live && b->WantsGUI()) Guarded(b, "OnGUI", [&] { b->OnGUI(); });
     }
 }
 
@@ -287,8 +301,8 @@ void World::ProcessDestroys() {
             if (Object* o = ref.get()) DestroyNow(o);
     }
     if (s.updateListDirty) {
-        std::erase(s.updateList, nullptr);
-        for (size_t i = 0; i < s.updateList.size(); ++i) s.updateList[i]->updateSlot = static_cast<int>(i);
+        std::erase_if(s.updateList, [](const State::Entry& e) { return e.b == nullptr; });
+        for (size_t i = 0; i < s.updateList.size(); ++i) s.updateList[i].b->updateSlot = static_cast<int>(i);
         s.updateListDirty = false;
     }
 }
@@ -313,7 +327,7 @@ void World::DestroyComponentNow(Component* c) {
         DisableBehaviour(b);
         if (b->awoken) Guarded(b, "OnDestroy", [&] { b->OnDestroy(); });
         if (b->updateSlot >= 0) {
-            S().updateList[b->updateSlot] = nullptr;
+            S().updateList[b->updateSlot] = {nullptr, false};
             b->updateSlot = -1;
             S().updateListDirty = true;
         }
@@ -350,7 +364,7 @@ void World::DestroyGameObjectNow(GameObject* root) {
             if (auto* b = dynamic_cast<Behaviour*>(c)) {
                 if (b->awoken) Guarded(b, "OnDestroy", [&] { b->OnDestroy(); });
                 if (b->updateSlot >= 0) {
-                    s.updateList[b->updateSlot] = nullptr;
+                    s.updateList[b->updateSlot] = {nullptr, false};
                     b->updateSlot = -1;
                     s.updateListDirty = true;
                 }

@@ -20,7 +20,9 @@ Rect Letterbox(float outW, float outH, int renderW, int renderH) {
 
 }  // namespace
 
-Display::~Display() { Close(); }
+Display::~Display() {
+    Close();
+}
 
 bool Display::Fail(std::string message) {
     error = std::move(message);
@@ -57,12 +59,13 @@ bool Display::Open(const DisplaySettings& settings) {
         const bool invisible =
             driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
         if (invisible && !(requested && SDL_strcasestr(requested, driver))) {
-            return Fail(fmt::format("cannot open a window: no display available (only SDL's '{}' driver)", driver));
+            return Fail(
+                fmt::format("cannot open a window: no display available (only SDL's '{}' driver)", driver));
         }
         renderWidth = w;
         renderHeight = h;
-        window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+        window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                  h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
         if (!window) return Fail(fmt::format("cannot open a window: {}", SDL_GetError()));
         FitWindow();
         sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
@@ -70,7 +73,8 @@ bool Display::Open(const DisplaySettings& settings) {
         if (!sdlRenderer) {
             sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
         }
-        if (!sdlRenderer) return Fail(fmt::format("cannot create a renderer for the window: {}", SDL_GetError()));
+        if (!sdlRenderer)
+            return Fail(fmt::format("cannot create a renderer for the window: {}", SDL_GetError()));
     }
     if (!MakeTarget(w, h)) return Fail(error);
     renderer = std::make_unique<Renderer>(sdlRenderer, settings.renderer);
@@ -144,11 +148,13 @@ void Display::FitWindow() {
         SDL_DisplayMode mode{};
         if (SDL_GetDesktopDisplayMode(index, &mode) == 0) area = {0, 0, mode.w, mode.h};
     }
-    float scale = std::min({1.0f, desktopFraction * area.w / renderWidth, desktopFraction * area.h / renderHeight});
+    float scale =
+        std::min({1.0f, desktopFraction * area.w / renderWidth, desktopFraction * area.h / renderHeight});
     int w = std::max(1, int(std::lround(renderWidth * scale)));
     int h = std::max(1, int(std::lround(renderHeight * scale)));
     SDL_SetWindowSize(window, w, h);
-    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(index), SDL_WINDOWPOS_CENTERED_DISPLAY(index));
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(index),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(index));
 }
 
 void Display::PollEvents(const std::function<void(const SDL_Event&)>& handler) {

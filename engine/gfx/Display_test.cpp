@@ -133,7 +133,10 @@ TEST_F(DisplayTest, NoDisplayFailsWithAClearMessage) {
     Display d;
     DisplaySettings s;
     bool opened = d.Open(s);
-    if (old) ::setenv("SDL_VIDEODRIVER", saved.c_str(), 1); else ::unsetenv("SDL_VIDEODRIVER");
+    if (old)
+        ::setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else
+        ::unsetenv("SDL_VIDEODRIVER");
     EXPECT_FALSE(opened);
     EXPECT_FALSE(d.IsOpen());
     EXPECT_NE(d.Error().find("no display"), std::string::npos) << d.Error();
@@ -141,7 +144,10 @@ TEST_F(DisplayTest, NoDisplayFailsWithAClearMessage) {
     ::setenv("SDL_VIDEODRIVER", "no-such-video-driver", 1);
     s.headless = true;
     opened = d.Open(s);
-    if (old) ::setenv("SDL_VIDEODRIVER", saved.c_str(), 1); else ::unsetenv("SDL_VIDEODRIVER");
+    if (old)
+        ::setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else
+        ::unsetenv("SDL_VIDEODRIVER");
     EXPECT_TRUE(opened) << d.Error();
 }
 

@@ -2,10 +2,10 @@
 // Shared by this module's tests: a headless display and pixel probes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "engine/base/Log.h"
 #include "engine/gfx/Display.h"
@@ -18,7 +18,9 @@ inline bool Near(Color32 a, Color32 b, int tolerance = 3) {
            std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
 }
 
-inline std::string Describe(Color32 c) { return fmt::format("({},{},{},{})", c.r, c.g, c.b, c.a); }
+inline std::string Describe(Color32 c) {
+    return fmt::format("({},{},{},{})", c.r, c.g, c.b, c.a);
+}
 
 // A fresh headless display per test, cleared to black; Pixel() reads what has been drawn so far.
 class GfxTest : public ::testing::Test {
@@ -67,12 +69,12 @@ protected:
     std::filesystem::path dir;
 };
 
-#define EXPECT_PIXEL(x, y, expected)                                                                    \
-    do {                                                                                               \
-        ::Engine::Gfx::Color32 got_ = Pixel(x, y);                                                     \
-        EXPECT_TRUE(::Engine::Gfx::Near(got_, expected))                                               \
+#define EXPECT_PIXEL(x, y, expected)                                                                       \
+    do {                                                                                                   \
+        ::Engine::Gfx::Color32 got_ = Pixel(x, y);                                                         \
+        EXPECT_TRUE(::Engine::Gfx::Near(got_, expected))                                                   \
             << "pixel (" << (x) << "," << (y) << ") is " << ::Engine::Gfx::Describe(got_) << ", expected " \
-            << ::Engine::Gfx::Describe(expected);                                                       \
+            << ::Engine::Gfx::Describe(expected);                                                          \
     } while (0)
 
 }  // namespace Engine::Gfx

@@ -89,7 +89,9 @@ float ImGuiHost::SuggestedScale(int renderWidth, int renderHeight) {
     return std::clamp(std::floor(shorter / 750 * 4) / 4, 1.0f, 8.0f);
 }
 
-void ImGuiHost::SetUiScale(float scale) { pendingScale = std::clamp(scale, 0.25f, 8.0f); }
+void ImGuiHost::SetUiScale(float scale) {
+    pendingScale = std::clamp(scale, 0.25f, 8.0f);
+}
 
 void ImGuiHost::NewFrame(int displayWidth, int displayHeight, float deltaSeconds, const PointerState& pointer,
                          std::string_view text, const GuiKeys& keys) {

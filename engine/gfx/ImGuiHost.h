@@ -14,9 +14,9 @@ class Renderer;
 // The pointer as the GUI sees it, in display pixels (origin top-left).
 struct PointerState {
     float x = 0, y = 0;
-    bool down = false;     // primary button or first touch
-    float wheel = 0;       // notches this frame, positive away from the user
-    bool present = true;   // false when no pointer exists (touch lifted): nothing is hovered
+    bool down = false;    // primary button or first touch
+    float wheel = 0;      // notches this frame, positive away from the user
+    bool present = true;  // false when no pointer exists (touch lifted): nothing is hovered
 };
 
 // Keys held this frame, indexed by ImGuiKey_ (Tab, arrows, Backspace, Enter, Escape, A/C/V/X/Y/Z...).

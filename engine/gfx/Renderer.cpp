@@ -17,10 +17,14 @@ SDL_Color ToSdl(Color c) {
     return {c.R8(), c.G8(), c.B8(), c.A8()};
 }
 
-SDL_Vertex Vertex(Vector2 p, SDL_Color c) { return SDL_Vertex{{p.x, p.y}, c, {0, 0}}; }
+SDL_Vertex Vertex(Vector2 p, SDL_Color c) {
+    return SDL_Vertex{{p.x, p.y}, c, {0, 0}};
+}
 
 // Left-hand normal in y-down coordinates.
-Vector2 Normal(Vector2 dir) { return {-dir.y, dir.x}; }
+Vector2 Normal(Vector2 dir) {
+    return {-dir.y, dir.x};
+}
 
 // A mitre longer than this many half-widths is bevelled instead, so sharp corners do not spike.
 constexpr float MiterLimit = 4;
@@ -49,7 +53,9 @@ int Renderer::AddShutdownListener(std::function<void()> listener) {
     return nextListenerId++;
 }
 
-void Renderer::RemoveShutdownListener(int id) { shutdownListeners.erase(id); }
+void Renderer::RemoveShutdownListener(int id) {
+    shutdownListeners.erase(id);
+}
 
 int Renderer::CircleSegments(float radius) {
     // Enough segments that the chord strays at most a quarter pixel from the true circle.
@@ -95,7 +101,9 @@ void Renderer::FillQuad(Vector2 center, Vector2 size, float angleDegrees, Color 
     float rad = angleDegrees * std::numbers::pi_v<float> / 180;
     float c = std::cos(rad), s = std::sin(rad);
     float hx = size.x / 2, hy = size.y / 2;
-    auto corner = [&](float x, float y) { return Vector2{center.x + x * c - y * s, center.y + x * s + y * c}; };
+    auto corner = [&](float x, float y) {
+        return Vector2{center.x + x * c - y * s, center.y + x * s + y * c};
+    };
     Vector2 pts[4] = {corner(-hx, -hy), corner(hx, -hy), corner(hx, hy), corner(-hx, hy)};
     FillPolygon(pts, color);
 }
@@ -248,8 +256,8 @@ void Renderer::DrawTexture(const Texture& texture, const Rect& dest, Color tint,
     DrawTexture(texture, dest.center(), dest.size(), 0, tint, source, flip);
 }
 
-void Renderer::DrawTexture(const Texture& texture, Vector2 center, Vector2 size, float angleDegrees, Color tint,
-                           const Rect* source, Flip flip) {
+void Renderer::DrawTexture(const Texture& texture, Vector2 center, Vector2 size, float angleDegrees,
+                           Color tint, const Rect* source, Flip flip) {
     SDL_Texture* t = texture.Sdl();
     if (!t || size.x <= 0 || size.y <= 0) return;
     SDL_Color c = ToSdl(tint);
@@ -293,17 +301,18 @@ Vector2 Renderer::MeasureText(std::string_view text, int pixelSize, float maxWid
     return t ? t->Size() : Vector2{};
 }
 
-Rect Renderer::DrawText(std::string_view text, Vector2 position, int pixelSize, Color color, TextAnchor anchor,
-                         float maxWidth) {
+Rect Renderer::DrawText(std::string_view text, Vector2 position, int pixelSize, Color color,
+                        TextAnchor anchor, float maxWidth) {
     int column = int(anchor) % 3, row = int(anchor) / 3;
-    int align = column == 0 ? TTF_WRAPPED_ALIGN_LEFT : column == 1 ? TTF_WRAPPED_ALIGN_CENTER
-                                                                   : TTF_WRAPPED_ALIGN_RIGHT;
+    int align = column == 0   ? TTF_WRAPPED_ALIGN_LEFT
+                : column == 1 ? TTF_WRAPPED_ALIGN_CENTER
+                              : TTF_WRAPPED_ALIGN_RIGHT;
     const Texture* t = TextTexture(text, pixelSize, maxWidth, align);
     if (!t || !*t) return {};
     Vector2 size = t->Size();
     // Whole pixels keep glyph edges sharp.
     Rect box{std::round(position.x - size.x * column / 2), std::round(position.y - size.y * row / 2), size.x,
-              size.y};
+             size.y};
     DrawTexture(*t, box, color);
     return box;
 }

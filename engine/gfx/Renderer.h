@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base/Math.h"
 #include "engine/gfx/Color32.h"
 #include "engine/gfx/FontCache.h"
-#include "engine/base/Math.h"
 #include "engine/gfx/TextCache.h"
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/TextureCache.h"
@@ -30,9 +30,15 @@ struct RendererSettings {
 
 // Where the given point sits on the text's box; the horizontal part also aligns wrapped lines.
 enum class TextAnchor {
-    TopLeft, Top, TopRight,
-    Left, Center, Right,
-    BottomLeft, Bottom, BottomRight,
+    TopLeft,
+    Top,
+    TopRight,
+    Left,
+    Center,
+    Right,
+    BottomLeft,
+    Bottom,
+    BottomRight,
 };
 
 enum class Flip { None = 0, Horizontal = 1, Vertical = 2, Both = 3 };
@@ -76,7 +82,7 @@ public:
     // UTF-8 text, `pixelSize` pixels per em. `maxWidth` > 0 wraps at word breaks within that width;
     // '\n' always breaks. Returns the box drawn (empty when nothing was).
     Rect DrawText(std::string_view text, Vector2 position, int pixelSize, Color color,
-                   TextAnchor anchor = TextAnchor::TopLeft, float maxWidth = 0);
+                  TextAnchor anchor = TextAnchor::TopLeft, float maxWidth = 0);
     // Size DrawText would cover.
     Vector2 MeasureText(std::string_view text, int pixelSize, float maxWidth = 0);
 

@@ -153,8 +153,8 @@ TEST_F(RendererTest, PolygonsAndTriangleLists) {
 }
 
 TEST_F(RendererTest, TextureQuadrantsTintSourceAndFlip) {
-    const uint8_t px[] = {255, 0, 0, 255, 0, 255, 0, 255,     // red, green
-                          0, 0, 255, 255, 255, 255, 255, 255};  // blue, white
+    const uint8_t px[] = {255, 0, 0,   255, 0,   255, 0,   255,   // red, green
+                          0,   0, 255, 255, 255, 255, 255, 255};  // blue, white
     Texture t = Texture::FromPixels(R(), 2, 2, px);
     ASSERT_TRUE(t);
     EXPECT_EQ(t.Width(), 2);

@@ -12,7 +12,9 @@
 
 namespace Engine::Gfx {
 
-void Screenshot::SurfaceDeleter::operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+void Screenshot::SurfaceDeleter::operator()(SDL_Surface* s) const {
+    SDL_FreeSurface(s);
+}
 
 Screenshot::Surface Screenshot::Capture(Display& display) {
     if (!display.IsOpen()) {
@@ -74,12 +76,19 @@ Color32 Screenshot::PixelAt(const SDL_Surface* s, int x, int y) {
     const uint8_t* p = static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * bpp;
     uint32_t value = 0;
     switch (bpp) {
-        case 1: value = *p; break;
-        case 2: value = *reinterpret_cast<const uint16_t*>(p); break;
-        case 3:
-            value = SDL_BYTEORDER == SDL_BIG_ENDIAN ? (p[0] << 16 | p[1] << 8 | p[2]) : (p[0] | p[1] << 8 | p[2] << 16);
+        case 1:
+            value = *p;
             break;
-        default: std::memcpy(&value, p, 4); break;
+        case 2:
+            value = *reinterpret_cast<const uint16_t*>(p);
+            break;
+        case 3:
+            value = SDL_BYTEORDER == SDL_BIG_ENDIAN ? (p[0] << 16 | p[1] << 8 | p[2])
+                                                    : (p[0] | p[1] << 8 | p[2] << 16);
+            break;
+        default:
+            std::memcpy(&value, p, 4);
+            break;
     }
     Color32 c;
     SDL_GetRGBA(value, s->format, &c.r, &c.g, &c.b, &c.a);

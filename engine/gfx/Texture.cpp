@@ -20,9 +20,13 @@ struct Texture::Handle {
     }
 };
 
-bool Texture::IsValid() const { return handle && handle->texture && !handle->rendererLife.expired(); }
+bool Texture::IsValid() const {
+    return handle && handle->texture && !handle->rendererLife.expired();
+}
 
-SDL_Texture* Texture::Sdl() const { return IsValid() ? handle->texture : nullptr; }
+SDL_Texture* Texture::Sdl() const {
+    return IsValid() ? handle->texture : nullptr;
+}
 
 Texture Texture::Adopt(Renderer& renderer, SDL_Texture* texture) {
     Texture t;

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -116,16 +116,24 @@ void LaunchDetached(const std::vector<std::string>& args) {
 
 std::string_view ToString(RuntimePlatform platform) {
     switch (platform) {
-        case RuntimePlatform::LinuxEditor: return "LinuxEditor";
-        case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
-        case RuntimePlatform::Android: return "Android";
-        case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
+        case RuntimePlatform::LinuxEditor:
+            return "LinuxEditor";
+        case RuntimePlatform::LinuxPlayer:
+            return "LinuxPlayer";
+        case RuntimePlatform::Android:
+            return "Android";
+        case RuntimePlatform::IPhonePlayer:
+            return "IPhonePlayer";
     }
     return "Unknown";
 }
 
-int Application::targetFrameRate() { return s.targetFrameRate; }
-void Application::setTargetFrameRate(int fps) { s.targetFrameRate = fps; }
+int Application::targetFrameRate() {
+    return s.targetFrameRate;
+}
+void Application::setTargetFrameRate(int fps) {
+    s.targetFrameRate = fps;
+}
 
 std::string Application::dataPath() {
     if (s.dataPath.empty()) {
@@ -135,25 +143,42 @@ std::string Application::dataPath() {
     }
     return s.dataPath;
 }
-void Application::SetDataPath(std::string path) { s.dataPath = std::move(path); }
-std::string Application::streamingAssetsPath() { return (std::filesystem::path(dataPath()) / "streaming").string(); }
+void Application::SetDataPath(std::string path) {
+    s.dataPath = std::move(path);
+}
+std::string Application::streamingAssetsPath() {
+    return (std::filesystem::path(dataPath()) / "streaming").string();
+}
 
 std::string Application::persistentDataPath() {
-    return Ensure(s.persistentOverride.empty() ? XdgFolder("XDG_DATA_HOME", ".local/share") : s.persistentOverride);
+    return Ensure(s.persistentOverride.empty() ? XdgFolder("XDG_DATA_HOME", ".local/share")
+                                               : s.persistentOverride);
 }
-void Application::SetPersistentDataPath(std::string path) { s.persistentOverride = std::move(path); }
+void Application::SetPersistentDataPath(std::string path) {
+    s.persistentOverride = std::move(path);
+}
 
 std::string Application::temporaryCachePath() {
     return Ensure(XdgFolder("XDG_CACHE_HOME", ".cache"));
 }
 
-RuntimePlatform Application::platform() { return Screen::profile().platform; }
+RuntimePlatform Application::platform() {
+    return Screen::profile().platform;
+}
 
-const std::string& Application::version() { return s.version; }
-void Application::SetVersion(std::string version) { s.version = std::move(version); }
+const std::string& Application::version() {
+    return s.version;
+}
+void Application::SetVersion(std::string version) {
+    s.version = std::move(version);
+}
 
-NetworkReachability Application::internetReachability() { return s.reachability; }
-void Application::SetInternetReachability(NetworkReachability reachability) { s.reachability = reachability; }
+NetworkReachability Application::internetReachability() {
+    return s.reachability;
+}
+void Application::SetInternetReachability(NetworkReachability reachability) {
+    s.reachability = reachability;
+}
 
 void Application::OpenURL(std::string_view url) {
     Trace::Emit("urlOpened", {{"url", std::string(url)}});
@@ -167,14 +192,26 @@ void Application::OpenURL(std::string_view url) {
     ++s.launches;
     LaunchDetached({"xdg-open", std::string(url)});
 }
-int Application::urlLaunchCount() { return s.launches; }
+int Application::urlLaunchCount() {
+    return s.launches;
+}
 
-void Application::Quit() { s.quit = true; }
-bool Application::QuitRequested() { return s.quit; }
+void Application::Quit() {
+    s.quit = true;
+}
+bool Application::QuitRequested() {
+    return s.quit;
+}
 
-void Application::SetWindowed(bool windowed) { s.windowed = windowed; }
-bool Application::isWindowed() { return s.windowed; }
+void Application::SetWindowed(bool windowed) {
+    s.windowed = windowed;
+}
+bool Application::isWindowed() {
+    return s.windowed;
+}
 
-void Application::Reset() { s = State{}; }
+void Application::Reset() {
+    s = State{};
+}
 
 }  // namespace Engine

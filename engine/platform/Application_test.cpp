@@ -28,8 +28,10 @@ public:
         if (const char* v = std::getenv(name)) old = v;
     }
     ~EnvGuard() {
-        if (old) setenv(name, old->c_str(), 1);
-        else unsetenv(name);
+        if (old)
+            setenv(name, old->c_str(), 1);
+        else
+            unsetenv(name);
     }
     void Set(const std::string& value) { setenv(name, value.c_str(), 1); }
     void Unset() { unsetenv(name); }
@@ -126,8 +128,10 @@ TEST_F(ApplicationTest, PlatformFollowsTheProfile) {
         RuntimePlatform platform;
         bool editor;
     } cases[] = {
-        {"desktop", RuntimePlatform::LinuxEditor, true},   {"phone", RuntimePlatform::Android, false},
-        {"phone-notch", RuntimePlatform::IPhonePlayer, false}, {"tablet", RuntimePlatform::Android, false},
+        {"desktop", RuntimePlatform::LinuxEditor, true},
+        {"phone", RuntimePlatform::Android, false},
+        {"phone-notch", RuntimePlatform::IPhonePlayer, false},
+        {"tablet", RuntimePlatform::Android, false},
         {"wide", RuntimePlatform::Android, false},
     };
     EXPECT_EQ(Application::platform(), RuntimePlatform::LinuxEditor);
@@ -155,7 +159,8 @@ TEST_F(ApplicationTest, OpenUrlWindowedPassesTheUrlAsOneArgumentWithoutAShell) {
     fs::path record = root / "args";
     {
         std::ofstream script(bin / "xdg-open");
-        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << record.string() << ".part\n"
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << record.string()
+               << ".part\n"
                << "mv " << record.string() << ".part " << record.string() << "\n";
     }
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
@@ -165,14 +170,15 @@ TEST_F(ApplicationTest, OpenUrlWindowedPassesTheUrlAsOneArgumentWithoutAShell) {
     const std::string url = "https://example.com/a?x=1&y=$(touch " + (root / "pwned").string() + ");z";
     Trace::CaptureBegin();
     Application::OpenURL(url);
-    Application::OpenURL("--help");               // would be an option
-    Application::OpenURL("file:///etc/passwd");   // not a web address
+    Application::OpenURL("--help");              // would be an option
+    Application::OpenURL("file:///etc/passwd");  // not a web address
     auto events = Trace::CaptureEnd();
     EXPECT_EQ(Application::urlLaunchCount(), 1);
     EXPECT_EQ(events.size(), 5u);  // three urlOpened, two warnings
 
     // The launch is detached; wait (bounded) for the stand-in to finish.
-    for (int i = 0; i < 500 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !fs::exists(record); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(record);
     std::string line, all;
     int lines = 0;

@@ -11,9 +11,9 @@ namespace Engine {
 // A device the game can pretend to run on (--device): its screen, safe area and identity.
 struct DeviceProfile {
     std::string name;
-    int width = 0;   // screen pixels, landscape
+    int width = 0;  // screen pixels, landscape
     int height = 0;
-    Rect safeArea;   // screen pixels, origin bottom-left, y up
+    Rect safeArea;  // screen pixels, origin bottom-left, y up
     RuntimePlatform platform = RuntimePlatform::LinuxEditor;
     std::string model;  // device model name
     std::string gpu;    // graphics device name

@@ -39,9 +39,13 @@ Touch* FindTouch(int id) {
     return nullptr;
 }
 
-bool IsOver(const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; }
+bool IsOver(const Touch& t) {
+    return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+}
 
-Vector2 RenderToScreen(Vector2 render) { return {render.x, static_cast<float>(Screen::height()) - render.y}; }
+Vector2 RenderToScreen(Vector2 render) {
+    return {render.x, static_cast<float>(Screen::height()) - render.y};
+}
 
 Vector2 MapWindow(const Input::MapFn& map, float x, float y) {
     return RenderToScreen(map ? map(x, y) : Vector2{x, y});
@@ -54,7 +58,8 @@ Vector2 MapFinger(const Input::MapFn& map, const SDL_TouchFingerEvent& f) {
         SDL_GetWindowSize(window, &w, &h);
         return MapWindow(map, f.x * static_cast<float>(w), f.y * static_cast<float>(h));
     }
-    return RenderToScreen({f.x * static_cast<float>(Screen::width()), f.y * static_cast<float>(Screen::height())});
+    return RenderToScreen(
+        {f.x * static_cast<float>(Screen::width()), f.y * static_cast<float>(Screen::height())});
 }
 
 int FreeFingerId() {
@@ -72,7 +77,9 @@ void MoveTo(Touch& t, Vector2 position) {
 
 }  // namespace
 
-int Input::touchCount() { return static_cast<int>(s.touches.size()); }
+int Input::touchCount() {
+    return static_cast<int>(s.touches.size());
+}
 
 Touch Input::GetTouch(int i) {
     if (i < 0 || i >= touchCount()) {
@@ -82,7 +89,9 @@ Touch Input::GetTouch(int i) {
     return s.touches[static_cast<size_t>(i)];
 }
 
-const std::vector<Touch>& Input::touches() { return s.touches; }
+const std::vector<Touch>& Input::touches() {
+    return s.touches;
+}
 
 bool Input::GetMouseButton(int button) {
     const Touch* t = button == 0 ? FindTouch(0) : nullptr;
@@ -96,7 +105,9 @@ bool Input::GetMouseButtonUp(int button) {
     const Touch* t = button == 0 ? FindTouch(0) : nullptr;
     return t && IsOver(*t);
 }
-Vector2 Input::mousePosition() { return s.mouse; }
+Vector2 Input::mousePosition() {
+    return s.mouse;
+}
 
 void Input::HandleSdlEvent(const SDL_Event& e, const MapFn& map) {
     switch (e.type) {
@@ -104,17 +115,22 @@ void Input::HandleSdlEvent(const SDL_Event& e, const MapFn& map) {
             // Touch screens also send synthesized mouse events; their fingers arrive on their own.
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
             s.sdlMouseHeld = true;
-            s.queue.push_back({Kind::Press, 0, MapWindow(map, static_cast<float>(e.button.x), static_cast<float>(e.button.y))});
+            s.queue.push_back(
+                {Kind::Press, 0,
+                 MapWindow(map, static_cast<float>(e.button.x), static_cast<float>(e.button.y))});
             return;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
             s.sdlMouseHeld = false;
-            s.queue.push_back({Kind::Release, 0, MapWindow(map, static_cast<float>(e.button.x), static_cast<float>(e.button.y))});
+            s.queue.push_back(
+                {Kind::Release, 0,
+                 MapWindow(map, static_cast<float>(e.button.x), static_cast<float>(e.button.y))});
             return;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) return;
-            s.queue.push_back({s.sdlMouseHeld ? Kind::Move : Kind::Hover, 0,
-                               MapWindow(map, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))});
+            s.queue.push_back(
+                {s.sdlMouseHeld ? Kind::Move : Kind::Hover, 0,
+                 MapWindow(map, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))});
             return;
         case SDL_FINGERDOWN: {
             if (s.fingers.count(e.tfinger.fingerId)) return;
@@ -148,10 +164,18 @@ void Input::HandleSdlEvent(const SDL_Event& e, const MapFn& map) {
     }
 }
 
-void Input::InjectPress(int fingerId, Vector2 position) { s.queue.push_back({Kind::Press, fingerId, position}); }
-void Input::InjectMove(int fingerId, Vector2 position) { s.queue.push_back({Kind::Move, fingerId, position}); }
-void Input::InjectRelease(int fingerId, Vector2 position) { s.queue.push_back({Kind::Release, fingerId, position}); }
-void Input::InjectCancelAll() { s.queue.push_back({Kind::CancelAll, 0, {}}); }
+void Input::InjectPress(int fingerId, Vector2 position) {
+    s.queue.push_back({Kind::Press, fingerId, position});
+}
+void Input::InjectMove(int fingerId, Vector2 position) {
+    s.queue.push_back({Kind::Move, fingerId, position});
+}
+void Input::InjectRelease(int fingerId, Vector2 position) {
+    s.queue.push_back({Kind::Release, fingerId, position});
+}
+void Input::InjectCancelAll() {
+    s.queue.push_back({Kind::CancelAll, 0, {}});
+}
 
 void Input::BeginFrame() {
     std::erase_if(s.touches, IsOver);
@@ -197,7 +221,8 @@ void Input::BeginFrame() {
                     wait(p);
                 } else if (t) {
                     MoveTo(*t, p.position);
-                    if (t->phase == TouchPhase::Stationary && t->deltaPosition != Vector2{}) t->phase = TouchPhase::Moved;
+                    if (t->phase == TouchPhase::Stationary && t->deltaPosition != Vector2{})
+                        t->phase = TouchPhase::Moved;
                 } else {
                     s.touches.push_back({p.id, p.position, {}, TouchPhase::Began});
                 }
@@ -231,6 +256,8 @@ void Input::BeginFrame() {
     s.queue = std::move(later);
 }
 
-void Input::Reset() { s = State{}; }
+void Input::Reset() {
+    s = State{};
+}
 
 }  // namespace Engine

@@ -26,7 +26,8 @@ protected:
             static const char* names[] = {"B", "M", "S", "E", "C"};
             if (!out.empty()) out += ' ';
             out += std::to_string(t.fingerId) + ":" + names[static_cast<int>(t.phase)] + "@" +
-                   std::to_string(static_cast<int>(t.position.x)) + "," + std::to_string(static_cast<int>(t.position.y));
+                   std::to_string(static_cast<int>(t.position.x)) + "," +
+                   std::to_string(static_cast<int>(t.position.y));
         }
         return out;
     }
@@ -88,28 +89,40 @@ TEST_F(InputTest, SameFrameTransitionsStayVisibleForAFrame) {
         void (*inject)();
         std::vector<std::string> frames;
     } cases[] = {
-        {"press and release", [] { Input::InjectPress(0, {1, 1}); Input::InjectRelease(0, {2, 2}); },
+        {"press and release",
+         [] {
+             Input::InjectPress(0, {1, 1});
+             Input::InjectRelease(0, {2, 2});
+         },
          {"0:B@1,1", "0:E@2,2", ""}},
-        {"press, move, release", [] {
+        {"press, move, release",
+         [] {
              Input::InjectPress(0, {1, 1});
              Input::InjectMove(0, {5, 5});
              Input::InjectRelease(0, {6, 6});
-         }, {"0:B@5,5", "0:E@6,6", ""}},
-        {"tap twice", [] {
+         },
+         {"0:B@5,5", "0:E@6,6", ""}},
+        {"tap twice",
+         [] {
              Input::InjectPress(0, {1, 1});
              Input::InjectRelease(0, {1, 1});
              Input::InjectPress(0, {9, 9});
              Input::InjectRelease(0, {9, 9});
-         }, {"0:B@1,1", "0:E@1,1", "0:B@9,9", "0:E@9,9", ""}},
-        {"other finger unaffected", [] {
+         },
+         {"0:B@1,1", "0:E@1,1", "0:B@9,9", "0:E@9,9", ""}},
+        {"other finger unaffected",
+         [] {
              Input::InjectPress(1, {1, 1});
              Input::InjectRelease(1, {1, 1});
              Input::InjectPress(2, {7, 7});
-         }, {"1:B@1,1 2:B@7,7", "1:E@1,1 2:S@7,7", "2:S@7,7"}},
-        {"stray move and release ignored", [] {
+         },
+         {"1:B@1,1 2:B@7,7", "1:E@1,1 2:S@7,7", "2:S@7,7"}},
+        {"stray move and release ignored",
+         [] {
              Input::InjectMove(4, {1, 1});
              Input::InjectRelease(4, {1, 1});
-         }, {"", ""}},
+         },
+         {"", ""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

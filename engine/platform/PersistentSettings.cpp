@@ -24,7 +24,8 @@ struct State {
 State s;
 
 const std::string& Path() {
-    if (s.path.empty()) s.path = (std::filesystem::path(Application::persistentDataPath()) / "settings.json").string();
+    if (s.path.empty())
+        s.path = (std::filesystem::path(Application::persistentDataPath()) / "settings.json").string();
     return s.path;
 }
 
@@ -32,10 +33,12 @@ const std::string& Path() {
 void SetAside(const std::string& path, const std::string& why) {
     std::string aside = path + ".corrupt";
     std::error_code ec;
-    for (int i = 1; std::filesystem::exists(aside, ec) && i < 1000; ++i) aside = path + "." + std::to_string(i) + ".corrupt";
+    for (int i = 1; std::filesystem::exists(aside, ec) && i < 1000; ++i)
+        aside = path + "." + std::to_string(i) + ".corrupt";
     std::filesystem::rename(path, aside, ec);
     if (ec) {
-        Log::Errorf("settings file {} is corrupt ({}) and could not be set aside: {}", path, why, ec.message());
+        Log::Errorf("settings file {} is corrupt ({}) and could not be set aside: {}", path, why,
+                    ec.message());
         s.unreadable = true;
         return;
     }
@@ -96,7 +99,8 @@ int PersistentSettings::GetInt(std::string_view key, int defaultValue) {
     // A hand-edited file may hold a number wider than an int; that is not an int value.
     if (v->is_number_unsigned()) {
         auto u = v->get<uint64_t>();
-        return u <= static_cast<uint64_t>(std::numeric_limits<int>::max()) ? static_cast<int>(u) : defaultValue;
+        return u <= static_cast<uint64_t>(std::numeric_limits<int>::max()) ? static_cast<int>(u)
+                                                                           : defaultValue;
     }
     auto i = v->get<int64_t>();
     return i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max() ? static_cast<int>(i)
@@ -135,7 +139,9 @@ void PersistentSettings::SetFloat(std::string_view key, float value) {
     s.values[std::string(key)] = static_cast<double>(value);
 }
 
-bool PersistentSettings::HasKey(std::string_view key) { return Find(key) != nullptr; }
+bool PersistentSettings::HasKey(std::string_view key) {
+    return Find(key) != nullptr;
+}
 
 void PersistentSettings::DeleteKey(std::string_view key) {
     Load();
@@ -163,7 +169,9 @@ bool PersistentSettings::Save() {
     return true;
 }
 
-std::string PersistentSettings::FilePath() { return Path(); }
+std::string PersistentSettings::FilePath() {
+    return Path();
+}
 
 void PersistentSettings::Reset(std::string path) {
     s = State{};

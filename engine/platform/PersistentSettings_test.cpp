@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -44,7 +44,9 @@ protected:
         FileUtil::ReadFile(p.string(), bytes, ec);
         return bytes;
     }
-    static void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+    static void Write(const fs::path& p, const std::string& bytes) {
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
         for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -237,7 +239,8 @@ TEST_F(PersistentSettingsTest, KilledWhileSavingLeavesOneWholeVersion) {
             for (int v = start + 1;; ++v) {
                 PersistentSettings::SetInt("version", v);
                 // Large enough that a torn write would show.
-                PersistentSettings::SetString("pad", std::string(20000 + v % 1000, static_cast<char>('a' + v % 26)));
+                PersistentSettings::SetString("pad",
+                                              std::string(20000 + v % 1000, static_cast<char>('a' + v % 26)));
                 if (!PersistentSettings::Save()) _exit(3);
             }
         }

@@ -19,10 +19,18 @@ State& S() {
 
 }  // namespace
 
-int Screen::width() { return S().width; }
-int Screen::height() { return S().height; }
-Resolution Screen::currentResolution() { return {S().width, S().height, 60}; }
-bool Screen::fullScreen() { return S().fullScreen; }
+int Screen::width() {
+    return S().width;
+}
+int Screen::height() {
+    return S().height;
+}
+Resolution Screen::currentResolution() {
+    return {S().width, S().height, 60};
+}
+bool Screen::fullScreen() {
+    return S().fullScreen;
+}
 
 Rect Screen::safeArea() {
     // Scaled from the profile's own numbers each time, so repeated resizes never drift.
@@ -33,9 +41,15 @@ Rect Screen::safeArea() {
     return {p.safeArea.x * sx, p.safeArea.y * sy, p.safeArea.width * sx, p.safeArea.height * sy};
 }
 
-int Screen::displayWidth() { return S().profile->width; }
-int Screen::displayHeight() { return S().profile->height; }
-float Screen::dpi() { return S().profile->dpi; }
+int Screen::displayWidth() {
+    return S().profile->width;
+}
+int Screen::displayHeight() {
+    return S().profile->height;
+}
+float Screen::dpi() {
+    return S().profile->dpi;
+}
 
 void Screen::SetResolution(int width, int height, bool fullscreen) {
     if (width <= 0 || height <= 0) {
@@ -59,13 +73,17 @@ void Screen::Apply(const DeviceProfile& profile) {
     resolutionChanged().Invoke(s.width, s.height);
 }
 
-const DeviceProfile& Screen::profile() { return *S().profile; }
+const DeviceProfile& Screen::profile() {
+    return *S().profile;
+}
 
 Event<int, int>& Screen::resolutionChanged() {
     static Event<int, int> event;
     return event;
 }
 
-void Screen::Reset() { S() = State{}; }
+void Screen::Reset() {
+    S() = State{};
+}
 
 }  // namespace Engine

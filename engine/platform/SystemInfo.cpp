@@ -4,7 +4,11 @@
 
 namespace Engine {
 
-const std::string& SystemInfo::deviceModel() { return Screen::profile().model; }
-const std::string& SystemInfo::graphicsDeviceName() { return Screen::profile().gpu; }
+const std::string& SystemInfo::deviceModel() {
+    return Screen::profile().model;
+}
+const std::string& SystemInfo::graphicsDeviceName() {
+    return Screen::profile().gpu;
+}
 
 }  // namespace Engine

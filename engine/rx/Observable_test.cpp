@@ -382,6 +382,8 @@ TEST_F(ObservableTest, ShareSubscribesTheSourceOnceWhileSubscribed) {
     EXPECT_EQ(src.disposed, 1);
     auto again = a.Watch(shared);
     EXPECT_EQ(src.subscribed, 2);
+    again->Dispose();
+    EXPECT_EQ(src.disposed, 2);
 }
 
 TEST_F(ObservableTest, PublishLastRefCountReplaysWithoutResubscribing) {

@@ -93,7 +93,6 @@ INSTANTIATE_TEST_SUITE_P(Awaiters, FrameRuleTest,
                          });
 
 TEST_F(AwaitersTest, UnsteppedClockCountsEachPumpAsAFrame) {
-    int64_t dummy = 0;
     int pumps = 0;
     auto body = [](int* pumps) -> Task<void> {
         co_await NextFrame();
@@ -102,7 +101,6 @@ TEST_F(AwaitersTest, UnsteppedClockCountsEachPumpAsAFrame) {
         ++*pumps;
     };
     auto task = body(&pumps);
-    (void)dummy;
     Scheduler::Update();
     EXPECT_EQ(pumps, 1);
     Scheduler::Update();

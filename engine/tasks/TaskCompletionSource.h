@@ -104,4 +104,7 @@ private:
     std::shared_ptr<Detail::CompletionOwner<T>> owner = std::make_shared<Detail::CompletionOwner<T>>();
 };
 
+template <class T = void>
+using Promise = TaskCompletionSource<T>;
+
 }  // namespace Engine::Tasks
