@@ -49,6 +49,7 @@ public:
         for (size_t i = 0; i < n; ++i) {
             if (!entries[i].live) continue;
             entries[i].live = false;
+            dirty = true;
             entries[i].observer->OnError(e);
         }
     }
@@ -61,6 +62,7 @@ public:
         for (size_t i = 0; i < n; ++i) {
             if (!entries[i].live) continue;
             entries[i].live = false;
+            dirty = true;
             IObserver<T>& o = *entries[i].observer;
             if (kind == SubjectKind::Async && value) o.OnNext(*value);
             o.OnCompleted();
@@ -91,6 +93,7 @@ public:
         if (it == entries.end()) return;
         if (depth > 0) {
             it->live = false;
+            dirty = true;
             return;
         }
         // Taken out before it is destroyed: its destructor may reach this subject again.
@@ -146,6 +149,8 @@ private:
     };
 
     void EndDelivery() {
+        if (!dirty && !keepAlive) return;
+        dirty = false;
         std::vector<ObserverPtr<T>> dropped;
         size_t w = 0;
         for (size_t r = 0; r < entries.size(); ++r) {
@@ -168,6 +173,7 @@ private:
     std::vector<Entry> entries;
     uint64_t lastId = 0;
     int depth = 0;
+    bool dirty = false;  // entries marked dead during a delivery
     bool terminated = false;
     std::shared_ptr<SubjectCore> keepAlive;
 };

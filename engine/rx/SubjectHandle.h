@@ -10,7 +10,8 @@
 namespace Engine::Rx::Detail {
 
 // Owns one core. Streams made by AsObservable refer to it weakly: once the owner is gone they
-// never emit again (nothing completes them). Movable, not copyable; a moved-from handle is inert.
+// never emit again (nothing completes them). Movable, not copyable; a moved-from handle ignores
+// events and has no value to read.
 template <typename T>
 class SubjectHandle {
 public:

@@ -1,0 +1,101 @@
+// The `plume` executable as other programs see it: exit codes, stdout, the trace and screenshots.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct Run {
+    int code;
+    std::string out;
+};
+
+Run Plume(const std::string& args, const std::string& env = "") {
+    std::string cmd = env + " " PLUME_BINARY " " + args + " 2>/dev/null";
+    Run r{-1, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::pair<int, int> PngSize(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[24] = {};
+    in.read(reinterpret_cast<char*>(h), 24);
+    if (!in || h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return {0, 0};
+    auto be = [&](int o) { return (h[o] << 24) | (h[o + 1] << 16) | (h[o + 2] << 8) | h[o + 3]; };
+    return {be(16), be(20)};
+}
+
+class PlumeCliTest : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("plume-cli-" + std::to_string(::getpid()));
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+};
+}  // namespace
+
+TEST_F(PlumeCliTest, HeadlessTraceOnStdoutHoldsOnlyEvents) {
+    auto r = Plume("--headless --frames 120 --trace - --data-dir " + (dir / "data").string());
+    ASSERT_EQ(r.code, 0);
+    std::istringstream lines(r.out);
+    std::string line;
+    long long lastFrame = -1;
+    bool loaded = false, quit = false;
+    while (std::getline(lines, line)) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << line;
+        ASSERT_TRUE(j["frame"].is_number_integer() && j["time"].is_number() && j["event"].is_string()) << line;
+        EXPECT_GE(j["frame"].get<long long>(), lastFrame);
+        lastFrame = j["frame"];
+        if (j["event"] == "sceneLoaded") loaded = true;
+        if (j["event"] == "quit") quit = true;
+        EXPECT_NE(j["event"], "log") << line;  // no warnings or errors in a plain run
+    }
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(lastFrame, 120);
+}
+
+TEST_F(PlumeCliTest, ScreenshotHasTheProfileSize) {
+    struct Case {
+        const char* device;
+        int w, h;
+    } cases[] = {{"desktop", 1334, 750}, {"phone", 1920, 1080}, {"phone-notch", 2532, 1170}};
+    for (auto& c : cases) {
+        std::string png = (dir / (std::string(c.device) + ".png")).string();
+        auto r = Plume(std::string("--headless --frames 3 --device ") + c.device + " --screenshot " + png);
+        ASSERT_EQ(r.code, 0) << c.device;
+        EXPECT_EQ(PngSize(png), std::make_pair(c.w, c.h)) << c.device;
+    }
+}
+
+TEST_F(PlumeCliTest, ExitCodesAndStdout) {
+    EXPECT_EQ(Plume("--frames nope").code, 2);
+    EXPECT_EQ(Plume("--device toaster").code, 2);
+    EXPECT_EQ(Plume("--what").code, 2);
+    auto v = Plume("--version");
+    EXPECT_EQ(v.code, 0);
+    EXPECT_EQ(v.out.rfind("plume ", 0), 0u);
+    auto l = Plume("--device list", "env -u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(l.code, 0);
+    EXPECT_NE(l.out.find("tablet 2048x1536"), std::string::npos);
+    EXPECT_EQ(Plume("--help", "env -u DISPLAY -u WAYLAND_DISPLAY").code, 0);
+    // A window without a display: says so (on stderr) and fails.
+    auto w = Plume("--frames 1", "env -u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(w.code, 1);
+    EXPECT_TRUE(w.out.empty());
+}
