@@ -23,8 +23,12 @@ std::atomic<int64_t> allocations{0};
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -72,7 +76,10 @@ void BM_EveryUpdatePump(benchmark::State& state) {
     CompositeDisposable subs;
     int64_t ticks = 0;
     for (int64_t i = 0; i < state.range(0); ++i) {
-        EveryUpdate().Where([](int64_t n) { return n >= 0; }).Subscribe([&ticks](int64_t) { ++ticks; })->AddTo(subs);
+        EveryUpdate()
+            .Where([](int64_t n) { return n >= 0; })
+            .Subscribe([&ticks](int64_t) { ++ticks; })
+            ->AddTo(subs);
     }
     int64_t allocs = 0;
     for (auto _ : state) {
@@ -92,7 +99,8 @@ BENCHMARK(BM_EveryUpdatePump)->Arg(1000);
 // Subscribing and disposing (per-subscription cost, which may allocate).
 void BM_SubscribeDispose(benchmark::State& state) {
     Subject<int> subject;
-    auto stream = subject.AsObservable().Where([](int v) { return v > 0; }).Select([](int v) { return v + 1; });
+    auto stream =
+        subject.AsObservable().Where([](int v) { return v > 0; }).Select([](int v) { return v + 1; });
     for (auto _ : state) {
         auto sub = stream.Subscribe([](int) {});
         sub->Dispose();

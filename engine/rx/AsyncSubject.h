@@ -9,7 +9,8 @@ namespace Engine::Rx {
 template <typename T>
 class AsyncSubject : public Detail::SubjectHandle<T> {
 public:
-    AsyncSubject() : Detail::SubjectHandle<T>(std::make_shared<Detail::SubjectCore<T>>(Detail::SubjectKind::Async)) {}
+    AsyncSubject()
+        : Detail::SubjectHandle<T>(std::make_shared<Detail::SubjectCore<T>>(Detail::SubjectKind::Async)) {}
 
     bool HasValue() const { return this->core && this->core->HasValue(); }
     // REQUIRES: HasValue().
@@ -17,11 +18,7 @@ public:
     void OnNext(const T& value) {
         if (this->core) this->core->OnNext(value);
     }
-    void OnNext()
-        requires std::same_as<T, Unit>
-    {
-        OnNext(Unit{});
-    }
+    void OnNext() requires std::same_as<T, Unit> { OnNext(Unit{}); }
     void OnError(std::exception_ptr error) {
         if (this->core) this->core->OnError(error);
     }

@@ -14,7 +14,9 @@ void DisposeAll(std::vector<DisposablePtr> taken) {
 
 }  // namespace
 
-CompositeDisposable::~CompositeDisposable() { DisposeAll(std::move(items)); }
+CompositeDisposable::~CompositeDisposable() {
+    DisposeAll(std::move(items));
+}
 
 void CompositeDisposable::Add(DisposablePtr item) {
     if (!item) return;

@@ -24,7 +24,9 @@ Phase phases[] = {{"FixedUpdate", {}, {}, false},
                   {"LateUpdate", {}, {}, false},
                   {"EndOfFrame", {}, {}, false}};
 
-Phase& Of(FramePhase p) { return phases[static_cast<int>(p)]; }
+Phase& Of(FramePhase p) {
+    return phases[static_cast<int>(p)];
+}
 
 // Moves stopped tickers out of items; the caller destroys them once the lists are consistent,
 // because their destructors may end or start other subscriptions.
@@ -88,10 +90,18 @@ private:
 
 }  // namespace
 
-void FramePump::FixedUpdate() { Pump(FramePhase::FixedUpdate); }
-void FramePump::Update() { Pump(FramePhase::Update); }
-void FramePump::LateUpdate() { Pump(FramePhase::LateUpdate); }
-void FramePump::EndOfFrame() { Pump(FramePhase::EndOfFrame); }
+void FramePump::FixedUpdate() {
+    Pump(FramePhase::FixedUpdate);
+}
+void FramePump::Update() {
+    Pump(FramePhase::Update);
+}
+void FramePump::LateUpdate() {
+    Pump(FramePhase::LateUpdate);
+}
+void FramePump::EndOfFrame() {
+    Pump(FramePhase::EndOfFrame);
+}
 
 void FramePump::Reset() {
     for (Phase& phase : phases) {

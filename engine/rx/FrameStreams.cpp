@@ -9,7 +9,9 @@ namespace {
 
 using Detail::MakeFrameStream;
 
-double FrameDelta(bool unscaled) { return unscaled ? Time::unscaledDeltaTime() : Time::deltaTime(); }
+double FrameDelta(bool unscaled) {
+    return unscaled ? Time::unscaledDeltaTime() : Time::deltaTime();
+}
 
 struct CountStep {
     int64_t count = 0;
@@ -80,10 +82,18 @@ struct IntervalFrameStep {
 
 }  // namespace
 
-Observable<int64_t> EveryUpdate() { return MakeFrameStream<int64_t>(FramePhase::Update, CountStep{}); }
-Observable<int64_t> EveryLateUpdate() { return MakeFrameStream<int64_t>(FramePhase::LateUpdate, CountStep{}); }
-Observable<int64_t> EveryFixedUpdate() { return MakeFrameStream<int64_t>(FramePhase::FixedUpdate, CountStep{}); }
-Observable<int64_t> EveryEndOfFrame() { return MakeFrameStream<int64_t>(FramePhase::EndOfFrame, CountStep{}); }
+Observable<int64_t> EveryUpdate() {
+    return MakeFrameStream<int64_t>(FramePhase::Update, CountStep{});
+}
+Observable<int64_t> EveryLateUpdate() {
+    return MakeFrameStream<int64_t>(FramePhase::LateUpdate, CountStep{});
+}
+Observable<int64_t> EveryFixedUpdate() {
+    return MakeFrameStream<int64_t>(FramePhase::FixedUpdate, CountStep{});
+}
+Observable<int64_t> EveryEndOfFrame() {
+    return MakeFrameStream<int64_t>(FramePhase::EndOfFrame, CountStep{});
+}
 
 Observable<int64_t> Timer(double seconds, bool unscaled) {
     return MakeFrameStream<int64_t>(FramePhase::Update, TimerStep{seconds, unscaled});
@@ -101,6 +111,8 @@ Observable<int64_t> IntervalFrame(int frames) {
     return MakeFrameStream<int64_t>(FramePhase::Update, IntervalFrameStep{frames < 1 ? 1 : frames});
 }
 
-Observable<Unit> NextFrame() { return MakeFrameStream<Unit>(FramePhase::Update, TimerFrameStep<Unit, Unit>{1, {}}); }
+Observable<Unit> NextFrame() {
+    return MakeFrameStream<Unit>(FramePhase::Update, TimerFrameStep<Unit, Unit>{1, {}});
+}
 
 }  // namespace Engine::Rx

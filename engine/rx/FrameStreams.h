@@ -100,8 +100,8 @@ struct AlwaysAlive {
 // (the watched object is gone).
 template <typename G, typename A = Detail::AlwaysAlive, typename V = std::decay_t<std::invoke_result_t<G&>>>
 Observable<V> ObserveEveryValueChanged(G getter, A isAlive = {}) {
-    return Detail::MakeFrameStream<V>(FramePhase::Update,
-                                      Detail::ValueChangedStep<V, G, A>{std::move(getter), std::move(isAlive), {}});
+    return Detail::MakeFrameStream<V>(
+        FramePhase::Update, Detail::ValueChangedStep<V, G, A>{std::move(getter), std::move(isAlive), {}});
 }
 
 }  // namespace Engine::Rx

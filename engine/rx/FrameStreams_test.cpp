@@ -42,7 +42,9 @@ TEST_F(FrameStreamsTest, SubscriptionMadeDuringAPumpFiresAtTheNextOne) {
     EveryUpdate().First().Subscribe([&](int64_t) {
         log.push_back("outer@" + std::to_string(Time::frameCount()));
         EveryUpdate()
-            .Subscribe([&](int64_t n) { log.push_back("inner" + std::to_string(n) + "@" + std::to_string(Time::frameCount())); })
+            .Subscribe([&](int64_t n) {
+                log.push_back("inner" + std::to_string(n) + "@" + std::to_string(Time::frameCount()));
+            })
             ->AddTo(subs);
     });
     StepFrame();
@@ -151,7 +153,8 @@ TEST_F(FrameStreamsTest, IntervalsKeepTheirCadence) {
 TEST_F(FrameStreamsTest, ThrottleFirstFrameDropsTheNextNFrames) {
     Subject<Unit> clicks;
     Recorder<int64_t> accepted;
-    accepted.Watch(clicks.AsObservable().ThrottleFirstFrame(30).Select([](Unit) { return Time::frameCount(); }));
+    accepted.Watch(
+        clicks.AsObservable().ThrottleFirstFrame(30).Select([](Unit) { return Time::frameCount(); }));
     for (int frame = 1; frame <= 70; ++frame) {
         BeginFrame(1.0f / 60);
         clicks.OnNext();
@@ -217,7 +220,9 @@ TEST_F(FrameStreamsTest, AThrowingHandlerIsLoggedAndOthersRunOn) {
 }
 
 TEST_F(FrameStreamsTest, AnErrorWithoutHandlerIsLoggedOnce) {
-    auto sub = EveryUpdate().Select([](int64_t) -> int { throw std::runtime_error("bad select"); }).Subscribe([](int) {});
+    auto sub = EveryUpdate()
+                   .Select([](int64_t) -> int { throw std::runtime_error("bad select"); })
+                   .Subscribe([](int) {});
     StepFrame();
     StepFrame();
     EXPECT_EQ(Log::ErrorCount(), 1);

@@ -36,12 +36,12 @@ public:
 
     // --- Subscribing. The result ends the subscription; dropping it does not. Handlers take the
     // value (or nothing); a missing onError sends errors to the engine log.
-    DisposablePtr Subscribe() const { return SubscribeWith(Detail::NoHandler{}, Detail::NoHandler{}, Detail::NoHandler{}); }
-    template <typename N>
-        requires(!std::is_convertible_v<N, ObserverPtr<T>>)
-    DisposablePtr Subscribe(N onNext) const {
-        return SubscribeWith(std::move(onNext), Detail::NoHandler{}, Detail::NoHandler{});
+    DisposablePtr Subscribe() const {
+        return SubscribeWith(Detail::NoHandler{}, Detail::NoHandler{}, Detail::NoHandler{});
     }
+    template <typename N>
+    requires(!std::is_convertible_v<N, ObserverPtr<T>>) DisposablePtr Subscribe(N onNext)
+    const { return SubscribeWith(std::move(onNext), Detail::NoHandler{}, Detail::NoHandler{}); }
     // The second handler is onError if it takes a std::exception_ptr, else onCompleted.
     template <typename N, typename X>
     DisposablePtr Subscribe(N onNext, X second) const {
@@ -90,11 +90,15 @@ public:
     // At most count values; Take(0) completes at once without subscribing.
     Observable<T> Take(int64_t count) const {
         if (count <= 0) return Observable<T>::Empty();
-        return Lift<T>([count](const ObserverPtr<T>& down) { return std::make_shared<Detail::TakeNode<T>>(down, count); });
+        return Lift<T>([count](const ObserverPtr<T>& down) {
+            return std::make_shared<Detail::TakeNode<T>>(down, count);
+        });
     }
     Observable<T> Skip(int64_t count) const {
         if (count <= 0) return *this;
-        return Lift<T>([count](const ObserverPtr<T>& down) { return std::make_shared<Detail::SkipNode<T>>(down, count); });
+        return Lift<T>([count](const ObserverPtr<T>& down) {
+            return std::make_shared<Detail::SkipNode<T>>(down, count);
+        });
     }
 
     // Side effects before passing events on; a throwing handler ends the stream with its error.
@@ -139,8 +143,8 @@ public:
 
     // On error, continues with handler(error): a std::exception_ptr -> Observable<T>.
     template <typename H>
-        requires std::is_invocable_v<H&, std::exception_ptr>
-    Observable<T> Catch(H handler) const {
+    requires std::is_invocable_v<H&, std::exception_ptr> Observable<T> Catch(H handler)
+    const {
         auto src = subscribe;
         return Observable<T>([src, handler](const ObserverPtr<T>& down) -> DisposablePtr {
             auto serial = std::make_shared<SerialDisposable>();
@@ -163,7 +167,8 @@ public:
     }
 
     Observable<T> DistinctUntilChanged() const {
-        return Lift<T>([](const ObserverPtr<T>& down) { return std::make_shared<Detail::DistinctNode<T>>(down); });
+        return Lift<T>(
+            [](const ObserverPtr<T>& down) { return std::make_shared<Detail::DistinctNode<T>>(down); });
     }
 
     Observable<Unit> AsUnitObservable() const {
@@ -272,8 +277,7 @@ public:
         });
     }
     template <typename E>
-        requires(!std::is_same_v<std::decay_t<E>, std::exception_ptr>)
-    static Observable<T> Throw(E error) {
+    requires(!std::is_same_v<std::decay_t<E>, std::exception_ptr>) static Observable<T> Throw(E error) {
         return Throw(std::make_exception_ptr(std::move(error)));
     }
 
@@ -282,8 +286,8 @@ private:
     friend class Observable;
 
     static const std::shared_ptr<const SubscribeFunction>& NeverFunction() {
-        static const auto never =
-            std::make_shared<const SubscribeFunction>([](const ObserverPtr<T>&) { return Disposable::Empty; });
+        static const auto never = std::make_shared<const SubscribeFunction>(
+            [](const ObserverPtr<T>&) { return Disposable::Empty; });
         return never;
     }
 
@@ -303,8 +307,8 @@ private:
 
     template <typename N, typename E, typename C>
     DisposablePtr SubscribeWith(N onNext, E onError, C onCompleted) const {
-        auto sink = std::make_shared<Detail::LambdaObserver<T, N, E, C>>(std::move(onNext), std::move(onError),
-                                                                          std::move(onCompleted));
+        auto sink = std::make_shared<Detail::LambdaObserver<T, N, E, C>>(
+            std::move(onNext), std::move(onError), std::move(onCompleted));
         DisposablePtr up;
         try {
             up = (*subscribe)(sink);

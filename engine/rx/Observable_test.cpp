@@ -81,9 +81,8 @@ TEST_F(ObservableTest, SecondHandlerIsOnErrorOrOnCompletedBySignature) {
     int completed = 0;
     std::string error;
     Return(1).Subscribe([](int) {}, [&] { ++completed; });
-    Throw<int>(std::runtime_error("x")).Subscribe([](int) {}, [&](std::exception_ptr e) {
-        error = UnhandledError::Describe(e);
-    });
+    Throw<int>(std::runtime_error("x"))
+        .Subscribe([](int) {}, [&](std::exception_ptr e) { error = UnhandledError::Describe(e); });
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(error, "x");
 }
@@ -104,7 +103,9 @@ TEST_F(ObservableTest, HandlerExceptionEndsTheSubscriptionAndReachesTheCaller) {
 TEST_F(ObservableTest, WhereSelectChain) {
     Subject<int> s;
     Recorder<std::string> r;
-    r.Watch(s.AsObservable().Where([](int v) { return v % 2 == 0; }).Select([](int v) { return std::to_string(v * 10); }));
+    r.Watch(s.AsObservable().Where([](int v) { return v % 2 == 0; }).Select([](int v) {
+        return std::to_string(v * 10);
+    }));
     for (int i = 1; i <= 5; ++i) s.OnNext(i);
     s.OnCompleted();
     EXPECT_EQ(r.values, (std::vector<std::string>{"20", "40"}));
@@ -115,8 +116,14 @@ TEST_F(ObservableTest, ThrowingPredicateOrSelectorBecomesTheError) {
     Subject<int> s;
     Recorder<int> where;
     Recorder<int> select;
-    where.Watch(s.AsObservable().Where([](int v) -> bool { if (v == 2) throw std::runtime_error("pred"); return true; }));
-    select.Watch(s.AsObservable().Select([](int v) -> int { if (v == 2) throw std::runtime_error("sel"); return v; }));
+    where.Watch(s.AsObservable().Where([](int v) -> bool {
+        if (v == 2) throw std::runtime_error("pred");
+        return true;
+    }));
+    select.Watch(s.AsObservable().Select([](int v) -> int {
+        if (v == 2) throw std::runtime_error("sel");
+        return v;
+    }));
     s.OnNext(1);
     s.OnNext(2);
     s.OnNext(3);
@@ -198,7 +205,8 @@ TEST_F(ObservableTest, ZipPairsByIndexAndEndsWhenASideRunsOut) {
     Subject<int> a;
     Subject<std::string> b;
     Recorder<std::string> r;
-    r.Watch(a.AsObservable().Zip(b.AsObservable(), [](int x, const std::string& y) { return y + std::to_string(x); }));
+    r.Watch(a.AsObservable().Zip(b.AsObservable(),
+                                 [](int x, const std::string& y) { return y + std::to_string(x); }));
     a.OnNext(1);
     a.OnNext(2);
     b.OnNext("a");
@@ -255,9 +263,10 @@ TEST_F(ObservableTest, WhenAllOfUnitStreamsSignalsOnce) {
 TEST_F(ObservableTest, DoRunsBeforeDownstreamAndFinallyRunsOnce) {
     std::vector<std::string> log;
     Subject<int> s;
-    auto stream = s.AsObservable()
-                      .Do([&](int v) { log.push_back("do" + std::to_string(v)); }, [&] { log.push_back("do-end"); })
-                      .Finally([&] { log.push_back("finally"); });
+    auto stream =
+        s.AsObservable()
+            .Do([&](int v) { log.push_back("do" + std::to_string(v)); }, [&] { log.push_back("do-end"); })
+            .Finally([&] { log.push_back("finally"); });
     stream.Subscribe([&](int v) { log.push_back("got" + std::to_string(v)); }, [&] { log.push_back("end"); });
     s.OnNext(1);
     s.OnCompleted();
@@ -361,7 +370,8 @@ TEST_F(ObservableTest, CreateKeepsTheGrammarAndEndsItsResource) {
 
 TEST_F(ObservableTest, ASourceThatThrowsWhileSubscribingFailsTheStream) {
     Recorder<int> r;
-    r.Watch(Create<int>([](const ObserverPtr<int>&) -> DisposablePtr { throw std::runtime_error("no source"); }));
+    r.Watch(
+        Create<int>([](const ObserverPtr<int>&) -> DisposablePtr { throw std::runtime_error("no source"); }));
     EXPECT_EQ(r.errors, std::vector<std::string>{"no source"});
 }
 

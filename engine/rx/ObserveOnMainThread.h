@@ -46,8 +46,9 @@ private:
 
 template <typename T>
 Observable<T> Observable<T>::ObserveOnMainThread() const {
-    return Lift<T>(
-        [](const ObserverPtr<T>& down) { return std::make_shared<Detail::ObserveOnMainThreadNode<T>>(down); });
+    return Lift<T>([](const ObserverPtr<T>& down) {
+        return std::make_shared<Detail::ObserveOnMainThreadNode<T>>(down);
+    });
 }
 
 }  // namespace Engine::Rx

@@ -231,7 +231,8 @@ struct FinallyState {
 template <typename T, typename F>
 class FinallyNode final : public Node<T, T> {
 public:
-    FinallyNode(ObserverPtr<T> d, std::shared_ptr<FinallyState<F>> s) : Node<T, T>(std::move(d)), state(std::move(s)) {}
+    FinallyNode(ObserverPtr<T> d, std::shared_ptr<FinallyState<F>> s)
+        : Node<T, T>(std::move(d)), state(std::move(s)) {}
     void OnNext(const T& value) override {
         if (!this->done) this->down->OnNext(value);
     }
@@ -316,7 +317,8 @@ private:
 template <typename T>
 class ThrottleFirstNode final : public Node<T, T> {
 public:
-    ThrottleFirstNode(ObserverPtr<T> d, double s, bool u) : Node<T, T>(std::move(d)), seconds(s), unscaled(u) {}
+    ThrottleFirstNode(ObserverPtr<T> d, double s, bool u)
+        : Node<T, T>(std::move(d)), seconds(s), unscaled(u) {}
     void OnNext(const T& value) override {
         if (this->done) return;
         const double now = unscaled ? Time::unscaledTime() : Time::time();

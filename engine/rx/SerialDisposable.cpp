@@ -4,7 +4,9 @@
 
 namespace Engine::Rx {
 
-SerialDisposable::~SerialDisposable() { Dispose(); }
+SerialDisposable::~SerialDisposable() {
+    Dispose();
+}
 
 void SerialDisposable::Set(DisposablePtr next) {
     if (disposed) {

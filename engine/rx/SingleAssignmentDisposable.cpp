@@ -6,7 +6,9 @@
 
 namespace Engine::Rx {
 
-SingleAssignmentDisposable::~SingleAssignmentDisposable() { Dispose(); }
+SingleAssignmentDisposable::~SingleAssignmentDisposable() {
+    Dispose();
+}
 
 void SingleAssignmentDisposable::Set(DisposablePtr value) {
     if (assigned) {

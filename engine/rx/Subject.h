@@ -9,16 +9,13 @@ namespace Engine::Rx {
 template <typename T>
 class Subject : public Detail::SubjectHandle<T> {
 public:
-    Subject() : Detail::SubjectHandle<T>(std::make_shared<Detail::SubjectCore<T>>(Detail::SubjectKind::Plain)) {}
+    Subject()
+        : Detail::SubjectHandle<T>(std::make_shared<Detail::SubjectCore<T>>(Detail::SubjectKind::Plain)) {}
 
     void OnNext(const T& value) {
         if (this->core) this->core->OnNext(value);
     }
-    void OnNext()
-        requires std::same_as<T, Unit>
-    {
-        OnNext(Unit{});
-    }
+    void OnNext() requires std::same_as<T, Unit> { OnNext(Unit{}); }
     void OnError(std::exception_ptr error) {
         if (this->core) this->core->OnError(error);
     }

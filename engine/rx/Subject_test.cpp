@@ -12,6 +12,7 @@
 #include "engine/rx/BehaviorSubject.h"
 #include "engine/rx/CompositeDisposable.h"
 #include "engine/rx/ReactiveProperty.h"
+#include "engine/rx/Rx.h"
 #include "engine/rx/TestRecorder.h"
 
 namespace Engine::Rx {
@@ -97,6 +98,15 @@ TEST_F(SubjectTest, BehaviorSubjectGivesTheCurrentValueOnSubscribe) {
     late.Watch(b.AsObservable());
     EXPECT_TRUE(late.values.empty());
     EXPECT_EQ(late.completed, 1);
+}
+
+TEST_F(SubjectTest, FirstOfABehaviorSubjectEndsInsideSubscribe) {
+    BehaviorSubject<int> b(5);
+    Recorder<int> r;
+    r.Watch(b.AsObservable().First());
+    EXPECT_EQ(r.values, std::vector<int>{5});
+    EXPECT_EQ(r.completed, 1);
+    EXPECT_FALSE(b.HasObservers());
 }
 
 TEST_F(SubjectTest, AsyncSubjectPublishesOnlyTheLastValue) {

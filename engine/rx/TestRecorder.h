@@ -21,9 +21,10 @@ struct Recorder {
     int completed = 0;
 
     DisposablePtr Watch(const Observable<T>& stream) {
-        return stream.Subscribe([this](const T& v) { values.push_back(v); },
-                                [this](std::exception_ptr e) { errors.push_back(UnhandledError::Describe(e)); },
-                                [this] { ++completed; });
+        return stream.Subscribe(
+            [this](const T& v) { values.push_back(v); },
+            [this](std::exception_ptr e) { errors.push_back(UnhandledError::Describe(e)); },
+            [this] { ++completed; });
     }
     bool Ended() const { return completed > 0 || !errors.empty(); }
 };
