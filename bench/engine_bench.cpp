@@ -41,6 +41,20 @@ static void BM_PlainVirtualLoop1000(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainVirtualLoop1000);
 
+// Baseline on the same objects: a plain loop of 1,000 virtual Update calls over the behaviours
+// themselves, so both figures pay the same memory traffic and differ only by the engine's overhead.
+static void BM_PlainVirtualLoopOverBehaviours1000(benchmark::State& state) {
+    Testing::EngineHarness h;
+    std::vector<Behaviour*> list;
+    for (int i = 0; i < 1000; ++i) list.push_back(GameObject::Create("c")->AddComponent<Counter>());
+    h.Step();
+    for (auto _ : state) {
+        for (Behaviour* b : list) b->Update();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PlainVirtualLoopOverBehaviours1000);
+
 // The update phase of a headless frame with 1,000 active behaviours (target: at most 3x the loop above).
 static void BM_UpdatePhase1000Behaviours(benchmark::State& state) {
     Testing::EngineHarness h;

@@ -1,5 +1,4 @@
 #pragma once
-#include <exception>
 #include <memory>
 
 #include "engine/base/Log.h"
@@ -16,7 +15,7 @@ public:
         if (!instance) {
             try {
                 instance.reset(new T());
-            } catch (const std::exception&) {
+            } catch (...) {
                 instance.reset();
             }
             if (!instance) Engine::Log::Error(Zelk::TypeFullName<T>() + "is nothing");
