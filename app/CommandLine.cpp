@@ -30,6 +30,9 @@ ParseResult Parse(const std::vector<std::string>& args, const std::string& versi
     app.add_option("--data-dir", o.dataDir, "persistent-data folder (default: XDG data home 'plume/')");
     app.add_option("--screenshot", o.screenshot, "PNG of the last frame, written on exit");
     app.add_option("--trace", o.trace, "JSON Lines of events to FILE, or '-' for standard output");
+    bool debugFlag = false, noDebugFlag = false;
+    app.add_flag("--debug", debugFlag, "debug build behaviour (debug log, viewer, console)");
+    app.add_flag("--no-debug", noDebugFlag, "release build behaviour");
     uint64_t seed = 0;
     auto* seedOpt = app.add_option("--seed", seed, "seed every game random source");
     // Repeated options: the last one wins.
@@ -74,6 +77,10 @@ ParseResult Parse(const std::vector<std::string>& args, const std::string& versi
     if (app.count("--trace") && o.trace.empty()) return bad("--trace: needs a file name or '-'");
     if (app.count("--data-dir") && o.dataDir.empty()) return bad("--data-dir: needs a folder");
     if (seedOpt->count()) o.seed = seed;
+    for (const auto& a : args) {
+        if (a == "--debug") o.debug = true;
+        if (a == "--no-debug") o.debug = false;
+    }
     return r;
 }
 

@@ -16,6 +16,7 @@ struct Options {
     std::string screenshot;
     std::string trace;
     std::optional<uint64_t> seed;
+    std::optional<bool> debug;  // --debug / --no-debug; the last one wins
 };
 
 struct ParseResult {

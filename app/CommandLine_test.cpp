@@ -41,3 +41,9 @@ TEST(CommandLineTest, HelpVersionAndDeviceListGoToStdout) {
     auto l = Parse({"--device", "list"}, "x");
     EXPECT_NE(l.out.find("phone-notch 2532x1170 safe=141,63,2250,1107"), std::string::npos) << l.out;
 }
+
+TEST(CommandLineTest, DebugFlagsLastOneWins) {
+    EXPECT_EQ(Parse({"--debug", "--no-debug"}, "x").options.debug, false);
+    EXPECT_EQ(Parse({"--no-debug", "--debug"}, "x").options.debug, true);
+    EXPECT_FALSE(Parse({}, "x").options.debug.has_value());
+}

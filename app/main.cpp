@@ -8,7 +8,9 @@
 #include "engine/base/Random.h"
 #include "engine/base/Trace.h"
 #include "engine/host/Host.h"
+#include "engine/core/AssetDatabase.h"
 #include "engine/platform/Application.h"
+#include "lib/foundation/config/BasicConfig.h"
 
 namespace {
 std::string AssetsRoot() {
@@ -29,7 +31,14 @@ bool HasDisplay() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    const std::string versionLine = "plume " + Engine::Application::version();
+    // The version line names the build number from the shipped configuration, when it has one.
+    Engine::Log::SetInfoToStderr(false);
+    Engine::AssetDatabase::SetRoot(AssetsRoot());
+    std::string versionLine = "plume " + Engine::Application::version();
+    if (auto* config = Zelk::BasicConfig::Instance(); config && !config->BuildNumber().empty())
+        versionLine += " (build " + config->BuildNumber() + ")";
+    Zelk::BasicConfig::ClearCache();
+    Engine::Log::SetInfoToStderr(true);
     auto parsed = Plume::App::Parse(args, versionLine);
     if (parsed.action == Plume::App::ParseResult::Action::Exit) {
         std::fputs(parsed.out.c_str(), stdout);
@@ -51,6 +60,7 @@ int main(int argc, char** argv) {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
     }
     if (o.seed) Engine::Random::InitState(*o.seed);
+    if (o.debug) Zelk::BasicConfig::SetDebugModeOverride(o.debug);
     if (!o.dataDir.empty()) Engine::Application::SetPersistentDataPath(o.dataDir);
 
     Engine::HostOptions host;
