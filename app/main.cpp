@@ -11,6 +11,7 @@
 #include "engine/core/AssetDatabase.h"
 #include "engine/platform/Application.h"
 #include "lib/foundation/config/BasicConfig.h"
+#include "lib/foundation/save/SaveKey.h"
 
 namespace {
 std::string AssetsRoot() {
@@ -61,6 +62,11 @@ int main(int argc, char** argv) {
     }
     if (o.seed) Engine::Random::InitState(*o.seed);
     if (o.debug) Zelk::BasicConfig::SetDebugModeOverride(o.debug);
+    // Save records are keyed by the configuration's save-data key.
+    Zelk::SaveKey::SetProvider([] {
+        auto* config = Zelk::BasicConfig::Instance();
+        return config ? config->EncryptHashKey() : std::string();
+    });
     if (!o.dataDir.empty()) Engine::Application::SetPersistentDataPath(o.dataDir);
 
     Engine::HostOptions host;
