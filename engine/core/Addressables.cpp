@@ -1,5 +1,7 @@
 #include "engine/core/Addressables.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "engine/base/Log.h"
@@ -16,17 +18,51 @@ State& S() {
     static State s;
     return s;
 }
+void AddEntries(const nlohmann::json& doc, const std::string& where) {
+    State& s = S();
+    for (auto& [address, path] : doc.items()) {
+        if (!path.is_string()) {
+            Log::Warning("Addressables: " + where + ": the address '" + address + "' has no path");
+            continue;
+        }
+        auto [it, added] = s.catalog.emplace(address, path.get<std::string>());
+        if (!added && it->second != path.get<std::string>())
+            Log::Warning("Addressables: " + where + ": the address '" + address + "' is listed twice");
+    }
+}
+
+// The catalog is "addressables.json" plus every "addressables/*.json", so that each area of the game
+// lists its own assets.
 void EnsureCatalog() {
     State& s = S();
     if (s.catalogLoaded) return;
     s.catalogLoaded = true;
-    auto doc = AssetDatabase::ReadJson("addressables.json", false);
-    if (!doc || !doc->is_object()) {
-        Log::Warning("Addressables: no valid addressables.json in the assets folder");
-        return;
+    bool any = false;
+    if (AssetDatabase::Exists("addressables.json")) {
+        auto doc = AssetDatabase::ReadJson("addressables.json");
+        if (doc && doc->is_object()) {
+            AddEntries(*doc, "addressables.json");
+            any = true;
+        } else {
+            Log::Warning("Addressables: addressables.json is not a JSON object");
+        }
     }
-    for (auto& [address, path] : doc->items())
-        if (path.is_string()) s.catalog[address] = path.get<std::string>();
+    std::error_code ec;
+    std::vector<std::string> parts;
+    for (auto& entry : std::filesystem::directory_iterator(AssetDatabase::FullPath("addressables"), ec))
+        if (entry.path().extension() == ".json") parts.push_back(entry.path().filename().string());
+    std::sort(parts.begin(), parts.end());
+    for (auto& name : parts) {
+        std::string rel = "addressables/" + name;
+        auto doc = AssetDatabase::ReadJson(rel);
+        if (doc && doc->is_object()) {
+            AddEntries(*doc, rel);
+            any = true;
+        } else {
+            Log::Warning("Addressables: " + rel + " is not a JSON object");
+        }
+    }
+    if (!any) Log::Warning("Addressables: no valid addressables.json in the assets folder");
 }
 }  // namespace
 

@@ -56,7 +56,7 @@ private:
     std::shared_ptr<Detail::AddressableOp> state;
 };
 
-// The addressable-asset system: assets by address, listed in "addressables.json"
+// The addressable-asset system: assets by address, listed in "addressables.json" and "addressables/*.json"
 // ({"address": "path under assets", ...}). Loads are counted per address; the asset is unloaded when
 // every handle of it has been released.
 class Addressables {

@@ -132,3 +132,16 @@ TEST_F(FrameRulesTest, AdditiveLoadsCanBeAwaited) {
     EXPECT_EQ(steps[0], "begin@1");
     EXPECT_EQ(steps[1], "loaded@3:found");  // loaded at the end of frame 2, resumed at frame 3's pump
 }
+
+TEST_F(FrameRulesTest, EachAreaListsItsOwnAddressesBesideTheMainCatalog) {
+    h.WriteAsset("addressables/sounds.json", R"({"Cfg/Extra": "data/Config.json", "Cfg/Main": "data/Other.json"})");
+    h.WriteAsset("addressables/broken.json", "[1,");
+    auto extra = Addressables::LoadAssetAsync<Config>("Cfg/Extra");
+    auto main = Addressables::LoadAssetAsync<Config>("Cfg/Main");
+    h.Step();
+    ASSERT_EQ(extra.Status(), AsyncOperationStatus::Succeeded);
+    EXPECT_EQ(extra.Result()->speed, 9);
+    // The first listing of an address wins; the clash is reported, the broken part skipped.
+    EXPECT_EQ(main.Status(), AsyncOperationStatus::Succeeded);
+    EXPECT_EQ(Addressables::PathOf("Cfg/Main"), "data/Config.json");
+}
