@@ -33,6 +33,10 @@ ParseResult Parse(const std::vector<std::string>& args, const std::string& versi
     bool debugFlag = false, noDebugFlag = false;
     app.add_flag("--debug", debugFlag, "debug build behaviour (debug log, viewer, console)");
     app.add_flag("--no-debug", noDebugFlag, "release build behaviour");
+    app.add_flag("--autoplay", o.autoplay, "a bot plays every attempt through injected touches");
+    app.add_option("--stages", o.stages, "exit 0 after N attempts have ended")
+        ->check(CLI::Validator([](std::string& v) { return !v.empty() && v.find_first_not_of("0123456789") == std::string::npos ? std::string() : std::string("must be a whole number of attempts, 0 or more"); }, "N"));
+    app.add_option("--ad-fill", o.adFill, "the ad stand-in's fill rate, 0 to 1 (default 1)");
     uint64_t seed = 0;
     auto* seedOpt = app.add_option("--seed", seed, "seed every game random source");
     // Repeated options: the last one wins.
@@ -73,6 +77,7 @@ ParseResult Parse(const std::vector<std::string>& args, const std::string& versi
     o.device = device;
     if (!(o.fixedDt > 0 && o.fixedDt <= 1 && std::isfinite(o.fixedDt)))
         return bad("--fixed-dt: must be a number of seconds above 0 and at most 1");
+    if (!(o.adFill >= 0 && o.adFill <= 1)) return bad("--ad-fill: must be a rate from 0 to 1");
     if (app.count("--screenshot") && o.screenshot.empty()) return bad("--screenshot: needs a file name");
     if (app.count("--trace") && o.trace.empty()) return bad("--trace: needs a file name or '-'");
     if (app.count("--data-dir") && o.dataDir.empty()) return bad("--data-dir: needs a folder");

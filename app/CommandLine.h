@@ -17,6 +17,9 @@ struct Options {
     std::string trace;
     std::optional<uint64_t> seed;
     std::optional<bool> debug;  // --debug / --no-debug; the last one wins
+    bool autoplay = false;
+    long long stages = -1;      // exit after this many attempts ended; -1: never
+    float adFill = 1.0f;        // the ad stand-in's fill rate
 };
 
 struct ParseResult {

@@ -7,7 +7,7 @@ using Plume::App::ParseResult;
 
 TEST(CommandLineTest, OptionsAndLastOneWins) {
     auto r = Parse({"--headless", "--frames", "120", "--fixed-dt", "0.02", "--device", "phone", "--device", "wide",
-                    "--seed", "7", "--trace", "-", "--data-dir", "/tmp/x", "--screenshot", "a.png"},
+                    "--seed", "7", "--trace", "-", "--data-dir", "/tmp/x", "--screenshot", "a.png", "--autoplay", "--stages", "20", "--ad-fill", "0.25"},
                    "plume 1.0.0");
     ASSERT_EQ(r.action, ParseResult::Action::Run) << r.err;
     EXPECT_TRUE(r.options.headless);
@@ -16,12 +16,16 @@ TEST(CommandLineTest, OptionsAndLastOneWins) {
     EXPECT_EQ(r.options.device, "wide");
     EXPECT_EQ(r.options.seed, 7u);
     EXPECT_EQ(r.options.trace, "-");
+    EXPECT_TRUE(r.options.autoplay);
+    EXPECT_EQ(r.options.stages, 20);
+    EXPECT_FLOAT_EQ(r.options.adFill, 0.25f);
 }
 
 TEST(CommandLineTest, BadInputExitsTwoWithOneLineAndAHint) {
     const std::vector<std::vector<std::string>> cases = {
         {"--frames", "many"}, {"--frames", "-3"}, {"--fixed-dt", "0"}, {"--fixed-dt", "abc"}, {"--device", "toaster"},
-        {"--bogus"},          {"--frames"},       {"--trace", ""},     {"extra"},           {"--seed", "x"}};
+        {"--bogus"},          {"--frames"},       {"--trace", ""},     {"extra"},           {"--seed", "x"},
+        {"--stages", "-1"},   {"--stages", "x"},  {"--ad-fill", "1.5"}, {"--ad-fill", "-0.1"}, {"--ad-fill", "nan"}};
     for (const auto& args : cases) {
         auto r = Parse(args, "plume 1.0.0");
         EXPECT_EQ(r.action, ParseResult::Action::Exit) << args[0];

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "game/core/LaunchOptions.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/base/Trace.h"
@@ -68,6 +69,10 @@ int main(int argc, char** argv) {
         return config ? config->EncryptHashKey() : std::string();
     });
     if (!o.dataDir.empty()) Engine::Application::SetPersistentDataPath(o.dataDir);
+    auto& launch = Plume::LaunchOptions::Current();
+    launch.autoplay = o.autoplay;
+    launch.stageLimit = o.stages < 0 ? -1 : static_cast<int>(o.stages);
+    launch.adFill = o.adFill;
 
     Engine::HostOptions host;
     host.headless = o.headless;

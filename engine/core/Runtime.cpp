@@ -60,6 +60,7 @@ void RunHooks(FramePhase phase) {
 }
 
 void RunStartups(StartupPhase phase) {
+    if (!S().config.runStartupHooks) return;
     auto list = Startups();
     for (auto& s : list) {
         if (s.phase != phase) continue;
@@ -184,6 +185,8 @@ Runtime::HookId Runtime::AddFrameHook(FramePhase phase, std::function<void()> fn
 void Runtime::RemoveFrameHook(HookId id) {
     for (auto& list : S().hooks) std::erase_if(list, [&](const Hook& h) { return h.id == id; });
 }
+
+void Runtime::SetStartupHooksEnabled(bool on) { S().config.runStartupHooks = on; }
 
 void Runtime::RegisterStartup(StartupPhase phase, std::function<void()> fn, const char* name) {
     Startups().push_back({phase, std::move(fn), name ? name : ""});

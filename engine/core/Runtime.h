@@ -24,6 +24,8 @@ struct RuntimeConfig {
     bool render = false;
     // Longest delta one frame may add to scaled time, as the engine this game was designed on caps it.
     float maximumDeltaTime = 1.0f / 3.0f;
+    // Off for tests that boot a scene of their own without the game's start-up work.
+    bool runStartupHooks = true;
 };
 
 // The frame loop. The app (or a test harness) calls Initialize, Boot, then Step once per frame.
@@ -40,6 +42,7 @@ public:
     static bool IsRunning();
     static const RuntimeConfig& Config();
     static void SetRendering(bool on);
+    static void SetStartupHooksEnabled(bool on);
 
     using HookId = int;
     static HookId AddFrameHook(FramePhase phase, std::function<void()> fn, int order = 0);

@@ -122,14 +122,20 @@ void TextMesh::Serialize(Archive& ar) {
     ar.Field("anchor", anchor);
 }
 
+namespace {
+std::vector<RenderSystem::ScreenPass>& ScreenPasses() {
+    static std::vector<RenderSystem::ScreenPass> passes;
+    return passes;
+}
+}  // namespace
+
+void RenderSystem::AddScreenPass(ScreenPass pass) { ScreenPasses().push_back(std::move(pass)); }
+
 void RenderSystem::RenderFrame(Gfx::Renderer& gfx, int width, int height) {
     auto cameras = SceneManager::FindObjectsOfType<Camera>();
     std::erase_if(cameras, [](Camera* c) { return !c->isActiveAndEnabled(); });
     std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
-    if (cameras.empty()) {
-        gfx.Clear(Color::black());
-        return;
-    }
+    if (cameras.empty()) gfx.Clear(Color::black());
     auto renderers = SceneManager::FindObjectsOfType<RendererBase>();
     std::erase_if(renderers, [](RendererBase* r) { return !r->isActiveAndEnabled(); });
     std::stable_sort(renderers.begin(), renderers.end(),
@@ -142,6 +148,7 @@ void RenderSystem::RenderFrame(Gfx::Renderer& gfx, int width, int height) {
             r->Draw(ctx);
         }
     }
+    for (auto& pass : ScreenPasses()) pass(gfx, width, height);
 }
 
 }  // namespace Engine

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,10 @@ public:
 class RenderSystem {
 public:
     static void RenderFrame(Gfx::Renderer& gfx, int width, int height);
+    // Drawn after every camera, in order of registration (screen-space interfaces). Registered at
+    // start-up by the modules that draw them; kept for the whole process.
+    using ScreenPass = std::function<void(Gfx::Renderer& gfx, int width, int height)>;
+    static void AddScreenPass(ScreenPass pass);
 };
 
 }  // namespace Engine

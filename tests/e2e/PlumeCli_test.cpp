@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -70,11 +71,43 @@ TEST_F(PlumeCliTest, HeadlessTraceOnStdoutHoldsOnlyEvents) {
     EXPECT_EQ(lastFrame, 120);
 }
 
+// The boot reaches the main game: the events of the start-up, in this order, other events between.
+TEST_F(PlumeCliTest, BootReachesTheMainGameInOrder) {
+    auto r = Plume("--headless --frames 600 --trace - --data-dir " + (dir / "data").string());
+    ASSERT_EQ(r.code, 0);
+    std::vector<std::pair<std::string, nlohmann::json>> wanted = {
+        {"sceneLoaded", {{"scene", "Boot"}, {"mode", "Single"}}},
+        {"startupListLoaded", {}},
+        {"gameManagerInitialized", {{"frameRate", 60}}},
+        {"sceneLoaded", {{"scene", "Boot"}, {"mode", "Single"}}},
+        {"bootInitialized", {}},
+        {"sceneChangeRequested", {{"scene", "MainGame"}}},
+        {"sceneLoaded", {{"scene", "MainGame"}, {"mode", "Single"}}},
+        {"sceneLoaded", {{"scene", "MainGameUi"}, {"mode", "Additive"}}},
+    };
+    size_t next = 0;
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << line;
+        if (j["event"] == "log") {
+            EXPECT_NE(j["level"], "error") << line;
+        }
+        if (next == wanted.size() || j["event"] != wanted[next].first) continue;
+        bool match = true;
+        for (auto& [k, v] : wanted[next].second.items()) match &= j.contains(k) && j[k] == v;
+        if (match) ++next;
+    }
+    EXPECT_EQ(next, wanted.size()) << "stopped before " << (next < wanted.size() ? wanted[next].first : "");
+}
+
 TEST_F(PlumeCliTest, ScreenshotHasTheProfileSize) {
     struct Case {
         const char* device;
         int w, h;
-    } cases[] = {{"desktop", 1334, 750}, {"phone", 1920, 1080}, {"phone-notch", 2532, 1170}};
+    } cases[] = {{"desktop", 1334, 750}, {"phone", 1920, 1080}, {"phone-notch", 1920, 887}, {"tablet", 1920, 1440},
+                 {"wide", 1920, 863}};  // the game caps the longer side at 1920 on its first frame
     for (auto& c : cases) {
         std::string png = (dir / (std::string(c.device) + ".png")).string();
         auto r = Plume(std::string("--headless --frames 3 --device ") + c.device + " --screenshot " + png);

@@ -48,6 +48,8 @@ void EngineHarness::WriteAsset(const std::string& relative, const std::string& t
 
 std::string EngineHarness::TempDir() const { return (temp / "scratch").string(); }
 
+void EngineHarness::SetStartupHooks(bool on) { Runtime::SetStartupHooksEnabled(on); }
+
 bool EngineHarness::Boot(const std::string& firstScene) { return Runtime::Boot(firstScene); }
 
 void EngineHarness::Step(int frames) {

@@ -21,7 +21,10 @@ public:
     // A scratch folder removed with the harness.
     std::string TempDir() const;
 
+    // Runs the start-up hooks (unless turned off with SetStartupHooks) and loads the first scene.
     bool Boot(const std::string& firstScene = {});
+    // Whether Boot runs the registered start-up hooks (the game's boot work); on by default.
+    void SetStartupHooks(bool on);
     void Step(int frames = 1);
     // Steps until pred() or `maxFrames`; returns whether pred became true.
     template <typename P>

@@ -78,7 +78,8 @@ TEST_F(JsonSaveDataCrashTest, KilledWhileSavingKeepsTheLastOrTheInFlightRecord) 
         }
         ::close(fds[1]);
         std::int32_t first = LastReported(fds[0], -1, true);
-        ASSERT_EQ(first, base + 1) << "the child never reported a save";
+        // One read may bring several reports: `first` is the newest of them.
+        ASSERT_GT(first, base) << "the child never reported a save";
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
         ::kill(child, SIGKILL);
         int status = 0;

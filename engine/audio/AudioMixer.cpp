@@ -1,0 +1,139 @@
+#include "engine/audio/AudioMixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Engine {
+namespace {
+
+constexpr float MaxPitch = 4.0f;
+
+float ClampVolume(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+float ClampPitch(float p) { return std::isfinite(p) ? std::min(p, MaxPitch) : 1.0f; }
+
+// One channel's value at a whole frame; past the end it wraps (looping) or is silent.
+float SampleAt(const AudioSamples& s, int64_t frame, int channel, bool loop) {
+    const int64_t frames = s.Frames();
+    if (frame >= frames) {
+        if (!loop) return 0.0f;
+        frame %= frames;
+    }
+    return s.data[static_cast<size_t>(frame * s.channels + std::min(channel, s.channels - 1))];
+}
+
+}  // namespace
+
+AudioMixer::AudioMixer(int outputFrequency) : outRate(outputFrequency > 0 ? outputFrequency : 44100) {}
+
+AudioMixer::VoiceId AudioMixer::Start(std::shared_ptr<const AudioSamples> samples, bool loop, float volume,
+                                      float pitch) {
+    if (!samples || samples->Frames() == 0 || samples->frequency <= 0) return -1;
+    std::lock_guard lock(mutex);
+    size_t slot = 0;
+    while (slot < voices.size() && voices[slot].playing) ++slot;
+    if (slot == voices.size()) voices.emplace_back();
+    Voice& v = voices[slot];
+    const uint32_t generation = v.generation + 1;
+    v = Voice{};
+    v.generation = generation;
+    v.samples = std::move(samples);
+    v.loop = loop;
+    v.volume = ClampVolume(volume);
+    v.pitch = ClampPitch(pitch);
+    v.playing = true;
+    return static_cast<VoiceId>((static_cast<uint64_t>(generation) << 32) | slot);
+}
+
+AudioMixer::Voice* AudioMixer::Find(VoiceId id) {
+    if (id < 0) return nullptr;
+    const size_t slot = static_cast<uint32_t>(id);
+    const uint32_t generation = static_cast<uint32_t>(static_cast<uint64_t>(id) >> 32);
+    if (slot >= voices.size() || voices[slot].generation != generation || !voices[slot].playing) return nullptr;
+    return &voices[slot];
+}
+
+const AudioMixer::Voice* AudioMixer::Find(VoiceId id) const { return const_cast<AudioMixer*>(this)->Find(id); }
+
+void AudioMixer::Stop(VoiceId id) {
+    std::lock_guard lock(mutex);
+    if (Voice* v = Find(id)) {
+        v->playing = false;
+        v->samples.reset();
+    }
+}
+
+void AudioMixer::StopAll() {
+    std::lock_guard lock(mutex);
+    for (Voice& v : voices) {
+        v.playing = false;
+        v.samples.reset();
+    }
+}
+
+void AudioMixer::Set(VoiceId id, bool loop, float volume, float pitch) {
+    std::lock_guard lock(mutex);
+    if (Voice* v = Find(id)) {
+        v->loop = loop;
+        v->volume = ClampVolume(volume);
+        v->pitch = ClampPitch(pitch);
+    }
+}
+
+bool AudioMixer::IsPlaying(VoiceId id) const {
+    std::lock_guard lock(mutex);
+    return Find(id) != nullptr;
+}
+
+double AudioMixer::Time(VoiceId id) const {
+    std::lock_guard lock(mutex);
+    const Voice* v = Find(id);
+    return v ? v->position / v->samples->frequency : 0.0;
+}
+
+int AudioMixer::PlayingCount() const {
+    std::lock_guard lock(mutex);
+    return static_cast<int>(std::count_if(voices.begin(), voices.end(), [](const Voice& v) { return v.playing; }));
+}
+
+void AudioMixer::Move(Voice& v, double frames) {
+    const double length = static_cast<double>(v.samples->Frames());
+    v.position += frames;
+    if (v.position < length) return;
+    if (v.loop) {
+        v.position = std::fmod(v.position, length);
+    } else {
+        v.playing = false;
+        v.samples.reset();
+    }
+}
+
+void AudioMixer::Render(float* out, int frames) {
+    if (frames <= 0) return;
+    std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
+    std::lock_guard lock(mutex);
+    for (Voice& v : voices) {
+        if (!v.playing || v.pitch <= 0) continue;
+        const AudioSamples& s = *v.samples;
+        const double step = static_cast<double>(v.pitch) * s.frequency / outRate;
+        for (int i = 0; i < frames && v.playing; ++i) {
+            const auto whole = static_cast<int64_t>(v.position);
+            const auto frac = static_cast<float>(v.position - static_cast<double>(whole));
+            for (int c = 0; c < 2; ++c) {
+                const float a = SampleAt(s, whole, c, v.loop);
+                const float b = SampleAt(s, whole + 1, c, v.loop);
+                out[i * 2 + c] += v.volume * (a + (b - a) * frac);
+            }
+            Move(v, step);
+        }
+    }
+    for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+void AudioMixer::Advance(double seconds) {
+    if (!(seconds > 0)) return;
+    std::lock_guard lock(mutex);
+    for (Voice& v : voices)
+        if (v.playing && v.pitch > 0) Move(v, seconds * v.pitch * v.samples->frequency);
+}
+
+}  // namespace Engine

@@ -1,0 +1,59 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+
+namespace Engine {
+
+// The voices that sound now, mixed to interleaved stereo floats at one output rate. A voice reads its
+// clip with a step of pitch x clipRate / outputRate and linear interpolation, so pitch changes speed
+// and tone together. Either Render (the device's thread) or Advance (the silent backend, on the main
+// thread) moves voices on; both end a voice at the same point. Thread-safe.
+class AudioMixer {
+public:
+    // A voice: slot in the low 32 bits, generation above; -1 names none.
+    using VoiceId = int64_t;
+
+    explicit AudioMixer(int outputFrequency);
+
+    // Starts the samples from their beginning. -1 when samples is null or empty.
+    VoiceId Start(std::shared_ptr<const AudioSamples> samples, bool loop, float volume, float pitch);
+    void Stop(VoiceId id);
+    void StopAll();
+    // Volume is clamped to [0, 1], pitch to at most 4; a pitch of 0 or less holds the voice still.
+    void Set(VoiceId id, bool loop, float volume, float pitch);
+    bool IsPlaying(VoiceId id) const;
+    // Seconds into the clip; 0 for a voice that ended.
+    double Time(VoiceId id) const;
+    int PlayingCount() const;
+    int OutputFrequency() const { return outRate; }
+
+    // Writes `frames` stereo frames (overwriting `out`), clipped to [-1, 1].
+    void Render(float* out, int frames);
+    // Moves every voice on by `seconds` without producing sound.
+    void Advance(double seconds);
+
+private:
+    struct Voice {
+        std::shared_ptr<const AudioSamples> samples;
+        double position = 0;  // in clip frames
+        float volume = 1;
+        float pitch = 1;
+        bool loop = false;
+        bool playing = false;
+        uint32_t generation = 1;
+    };
+    Voice* Find(VoiceId id);
+    const Voice* Find(VoiceId id) const;
+    // Moves a voice by `frames` clip frames; ends or wraps it at the end.
+    static void Move(Voice& v, double frames);
+
+    mutable std::mutex mutex;
+    std::vector<Voice> voices;
+    int outRate;
+};
+
+}  // namespace Engine

@@ -1,0 +1,119 @@
+// Mixing voices: volume, pitch by resampling, looping, the end of a clip, clipping, and the silent
+// backend's advance ending a voice at the same point as rendering would.
+#include "engine/audio/AudioMixer.h"
+
+#include <gtest/gtest.h>
+
+namespace Engine {
+namespace {
+
+std::shared_ptr<const AudioSamples> Samples(std::vector<float> data, int channels, int rate) {
+    auto s = std::make_shared<AudioSamples>();
+    s->data = std::move(data);
+    s->channels = channels;
+    s->frequency = rate;
+    return s;
+}
+
+std::vector<float> Render(AudioMixer& mixer, int frames) {
+    std::vector<float> out(static_cast<size_t>(frames) * 2, 99.0f);
+    mixer.Render(out.data(), frames);
+    return out;
+}
+
+TEST(AudioMixerTest, MonoGoesToBothSidesAtItsVolumeAndStereoKeepsItsSides) {
+    AudioMixer mixer(100);
+    mixer.Start(Samples({0.5f, 0.5f, 0.5f, 0.5f}, 1, 100), false, 0.5f, 1);
+    mixer.Start(Samples({0.1f, -0.1f, 0.1f, -0.1f}, 2, 100), false, 1, 1);
+    auto out = Render(mixer, 3);
+    EXPECT_NEAR(out[0], 0.35f, 1e-5);
+    EXPECT_NEAR(out[1], 0.15f, 1e-5);
+    EXPECT_NEAR(out[2], 0.35f, 1e-5);  // the stereo clip (2 frames) ends after frame 1
+    EXPECT_NEAR(out[4], 0.25f, 1e-5);
+    EXPECT_NEAR(out[5], 0.25f, 1e-5);
+}
+
+TEST(AudioMixerTest, ResamplesByLinearInterpolation) {
+    // A clip at half the output rate: every other output frame lies halfway between two samples.
+    AudioMixer mixer(200);
+    mixer.Start(Samples({0, 0.4f, 0.8f, 0.8f}, 1, 100), false, 1, 1);
+    auto out = Render(mixer, 5);
+    const float expected[] = {0, 0.2f, 0.4f, 0.6f, 0.8f};
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(out[i * 2], expected[i], 1e-5) << i;
+}
+
+TEST(AudioMixerTest, PitchChangesHowLongAClipLasts) {
+    struct Case {
+        float pitch;
+        int framesPlaying;  // of a 100-frame clip at the output rate
+    };
+    for (const Case c : {Case{1, 100}, Case{2, 50}, Case{0.5f, 200}, Case{9, 25}}) {  // 9 is capped at 4
+        SCOPED_TRACE(c.pitch);
+        AudioMixer mixer(100);
+        auto id = mixer.Start(Samples(std::vector<float>(100, 0.5f), 1, 100), false, 1, c.pitch);
+        Render(mixer, c.framesPlaying - 1);
+        EXPECT_TRUE(mixer.IsPlaying(id));
+        Render(mixer, 1);
+        EXPECT_FALSE(mixer.IsPlaying(id));
+    }
+}
+
+TEST(AudioMixerTest, LoopWrapsAndAZeroPitchHoldsTheVoiceSilent) {
+    AudioMixer mixer(100);
+    auto loop = mixer.Start(Samples({0.1f, 0.2f, 0.3f}, 1, 100), true, 1, 1);
+    auto out = Render(mixer, 7);
+    EXPECT_NEAR(out[6], 0.1f, 1e-5);  // frame 3 is the clip's first again
+    EXPECT_NEAR(out[12], 0.1f, 1e-5);
+    EXPECT_TRUE(mixer.IsPlaying(loop));
+
+    mixer.Set(loop, true, 1, 0);
+    out = Render(mixer, 50);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_TRUE(mixer.IsPlaying(loop));
+}
+
+TEST(AudioMixerTest, LoudSumsAreClippedAndNonsenseSettingsAreTamed) {
+    AudioMixer mixer(100);
+    for (int i = 0; i < 3; ++i) mixer.Start(Samples({0.9f, 0.9f}, 1, 100), false, 1, 1);
+    mixer.Start(Samples({0.9f, 0.9f}, 1, 100), false, std::numeric_limits<float>::quiet_NaN(), 1);
+    auto out = Render(mixer, 1);
+    EXPECT_EQ(out[0], 1.0f);
+    EXPECT_EQ(mixer.Start(nullptr, false, 1, 1), -1);
+    EXPECT_EQ(mixer.Start(Samples({}, 1, 100), false, 1, 1), -1);
+}
+
+TEST(AudioMixerTest, StoppedAndEndedVoicesFreeTheirSlotWithoutReviving) {
+    AudioMixer mixer(100);
+    auto first = mixer.Start(Samples({0.5f}, 1, 100), false, 1, 1);
+    mixer.Stop(first);
+    auto second = mixer.Start(Samples({0.5f, 0.5f}, 1, 100), false, 1, 1);
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(mixer.IsPlaying(first));
+    mixer.Stop(first);  // the old id must not stop the voice now in its slot
+    EXPECT_TRUE(mixer.IsPlaying(second));
+    EXPECT_EQ(mixer.PlayingCount(), 1);
+    mixer.StopAll();
+    EXPECT_EQ(mixer.PlayingCount(), 0);
+}
+
+TEST(AudioMixerTest, AdvanceEndsAVoiceWhereRenderingWould) {
+    AudioMixer mixer(44100);
+    auto clip = Samples(std::vector<float>(22050, 0.1f), 1, 22050);  // 1 s
+    auto once = mixer.Start(clip, false, 1, 1);
+    auto fast = mixer.Start(clip, false, 1, 2);
+    auto loop = mixer.Start(clip, true, 1, 1);
+    mixer.Advance(0.49);
+    EXPECT_TRUE(mixer.IsPlaying(fast));
+    mixer.Advance(0.02);
+    EXPECT_FALSE(mixer.IsPlaying(fast));
+    mixer.Advance(0.48);
+    EXPECT_TRUE(mixer.IsPlaying(once));
+    EXPECT_NEAR(mixer.Time(once), 0.99, 1e-6);
+    mixer.Advance(0.02);
+    EXPECT_FALSE(mixer.IsPlaying(once));
+    EXPECT_TRUE(mixer.IsPlaying(loop));
+    EXPECT_NEAR(mixer.Time(loop), 0.01, 1e-6);
+}
+
+}  // namespace
+}  // namespace Engine

@@ -1,0 +1,321 @@
+#include "game/monetization/AdNetworkManager.h"
+
+#include <map>
+
+#include "engine/base/Log.h"
+#include "engine/base/Trace.h"
+#include "engine/rx/FrameStreams.h"
+#include "game/core/LaunchOptions.h"
+#include "game/monetization/AdNetworkConfig.h"
+#include "lib/foundation/config/BasicConfig.h"
+#include "sdk/ads/AdMediation.h"
+#include "sdk/ads/HouseAds.h"
+
+namespace Plume {
+
+namespace {
+
+constexpr double RetryDelaySeconds = 2.0;
+
+void TraceAd(const char* format, const char* what) {
+    Engine::Trace::Emit("adEvent", {{"format", format}, {"what", what}});
+}
+
+const char* BoolText(bool value) { return value ? "True" : "False"; }
+
+std::string ErrorText(const char* event, const Sdk::Ads::AdError& error) {
+    return std::string(event) + " code = " + std::to_string(error.code) + " des = " + error.description;
+}
+
+// A callback that acts only while `owner` (when given) still exists: a stale close after the
+// asking scene is gone must not reach a later attempt.
+std::function<void()> Guarded(std::function<void()> callback, const Engine::Object* owner) {
+    if (!callback || !owner) return callback;
+    Engine::Ref<Engine::Object> ref(const_cast<Engine::Object*>(owner));
+    return [ref, callback = std::move(callback)] {
+        if (ref) callback();
+    };
+}
+
+}  // namespace
+
+struct AdNetworkManager::Impl {
+    AdNetworkManager& m;
+    std::function<void()> onRewardGet, onRewardError, onRewardClosed;
+    std::function<void()> onInterstitialError, onInterstitialClosed;
+    std::function<void()> onBannerLoaded;
+    std::map<int, Engine::Rx::DisposablePtr> timers;
+    int nextTimer = 0;
+
+    explicit Impl(AdNetworkManager& owner) : m(owner) {}
+    ~Impl() {
+        for (auto& [id, d] : timers)
+            if (d) d->Dispose();
+    }
+
+    static Sdk::Ads::IAdMediation& Sdk() { return Sdk::Ads::Mediation(); }
+
+    static void Run(std::function<void()>& callback) {
+        if (!callback) return;
+        auto copy = callback;  // the callback may store new callbacks in its place
+        copy();
+    }
+
+    // A one-shot retry; timers are never cancelled, so failures in a row each start their own.
+    void After(double seconds, std::function<void()> work) {
+        const int id = nextTimer++;
+        auto fired = std::make_shared<bool>(false);
+        auto d = Engine::Rx::Timer(seconds, true).Subscribe([this, id, fired, work = std::move(work)](int64_t) {
+            *fired = true;
+            timers.erase(id);
+            work();
+        });
+        if (!*fired) timers[id] = d;
+    }
+
+    void RequestInterstitial() {
+        TraceAd("interstitial", "loadRequested");
+        Sdk().LoadInterstitial();
+    }
+    void RequestBanner() {
+        TraceAd("banner", "loadRequested");
+        Sdk().LoadBanner(Sdk::Ads::BannerSize::Banner, Sdk::Ads::BannerPosition::Bottom);
+    }
+
+    void Subscribe() {
+        auto& e = Sdk().Events();
+        e.rewardedVideoAdOpened.Add([this] {
+            m.DebugLog("RewardedVideoAdOpenedEvent");
+            TraceAd("reward", "opened");
+        });
+        e.rewardedVideoAdClosed.Add([this] {
+            m.DebugLog("RewardedVideoAdClosedEvent");
+            TraceAd("reward", "closed");
+            Run(onRewardClosed);
+            m.IsRewardShowing = false;
+            onRewardError = nullptr;
+            onRewardClosed = nullptr;
+        });
+        e.rewardedVideoAvailabilityChanged.Add([this](bool available) {
+            m.DebugLog(std::string("RewardedVideoAvailabilityChangedEvent value = ") + BoolText(available));
+            TraceAd("reward", available ? "loaded" : "loadFailed");
+        });
+        e.rewardedVideoAdStarted.Add([this] {
+            m.DebugLog("RewardedVideoAdStartedEvent");
+            TraceAd("reward", "shown");
+        });
+        e.rewardedVideoAdEnded.Add([this] {
+            m.DebugLog("RewardedVideoAdEndedEvent");
+            TraceAd("reward", "hidden");
+        });
+        e.rewardedVideoAdRewarded.Add([this](const Sdk::Ads::Placement& p) {
+            m.DebugLog("RewardedVideoAdRewardedEvent amount = " + std::to_string(p.rewardAmount) + " name = " +
+                       p.rewardName);
+            TraceAd("reward", "rewarded");
+            Run(onRewardGet);
+            onRewardGet = nullptr;
+            onRewardError = nullptr;
+        });
+        e.rewardedVideoAdShowFailed.Add([this](const Sdk::Ads::AdError& error) {
+            m.DebugLog(ErrorText("RewardedVideoAdShowFailedEvent", error));
+            TraceAd("reward", "showFailed");
+            Run(onRewardError);
+            m.IsRewardShowing = false;
+            onRewardGet = nullptr;
+            onRewardError = nullptr;
+        });
+        e.rewardedVideoAdClicked.Add([this](const Sdk::Ads::Placement& p) {
+            m.DebugLog("RewardedVideoAdClickedEvent name = " + p.rewardName);
+            TraceAd("reward", "clicked");
+        });
+
+        e.interstitialAdReady.Add([this] {
+            m.DebugLog("InterstitialAdReadyEvent");
+            TraceAd("interstitial", "loaded");
+        });
+        e.interstitialAdLoadFailed.Add([this](const Sdk::Ads::AdError& error) {
+            m.DebugLog(ErrorText("InterstitialAdLoadFailedEvent", error));
+            TraceAd("interstitial", "loadFailed");
+            After(RetryDelaySeconds, [this] { RequestInterstitial(); });
+        });
+        e.interstitialAdOpened.Add([this] {
+            m.DebugLog("InterstitialAdOpenedEvent");
+            TraceAd("interstitial", "opened");
+        });
+        e.interstitialAdShowSucceeded.Add([this] {
+            m.DebugLog("InterstitialAdShowSucceededEvent");
+            TraceAd("interstitial", "shown");
+        });
+        e.interstitialAdShowFailed.Add([this](const Sdk::Ads::AdError& error) {
+            m.DebugLog(ErrorText("InterstitialAdShowFailedEvent", error));
+            TraceAd("interstitial", "showFailed");
+            // A failure with no request pending (a duplicate event) has nothing to answer.
+            auto onError = std::move(onInterstitialError);
+            onInterstitialError = nullptr;
+            onInterstitialClosed = nullptr;
+            m.IsInterstitialShowing = false;
+            if (onError) onError();
+            After(RetryDelaySeconds, [this] { RequestInterstitial(); });
+        });
+        e.interstitialAdClicked.Add([this] {
+            m.DebugLog("InterstitialAdClickedEvent");
+            TraceAd("interstitial", "clicked");
+        });
+        e.interstitialAdClosed.Add([this] {
+            m.DebugLog("InterstitialAdClosedEvent");
+            TraceAd("interstitial", "closed");
+            RequestInterstitial();
+            // Taken out before running: the callback may ask for the next show at once.
+            auto onClosed = std::move(onInterstitialClosed);
+            onInterstitialClosed = nullptr;
+            onInterstitialError = nullptr;
+            m.IsInterstitialShowing = false;
+            if (onClosed) onClosed();
+        });
+
+        e.bannerAdLoaded.Add([this] {
+            m.DebugLog("BannerAdLoadedEvent");
+            TraceAd("banner", "loaded");
+            m.isCompletedLoadBanner = true;
+            Run(onBannerLoaded);
+        });
+        e.bannerAdLoadFailed.Add([this](const Sdk::Ads::AdError& error) {
+            m.DebugLog(ErrorText("BannerAdLoadFailedEvent", error));
+            TraceAd("banner", "loadFailed");
+            After(RetryDelaySeconds, [this] { RequestBanner(); });
+        });
+        e.bannerAdClicked.Add([this] {
+            m.DebugLog("BannerAdClickedEvent");
+            TraceAd("banner", "clicked");
+        });
+        e.bannerAdScreenPresented.Add([this] {
+            m.DebugLog("BannerAdScreenPresentedEvent");
+            TraceAd("banner", "opened");
+        });
+        e.bannerAdScreenDismissed.Add([this] {
+            m.DebugLog("BannerAdScreenDismissedEvent");
+            TraceAd("banner", "closed");
+        });
+        e.bannerAdLeftApplication.Add([this] {
+            m.DebugLog("BannerAdLeftApplicationEvent");
+            TraceAd("banner", "leftApplication");
+        });
+    }
+};
+
+AdNetworkManager::AdNetworkManager() : impl(new Impl(*this)) {}
+AdNetworkManager::~AdNetworkManager() { delete impl; }
+
+std::string AdNetworkManager::ChosenAppKey() {
+    AdNetworkConfig* config = AdNetworkConfig::Load();
+    if (!config) return {};
+    return config->KeyFor(Zelk::BasicConfig::DebugModeEnabled());
+}
+
+void AdNetworkManager::Initialize() {
+    if (initialized) return;
+    initialized = true;
+    auto& sdk = Sdk::Ads::Mediation();
+    if (auto* house = Sdk::Ads::HouseAdMediation::Current()) house->settings.fillRate = LaunchOptions::Current().adFill;
+    sdk.SetClientSideCallbacks(true);
+    const std::string key = ChosenAppKey();
+    if (key.empty()) Engine::Log::Error("AdNetworkManager: no application key is configured; ads may not load");
+    sdk.Init(key);
+    sdk.ShouldTrackNetworkState(true);
+    sdk.ValidateIntegration();
+    impl->Subscribe();
+    Engine::Trace::Emit("adsInitialized");
+    impl->RequestInterstitial();
+}
+
+void AdNetworkManager::ShowRewardVideo(std::function<void()> onRewardGet, std::function<void()> onError,
+                                       std::function<void()> onRewardClosed) {
+    TraceAd("reward", "showRequested");
+    impl->onRewardGet = std::move(onRewardGet);
+    impl->onRewardError = std::move(onError);
+    impl->onRewardClosed = std::move(onRewardClosed);
+    InitDebugLog();
+    if (Sdk::Ads::Mediation().IsRewardedVideoAvailable()) {
+        Sdk::Ads::Mediation().ShowRewardedVideo();
+        IsRewardShowing = true;
+        return;
+    }
+    TraceAd("reward", "notReady");
+    Impl::Run(impl->onRewardError);
+    impl->onRewardGet = nullptr;
+    impl->onRewardError = nullptr;
+    impl->onRewardClosed = nullptr;
+}
+
+void AdNetworkManager::ShowInterstitial(std::function<void()> onInterstialClosed, std::function<void()> onError,
+                                        const Engine::Object* owner) {
+    TraceAd("interstitial", "showRequested");
+    auto closed = Guarded(std::move(onInterstialClosed), owner);
+    auto error = Guarded(std::move(onError), owner);
+    // One show at a time: a request made while another is on screen must not take over (and so
+    // drop) the callbacks of the one showing.
+    if (IsInterstitialShowing) {
+        TraceAd("interstitial", "notReady");
+        if (error) error();
+        return;
+    }
+    impl->onInterstitialError = std::move(error);
+    impl->onInterstitialClosed = std::move(closed);
+    InitDebugLog();
+    if (Sdk::Ads::Mediation().IsInterstitialReady()) {
+        Sdk::Ads::Mediation().ShowInterstitial();
+        IsInterstitialShowing = true;
+        return;
+    }
+    TraceAd("interstitial", "notReady");
+    auto run = std::move(impl->onInterstitialError);
+    impl->onInterstitialError = nullptr;
+    impl->onInterstitialClosed = nullptr;
+    if (run) run();
+}
+
+void AdNetworkManager::LoadBanner(std::function<void()> onCompleted) {
+    isCompletedLoadBanner = false;
+    impl->onBannerLoaded = std::move(onCompleted);
+    InitDebugLog();
+    impl->RequestBanner();
+}
+
+void AdNetworkManager::ShowBanner() {
+    if (!isCompletedLoadBanner) return;
+    Sdk::Ads::Mediation().DisplayBanner();
+    TraceAd("banner", "shown");
+}
+
+void AdNetworkManager::HideBanner() {
+    if (!isCompletedLoadBanner) return;
+    Sdk::Ads::Mediation().HideBanner();
+    TraceAd("banner", "hidden");
+}
+
+void AdNetworkManager::DeleteBanner() {
+    Sdk::Ads::Mediation().DestroyBanner();
+    isCompletedLoadBanner = false;
+}
+
+void AdNetworkManager::OnApplicationPause(bool isPaused) { Sdk::Ads::Mediation().OnApplicationPause(isPaused); }
+
+void AdNetworkManager::ResetForTests() {
+    delete impl;
+    impl = new Impl(*this);
+    initialized = false;
+    isCompletedLoadBanner = false;
+    IsRewardShowing = false;
+    IsInterstitialShowing = false;
+    IsAdsShownByDebug = true;
+    DebutText.clear();
+}
+
+void AdNetworkManager::InitDebugLog() { DebutText.clear(); }
+
+void AdNetworkManager::DebugLog(const std::string& text) { DebutText += text + "\n"; }
+
+bool AdNetworkManager::IsRewardVideoValid() const { return Sdk::Ads::Mediation().IsRewardedVideoAvailable(); }
+bool AdNetworkManager::IsInterstitialValid() const { return Sdk::Ads::Mediation().IsInterstitialReady(); }
+
+}  // namespace Plume

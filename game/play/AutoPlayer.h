@@ -1,0 +1,61 @@
+#pragma once
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "engine/base/Math.h"
+#include "engine/core/Component.h"
+
+namespace Plume {
+
+class StageData;
+
+// The --autoplay bot: plays each attempt through the same injected touches a finger makes. It taps
+// through the title and the tutorial, draws the played stage's stored solution, and presses the
+// next-stage button once it shows. Lives in the main game scene; does nothing unless autoplay is on
+// (or `force` is set, for tests).
+class AutoPlayer : public Engine::Behaviour {
+    ENGINE_TYPE(AutoPlayer, Engine::Behaviour, "Plume.AutoPlayer")
+
+public:
+    using OverlayHandler = std::function<std::optional<Engine::Vector2>()>;
+    // Asked in order every frame before the bot's own step; the first that returns a screen point
+    // gets a tap there (press this frame, release the next) and the bot does nothing else that frame.
+    static void AddOverlayHandler(OverlayHandler handler);
+    static void ClearOverlayHandlers();
+
+    // Frames to wait in Draw before the first stroke (tests use it to start at every step phase).
+    static inline int drawDelayFrames = 0;
+    // Draws the stage's deliberately wrong strokes instead of its solution (tests).
+    static inline bool useWrongSolution = false;
+
+    bool force = false;
+    // World units the finger moves per frame while drawing.
+    float strokeSpeed = 0.12f;
+
+    void Update() override;
+    void Serialize(Engine::Archive& ar) override;
+
+private:
+    struct Step {
+        enum class Kind { Press, Move, Release, Wait } kind;
+        Engine::Vector2 world;  // Press/Move/Release: the finger's world point
+    };
+    bool Active() const;
+    void QueueStrokes(const StageData& data);
+    void Tap(Engine::Vector2 screen);
+    bool RunScript();
+    static Engine::Vector2 ToScreen(Engine::Vector2 world);
+
+    std::deque<Step> script;
+    bool pressed = false;            // a tap is down, released next frame
+    Engine::Vector2 pressedAt;
+    bool titleTapped = false;
+    bool tutorialTapped = false;
+    bool strokesQueued = false;
+    int nextCooldown = 0;
+    int drawWait = 0;
+};
+
+}  // namespace Plume

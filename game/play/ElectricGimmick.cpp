@@ -1,0 +1,51 @@
+#include "game/play/ElectricGimmick.h"
+
+#include "engine/base/Log.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Serialize.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/ParticleSystem.h"
+#include "game/core/MainGameModel.h"
+#include "game/play/Crane.h"
+
+namespace Plume {
+
+ENGINE_REGISTER_TYPE(ElectricGimmick)
+
+void ElectricGimmick::OnEnable() { listening = true; }
+
+void ElectricGimmick::OnTriggerEnter(Engine::Collider* other) {
+    if (!listening || triggered || !other) return;
+    triggered = true;
+    if (Crane* crane = other->GetComponentInParent<Crane>()) crane->Spark();
+    MainGameModel::Instance()->SetGameState(GameState::DelayGameOver);
+}
+
+void ElectricGimmick::SetScaleY(float scaleY) {
+    if (Engine::Transform* t = topBox.get()) {
+        auto p = t->localPosition();
+        t->setLocalPosition({p.x, defaultBoxPosition * scaleY, p.z});
+    }
+    if (Engine::Transform* b = bottomBox.get()) {
+        auto p = b->localPosition();
+        b->setLocalPosition({p.x, -defaultBoxPosition * scaleY, p.z});
+    }
+    if (auto* fx = topElectricEffect.get()) fx->startLifetime = defaultEffectLifeTime * scaleY;
+    if (auto* fx = bottomElectricEffect.get()) fx->startLifetime = defaultEffectLifeTime * scaleY;
+    const float blockY = defaultTouchBlockColliderSizeY * scaleY + 1.5f;
+    if (Engine::BoxCollider* block = touchBlockCollider.get()) block->size.y = blockY;
+    if (auto* field = dynamic_cast<Engine::BoxCollider*>(electricCollider.get())) field->size.y = blockY - 2.5f;
+    else Engine::Log::Warning("ElectricGimmick: the field collider is not a box; not resized");
+}
+
+void ElectricGimmick::Serialize(Engine::Archive& ar) {
+    Behaviour::Serialize(ar);
+    ar.Field("electricCollider", electricCollider);
+    ar.Field("topBox", topBox);
+    ar.Field("bottomBox", bottomBox);
+    ar.Field("topElectricEffect", topElectricEffect);
+    ar.Field("bottomElectricEffect", bottomElectricEffect);
+    ar.Field("touchBlockCollider", touchBlockCollider);
+}
+
+}  // namespace Plume

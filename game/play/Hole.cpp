@@ -1,0 +1,36 @@
+#include "game/play/Hole.h"
+
+#include "engine/core/RxBinding.h"
+#include "engine/core/Serialize.h"
+#include "engine/physics/Collider.h"
+#include "game/core/MainGameModel.h"
+
+namespace Plume {
+
+ENGINE_REGISTER_TYPE(Hole)
+
+void Hole::Initialize() {
+    if (armed) return;
+    armed = true;
+    auto sub = MainGameModel::Instance()
+                   ->GameStateAsObservable(this)
+                   .First([](GameState s) { return s == GameState::Draw; })
+                   .Subscribe([this](GameState) { listening = true; }, [](std::exception_ptr) {});
+    Engine::Rx::AddTo(sub, this);
+}
+
+void Hole::OnTriggerEnter(Engine::Collider*) {
+    if (!listening || done) return;
+    const GameState s = MainGameModel::Instance()->GetGameState();
+    // Entries in other states are passed over; the goal keeps listening.
+    if (s != GameState::MoveCrane && s != GameState::StopCrane) return;
+    done = true;
+    MainGameModel::Instance()->SetGameState(GameState::Clear);
+}
+
+void Hole::Serialize(Engine::Archive& ar) {
+    Behaviour::Serialize(ar);
+    ar.Field("goalCollider", goalCollider);
+}
+
+}  // namespace Plume

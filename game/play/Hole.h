@@ -1,0 +1,32 @@
+#pragma once
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
+namespace Engine {
+class Collider;
+}
+
+namespace Plume {
+
+// The goal: the first body to enter its trigger while the crane moves or has just stopped clears
+// the stage. Sits on the object of goalCollider, whose trigger entries it hears.
+class Hole : public Engine::Behaviour {
+    ENGINE_TYPE(Hole, Engine::Behaviour, "Plume.Hole")
+
+public:
+    // Arms the goal: it listens once the state has been seen as Draw. Once per stage.
+    void Initialize();
+    bool IsListening() const { return listening; }
+
+    void OnTriggerEnter(Engine::Collider* other) override;
+    void Serialize(Engine::Archive& ar) override;
+
+    Engine::Ref<Engine::Collider> goalCollider;
+
+private:
+    bool armed = false;
+    bool listening = false;
+    bool done = false;
+};
+
+}  // namespace Plume

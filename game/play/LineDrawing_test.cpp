@@ -1,0 +1,258 @@
+// Drawing the arms through injected touches on the shipped game, and the segment boxes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/ObjectBuilder.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Renderers.h"
+#include "game/core/GameConfig.h"
+#include "game/play/Crane.h"
+#include "game/play/ArmRoot.h"
+#include "game/play/LineColliderGenerator.h"
+#include "game/play/LineController.h"
+#include "game/play/LineDrawingObject.h"
+#include "game/play/LineManager.h"
+#include "game/play/PlayLayers.h"
+#include "game/play/PlayTestSupport.h"
+
+namespace Plume {
+namespace {
+
+using Game::LineController;
+
+class LineDrawingTest : public Testing::PlayFixture {
+public:
+    void SetUp() override {
+        PlayFixture::SetUp();
+        SetSaved(2);  // straight into Draw
+        BootToDraw();
+    }
+    void BootToDraw() {
+        ASSERT_TRUE(BootToStage());
+        ASSERT_TRUE(h.StepUntil([&] { return Lines() && Lines()->IsInitialized(); }, 60));
+    }
+    Game::LineManager* Lines() const { return Manager() ? Manager()->lineManager.get() : nullptr; }
+    LineController* Ctl() const { return Lines() ? Lines()->controller.get() : nullptr; }
+    Engine::Vector2 Hinge(bool right) const {
+        Engine::Transform* t = right ? Manager()->crane->armRootR.get() : Manager()->crane->armRootL.get();
+        return {t->position().x, t->position().y};
+    }
+    // Moves finger `finger` from its place to `to` at 0.1 units per frame.
+    void Drag(int finger, Engine::Vector2 from, Engine::Vector2 to) {
+        const float len = std::hypot(to.x - from.x, to.y - from.y);
+        const int steps = std::max(1, static_cast<int>(std::ceil(len / 0.1f)));
+        for (int k = 1; k <= steps; ++k) {
+            Engine::Input::InjectMove(finger, Screen({from.x + (to.x - from.x) * k / steps,
+                                                      from.y + (to.y - from.y) * k / steps}));
+            h.Step();
+        }
+    }
+    void Press(int finger, Engine::Vector2 at) {
+        Engine::Input::InjectPress(finger, Screen(at));
+        h.Step();
+    }
+    void Release(int finger, Engine::Vector2 at) {
+        Engine::Input::InjectRelease(finger, Screen(at));
+        h.Step(2);
+    }
+    // A plain stroke down from a hinge.
+    void DrawArm(bool right, float length = 2.0f) {
+        const Engine::Vector2 a = Hinge(right);
+        const Engine::Vector2 b{a.x, a.y - length};
+        Press(0, a);
+        Drag(0, a, b);
+        h.Step(2);
+        Release(0, b);
+    }
+    int Points(const std::string& arm) const {
+        nlohmann::json e;
+        for (auto& x : Engine::Trace::Captured())
+            if (x["event"] == "strokeEnded" && x["arm"] == arm) e = x;
+        return e.is_null() ? -1 : e["points"].get<int>();
+    }
+};
+
+TEST_F(LineDrawingTest, TwoStrokesInEitherOrderMoveTheCrane) {
+    DrawArm(true);
+    EXPECT_EQ(State(), GameState::Draw);
+    EXPECT_EQ(Count("strokeStarted"), 1);
+    EXPECT_EQ(Last("strokeStarted")["arm"], "right");
+    DrawArm(false);
+    EXPECT_GT(Points("left"), 5);
+    EXPECT_GT(Points("right"), 5);
+    h.Step(2);
+    EXPECT_EQ(State(), GameState::MoveCrane);
+    // Every appended point gave its segment a box under the arm root, off the hinge layer.
+    Engine::Transform* root = Manager()->crane->armRootL.get();
+    int boxes = 0;
+    for (Engine::Transform* child : root->Children()) {
+        if (!child->gameObject()->GetComponent<Engine::BoxCollider>()) continue;
+        if (child->gameObject()->GetComponent<ArmRoot>()) continue;
+        ++boxes;
+        EXPECT_EQ(child->gameObject()->layer(), Game::PlayLayers::Arm);
+        EXPECT_NEAR(child->localScale().y, GameConfig::Instance()->Line.DrawingWidth * 0.8f, 1e-5);
+    }
+    EXPECT_EQ(boxes, Points("left") - 1);
+}
+
+// Each bad input is handled as a stroke must be, and afterwards both arms can still be drawn.
+TEST_F(LineDrawingTest, BadInputNeverCrashesOrSticks) {
+    struct Case {
+        const char* name;
+        std::function<void(LineDrawingTest&)> act;
+        int strokesStarted;  // strokeStarted lines the case makes
+        bool leftDrawn;      // the left arm counts as drawn afterwards
+    };
+    const std::vector<Case> cases = {
+        {"touch outside the play area",
+         [](LineDrawingTest& t) {
+             Engine::Input::InjectPress(0, {-40, -40});
+             t.h.Step();
+             Engine::Input::InjectMove(0, {-400, 3000});
+             t.h.Step(3);
+             Engine::Input::InjectRelease(0, {-400, 3000});
+             t.h.Step(2);
+         },
+         0, false},
+        {"several fingers",
+         [](LineDrawingTest& t) {
+             auto a = t.Hinge(false);
+             t.Press(0, a);
+             t.Drag(0, a, {a.x, a.y - 1.5f});
+             t.Press(1, {a.x + 3, a.y});  // a second finger ends the stroke
+             t.Drag(0, {a.x, a.y - 1.5f}, {a.x, a.y - 2.5f});
+             t.Release(1, {a.x + 3, a.y});
+             t.Release(0, {a.x, a.y - 2.5f});
+         },
+         1, true},
+        {"stroke starting off a hinge",
+         [](LineDrawingTest& t) {
+             auto a = t.Hinge(false);
+             Engine::Vector2 off{a.x - 3, a.y - 2};
+             t.Press(0, off);
+             t.Drag(0, off, {off.x, off.y - 2});
+             t.Release(0, {off.x, off.y - 2});
+         },
+         0, false},
+        {"lift mid-stroke, then the same hinge again",
+         [](LineDrawingTest& t) {
+             auto a = t.Hinge(false);
+             t.Press(0, a);
+             t.Drag(0, a, {a.x, a.y - 1});
+             t.Release(0, {a.x, a.y - 1});
+             t.Press(0, a);
+             t.Drag(0, a, {a.x - 1, a.y - 1});
+             t.Release(0, {a.x - 1, a.y - 1});
+         },
+         1, true},
+        {"stroke through a no-draw zone",
+         [](LineDrawingTest& t) {
+             auto a = t.Hinge(false);
+             Engine::GameObject* zone = Engine::GameObject::Create("Zone");
+             zone->setLayer(Game::PlayLayers::CannotDraw);
+             zone->transform()->setPosition({a.x, a.y - 1.5f, 0});
+             auto* box = zone->AddComponent<Engine::BoxCollider>();
+             box->isTrigger = true;
+             box->size = {3, 0.6f, 1};
+             Engine::Physics::SyncTransforms();
+             t.Press(0, a);
+             t.Drag(0, a, {a.x, a.y - 3});  // through the zone: interrupted inside it
+             EXPECT_EQ(t.Ctl()->GetState(), LineController::State::Interrupted);
+             const size_t points = t.Ctl()->LineObject()->LineRenderer()->positions.size();
+             t.Drag(0, {a.x, a.y - 3}, {a.x + 1, a.y - 3});  // elsewhere: nothing is added
+             EXPECT_EQ(t.Ctl()->LineObject()->LineRenderer()->positions.size(), points);
+             t.Release(0, {a.x + 1, a.y - 3});
+         },
+         1, true},
+        {"stroke drawn back onto itself",
+         [](LineDrawingTest& t) {
+             auto a = t.Hinge(false);
+             t.Press(0, a);
+             t.Drag(0, a, {a.x, a.y - 2});
+             t.Drag(0, {a.x, a.y - 2}, {a.x, a.y - 0.6f});
+             t.Drag(0, {a.x, a.y - 0.6f}, {a.x, a.y - 2});
+             t.Release(0, {a.x, a.y - 2});
+         },
+         1, true},
+        {"zero-length stroke (a tap on the hinge)",
+         [](LineDrawingTest& t) {
+             auto a = t.Hinge(false);
+             t.Press(0, a);
+             t.h.Step(3);
+             t.Release(0, a);
+         },
+         0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reboot();
+        BootToDraw();
+        c.act(*this);
+        EXPECT_EQ(Count("strokeStarted"), c.strokesStarted);
+        EXPECT_EQ(Ctl()->IsLeftArmCreated(), c.leftDrawn);
+        EXPECT_EQ(Ctl()->GetState(), LineController::State::None);
+        EXPECT_EQ(State(), GameState::Draw);
+        if (!c.leftDrawn) DrawArm(false);
+        DrawArm(true);
+        h.Step(2);
+        EXPECT_EQ(State(), GameState::MoveCrane);
+    }
+}
+
+TEST_F(LineDrawingTest, InterruptedStrokesResumeOnlyNearWhereTheyStopped) {
+    auto a = Hinge(false);
+    Engine::GameObject* zone = Engine::GameObject::Create("Zone");
+    zone->setLayer(Game::PlayLayers::CannotDraw);
+    zone->transform()->setPosition({a.x, a.y - 2.0f, 0});
+    auto* box = zone->AddComponent<Engine::BoxCollider>();
+    box->isTrigger = true;
+    box->size = {3, 0.5f, 1};
+    Engine::Physics::SyncTransforms();
+    Press(0, a);
+    Drag(0, a, {a.x, a.y - 1.9f});
+    ASSERT_EQ(Ctl()->GetState(), LineController::State::Interrupted);
+    const Engine::Vector2 stop = Ctl()->InterruptedPosition();
+    // Out of the zone but far from the stop point: still interrupted.
+    Drag(0, {a.x, a.y - 1.9f}, {a.x - 1.5f, a.y - 1.0f});
+    EXPECT_EQ(Ctl()->GetState(), LineController::State::Interrupted);
+    // Back to the stop point, which lies at the zone's edge: drawing goes on once outside it.
+    Drag(0, {a.x - 1.5f, a.y - 1.0f}, {stop.x, stop.y + 0.05f});
+    h.Step();
+    EXPECT_EQ(Ctl()->GetState(), LineController::State::Drawing);
+    Release(0, {stop.x, stop.y});
+}
+
+TEST_F(LineDrawingTest, SegmentBoxesFollowTheSlope) {
+    struct Case {
+        Engine::Vector2 a, b;
+        float degrees, length;
+    };
+    const Case cases[] = {
+        {{0, 0}, {1, 0}, 0, 1},      {{1, 0}, {0, 0}, 0, 1},          {{0, 0}, {0.3f, 0.3f}, 45, 0.4243f},
+        {{0, 0}, {-0.3f, 0.3f}, -45, 0.4243f}, {{0, 0}, {0, 1}, 90, 1}, {{0, 1}, {0, 0}, 90, 1},
+    };
+    Game::LineColliderGenerator* gen = Lines()->colliderGenerator.get();
+    ASSERT_NE(gen, nullptr);
+    Engine::GameObject* parent = Engine::GameObject::Create("Parent");
+    gen->Initialize(parent->transform(), parent->transform());
+    Game::LineDrawingObject* line = Engine::Instantiate(Ctl()->lineTemplate.get());
+    for (const Case& c : cases) {
+        line->LineRenderer()->positions = {{c.a.x, c.a.y, 0}, {c.b.x, c.b.y, 0}};
+        gen->GenerateCollider(line, true);
+        Engine::Collider* box = gen->CurrentColliders().back().get();
+        ASSERT_NE(box, nullptr);
+        Engine::Transform* t = box->transform();
+        EXPECT_NEAR(t->position().x, (c.a.x + c.b.x) / 2, 1e-5);
+        EXPECT_NEAR(t->position().y, (c.a.y + c.b.y) / 2, 1e-5);
+        EXPECT_NEAR(std::fabs(std::remainder(t->rotation() - c.degrees, 180.0f)), 0, 1e-3);
+        EXPECT_NEAR(t->localScale().x, c.length, 1e-3);
+    }
+    EXPECT_EQ(gen->CurrentColliders().size(), std::size(cases));
+    gen->Clear();
+    EXPECT_TRUE(gen->CurrentColliders().empty());
+}
+
+}  // namespace
+}  // namespace Plume

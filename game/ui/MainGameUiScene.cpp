@@ -1,0 +1,229 @@
+#include "game/ui/MainGameUiScene.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/base/Log.h"
+#include "engine/base/Trace.h"
+#include "engine/platform/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "game/ui/WorldFraming.h"
+#include "engine/core/RxBinding.h"
+#include "engine/core/Serialize.h"
+#include "engine/rx/FrameStreams.h"
+#include "engine/ui/UiStreams.h"
+#include "game/core/GameManager.h"
+#include "game/core/MainGameModel.h"
+#include "engine/platform/Input.h"
+
+namespace Plume {
+
+ENGINE_REGISTER_TYPE(MainGameUiScene)
+
+void MainGameUiScene::Initialize(Engine::Camera* camera) {
+    mainCamera = camera;
+    FrameWorldCamera();
+    int stage = 1;
+    if (GameManager* gm = GameManager::Instance()) stage = gm->GetUserSaveData().StageID();
+    if (auto* label = stageLevelText.get()) {
+        label->gameObject()->SetActive(true);
+        label->text = fmt::format("LEVEL {}", stage);
+    }
+    if (following) return;
+    following = true;
+    Engine::Rx::AddTo(MainGameModel::Instance()->GameStateAsObservable(this).Subscribe([this](GameState s) { OnState(s); }),
+                      this);
+}
+
+void MainGameUiScene::OnState(GameState state) {
+    compositeDisposable->Clear();
+    Engine::Log::Info(ToString(state));
+    switch (state) {
+    case GameState::Title:
+        layoutPending = true;
+        if (auto* b = retryButton.get()) b->SetActive(false);
+        if (auto* t = titleUI.get()) t->SetActive(true);
+        break;
+    case GameState::Tutorial:
+        if (auto* t = titleUI.get()) t->SetActive(false);
+        if (auto* t = tutorialUI.get()) t->SetActive(true);
+        break;
+    case GameState::Draw:
+        layoutPending = true;
+        if (auto* b = retryButton.get()) b->SetActive(true);
+        if (auto* t = tutorialUI.get()) t->EndAnimation();
+        break;
+    case GameState::MoveCrane:
+        if (auto* t = tutorialUI.get()) t->SetActive(false);
+        break;
+    case GameState::StopCrane:
+        FadeOut();
+        break;
+    case GameState::Clear:
+        // Bound to the component, not to the state group: later states must not cancel it.
+        Engine::Rx::AddTo(Engine::Rx::Timer(2.0).Subscribe([this](int64_t) {
+                              if (auto* overlay = gameOverImage.get()) overlay->gameObject()->SetActive(false);
+                              if (auto* panel = gameClearUI.get()) panel->Show();
+                          }),
+                          this);
+        break;
+    case GameState::InterstatialCompleted:
+        if (auto* panel = gameClearUI.get()) panel->ShowNextButton();
+        break;
+    case GameState::GameOver:
+    case GameState::DelayGameOver:
+        break;
+    }
+}
+
+void MainGameUiScene::FadeOut() {
+    auto* overlay = gameOverImage.get();
+    if (!overlay) return;
+    overlay->gameObject()->SetActive(true);
+    // The overlay keeps the colour the scene gave it; the count-up only reads it.
+    Engine::Ref<Engine::UI::Image> ref(overlay);
+    compositeDisposable->Add(Engine::UI::CountUpAsObservable(this, 4.0f).Subscribe([ref](float) {
+        if (auto* img = ref.get()) (void)img->color;
+    }));
+}
+
+void MainGameUiScene::SetTutorialObjPosition(Engine::Transform* craneTr) {
+    if (auto* t = tutorialUI.get()) t->SetPosition(craneTr, mainCamera.get());
+}
+
+Engine::Rx::Observable<Engine::Rx::Unit> MainGameUiScene::OnRetryButtonClickedAsObservable() const {
+    if (auto* b = retryButton.get()) return b->OnButtonClickedAsObservable();
+    return Engine::Rx::Observable<Engine::Rx::Unit>::Never();
+}
+
+Engine::Rx::Observable<Engine::Rx::Unit> MainGameUiScene::OnNextButtonClickedAsObservable() const {
+    if (auto* panel = gameClearUI.get()) return panel->OnNextButtonClickedAsObservabe();
+    return Engine::Rx::Observable<Engine::Rx::Unit>::Never();
+}
+
+Engine::Vector3 MainGameUiScene::WorldTouchPosition() const {
+    Engine::Camera* cam = mainCamera.get();
+    if (!cam) return {};
+    // The single touch's point; the screen origin unless exactly one finger is down.
+    Engine::Vector2 screen = Engine::Input::touchCount() == 1 ? Engine::Input::GetTouch(0).position : Engine::Vector2{};
+    Engine::Vector3 world = cam->ScreenToWorldPoint({screen.x, screen.y, 10});
+    return {world.x, world.y, 0};
+}
+
+bool MainGameUiScene::IsNextButtonShown() const {
+    auto* panel = gameClearUI.get();
+    return panel && panel->IsNextButtonShown();
+}
+
+Engine::Vector2 MainGameUiScene::NextButtonScreenCenter() const {
+    auto* panel = gameClearUI.get();
+    return panel ? panel->NextButtonScreenCenter() : Engine::Vector2{};
+}
+
+Engine::Vector2 MainGameUiScene::RetryButtonScreenCenter() const {
+    auto* b = retryButton.get();
+    return b ? b->ScreenCenter() : Engine::Vector2{};
+}
+
+namespace {
+Engine::Rect UsableRect(const BannerAreaCanvas* banner) {
+    Engine::Rect safe = Engine::Screen::safeArea();
+    const Engine::Rect screen{0, 0, static_cast<float>(Engine::Screen::width()), static_cast<float>(Engine::Screen::height())};
+    // An odd safe area (outside the screen, or empty) falls back to the screen.
+    float x0 = std::clamp(safe.x, 0.0f, screen.width), x1 = std::clamp(safe.xMax(), 0.0f, screen.width);
+    float y0 = std::clamp(safe.y, 0.0f, screen.height), y1 = std::clamp(safe.yMax(), 0.0f, screen.height);
+    if (x1 <= x0 || y1 <= y0) {
+        x0 = y0 = 0;
+        x1 = screen.width;
+        y1 = screen.height;
+    }
+    if (banner && banner->isActiveAndEnabled()) y0 = std::clamp(std::max(y0, banner->ReservedTop()), y0, y1 - 1);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Engine::Rect Bounds(const Engine::UI::Graphic* g) {
+    auto* rt = g ? g->rectTransform() : nullptr;
+    return rt && g->gameObject()->activeInHierarchy() ? rt->ScreenRect() : Engine::Rect{};
+}
+
+Engine::Rect Union(Engine::Rect a, const Engine::Rect& b) {
+    if (b.width <= 0 && b.height <= 0) return a;
+    if (a.width <= 0 && a.height <= 0) return b;
+    float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    return {x0, y0, std::max(a.xMax(), b.xMax()) - x0, std::max(a.yMax(), b.yMax()) - y0};
+}
+
+nlohmann::json ToJson(const Engine::Rect& r) {
+    auto round1 = [](float v) { return std::round(v * 10) / 10; };
+    return nlohmann::json::array({round1(r.x), round1(r.y), round1(r.width), round1(r.height)});
+}
+
+Engine::Rect PlayAreaRect(const Engine::Vector2& c, const Engine::Vector2& s) { return {c.x - s.x / 2, c.y - s.y / 2, s.x, s.y}; }
+}  // namespace
+
+void MainGameUiScene::FrameWorldCamera() {
+    Engine::Camera* cam = mainCamera.get();
+    if (!cam) return;
+    WorldFraming::Apply(*cam, UsableRect(bannerAreaCanvas.get()), PlayAreaRect(playAreaCenter, playAreaSize));
+}
+
+MainGameUiScene::Layout MainGameUiScene::CurrentLayout() const {
+    Engine::UI::Canvas::ForceUpdateCanvases();
+    Layout l;
+    l.screen = {0, 0, static_cast<float>(Engine::Screen::width()), static_cast<float>(Engine::Screen::height())};
+    l.safeArea = Engine::Screen::safeArea();
+    l.usable = UsableRect(bannerAreaCanvas.get());
+    if (auto* b = bannerAreaCanvas.get(); b && b->bannerAreaImageTr) l.bannerStrip = b->bannerAreaImageTr->ScreenRect();
+    if (Engine::Camera* cam = mainCamera.get()) {
+        l.playArea = WorldFraming::ToScreen(*cam, PlayAreaRect(playAreaCenter, playAreaSize));
+        // The stage is everything the world draws but the crane; the crane without its rope, which
+        // runs up out of the picture by design.
+        Engine::GameObject* craneObj = Engine::GameObject::Find("Crane");
+        Engine::Rect stage = WorldFraming::WorldBounds(nullptr, "Finger", craneObj);
+        if (stage.width > 0) l.stage = WorldFraming::ToScreen(*cam, stage);
+        Engine::Rect crane = craneObj ? WorldFraming::WorldBounds(craneObj, "Rope") : Engine::Rect{};
+        if (crane.width > 0) l.crane = WorldFraming::ToScreen(*cam, crane);
+    }
+    if (auto* t = titleUI.get(); t && t->gameObject()->activeInHierarchy()) {
+        for (auto* g : t->gameObject()->GetComponentsInChildren<Engine::UI::Text>()) l.title = Union(l.title, Bounds(g));
+    }
+    l.levelLabel = Bounds(stageLevelText.get());
+    if (auto* b = retryButton.get(); b && b->button) l.retryButton = Bounds(b->button.get()->targetGraphic.get());
+    return l;
+}
+
+void MainGameUiScene::LateUpdate() {
+    if (!layoutPending) return;
+    layoutPending = false;
+    Layout l = CurrentLayout();
+    Engine::Trace::Emit("uiLayout", {{"screen", ToJson(l.screen)},       {"safeArea", ToJson(l.safeArea)},
+                                     {"usable", ToJson(l.usable)},       {"bannerStrip", ToJson(l.bannerStrip)},
+                                     {"playArea", ToJson(l.playArea)},   {"stage", ToJson(l.stage)},
+                                     {"crane", ToJson(l.crane)},         {"title", ToJson(l.title)},
+                                     {"levelLabel", ToJson(l.levelLabel)}, {"retryButton", ToJson(l.retryButton)}});
+}
+
+void MainGameUiScene::OnDestroy() {
+    SingletonComponent::OnDestroy();
+    compositeDisposable->Dispose();
+}
+
+void MainGameUiScene::Serialize(Engine::Archive& ar) {
+    Behaviour::Serialize(ar);
+    ar.Field("UICamera", UICamera);
+    ar.Field("gameClearUI", gameClearUI);
+    ar.Field("retryButton", retryButton);
+    ar.Field("titleUI", titleUI);
+    ar.Field("tutorialUI", tutorialUI);
+    ar.Field("gameOverImage", gameOverImage);
+    ar.Field("stageLevelText", stageLevelText);
+    ar.Field("bannerAreaCanvas", bannerAreaCanvas);
+    ar.Field("playAreaCenter", playAreaCenter);
+    ar.Field("playAreaSize", playAreaSize);
+}
+
+}  // namespace Plume

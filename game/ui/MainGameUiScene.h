@@ -1,0 +1,79 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/base/Math.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/rx/CompositeDisposable.h"
+#include "engine/rx/Observable.h"
+#include "engine/rx/Unit.h"
+#include "engine/ui/Graphic.h"
+#include "game/core/GameState.h"
+#include "game/ui/BannerAreaCanvas.h"
+#include "game/ui/GameClearUI.h"
+#include "game/ui/GenericButton.h"
+#include "game/ui/TitleUI.h"
+#include "game/ui/TutorialUI.h"
+#include "lib/foundation/core/SingletonComponent.h"
+
+namespace Plume {
+
+// The in-game interface root: follows the game state, shows title, tutorial, retry, the game-over
+// overlay and the clear panel, and offers the retry and next-stage clicks.
+class MainGameUiScene : public SingletonComponent<MainGameUiScene> {
+    ENGINE_TYPE(MainGameUiScene, SingletonComponent<MainGameUiScene>, "Plume.MainGameUiScene")
+
+public:
+    // Stores the world camera, shows "LEVEL n" for the saved stage and starts following the state.
+    void Initialize(Engine::Camera* mainCamera);
+    void SetTutorialObjPosition(Engine::Transform* craneTr);
+    Engine::Rx::Observable<Engine::Rx::Unit> OnRetryButtonClickedAsObservable() const;
+    Engine::Rx::Observable<Engine::Rx::Unit> OnNextButtonClickedAsObservable() const;
+    // The world point of the single touch, z = 0 (the screen origin's unless exactly one finger).
+    Engine::Vector3 WorldTouchPosition() const;
+    // Shows the game-over overlay and runs its 4-second count-up.
+    void FadeOut();
+
+    // For bots and tests: screen pixels, the coordinates injected touches use.
+    bool IsNextButtonShown() const;
+    Engine::Vector2 NextButtonScreenCenter() const;
+    Engine::Vector2 RetryButtonScreenCenter() const;
+
+    // Where things sit on screen (pixels, origin bottom-left), for the layout checks: also traced
+    // as uiLayout once the stage stands.
+    struct Layout {
+        Engine::Rect screen, safeArea, usable, bannerStrip, playArea, stage, crane, title, levelLabel, retryButton;
+    };
+    Layout CurrentLayout() const;
+
+    void LateUpdate() override;
+    void OnDestroy() override;
+    void Serialize(Engine::Archive& ar) override;
+
+    Engine::Ref<Engine::Camera> UICamera;
+    Engine::Ref<GameClearUI> gameClearUI;
+    Engine::Ref<GenericButton> retryButton;
+    Engine::Ref<TitleUI> titleUI;
+    Engine::Ref<TutorialUI> tutorialUI;
+    Engine::Ref<Engine::UI::Image> gameOverImage;
+    Engine::Ref<Engine::UI::Text> stageLevelText;
+    // The strip kept for the banner; the world stays above it.
+    Engine::Ref<BannerAreaCanvas> bannerAreaCanvas;
+    // The world rectangle the stages are designed in (crane start to the pit floors).
+    Engine::Vector2 playAreaCenter{0, 0.6f};
+    Engine::Vector2 playAreaSize{20, 12.4f};
+
+private:
+    void OnState(GameState state);
+    void FrameWorldCamera();
+    bool layoutPending = false;
+    Engine::Ref<Engine::Camera> mainCamera;
+    // The running overlay count-up; emptied at every state change.
+    std::shared_ptr<Engine::Rx::CompositeDisposable> compositeDisposable =
+        std::make_shared<Engine::Rx::CompositeDisposable>();
+    bool following = false;
+};
+
+}  // namespace Plume

@@ -1,0 +1,74 @@
+#include "game/ui/SafeAreaRevision.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Serialize.h"
+#include "engine/core/Transform.h"
+#include "engine/platform/Screen.h"
+#include "engine/ui/RectTransform.h"
+#include "game/core/GameModel.h"
+
+namespace Plume {
+
+ENGINE_REGISTER_TYPE(SafeAreaRevision)
+
+void SafeAreaRevision::Start() { Apply(); }
+
+void SafeAreaRevision::Apply() {
+    auto* rt = GetComponent<Engine::UI::RectTransform>();
+    if (!rt) return;
+    const float screenW = static_cast<float>(Engine::Screen::width());
+    const float screenH = static_cast<float>(Engine::Screen::height());
+    if (screenW <= 0 || screenH <= 0) return;
+    const Engine::Rect safe = Engine::Screen::safeArea();
+    const float aspect = screenW / screenH;
+    if (aspect < GameModel::IdealAspectRate() && isLetterBox) {
+        rt->anchorMin = {0, 0.5f};
+        rt->anchorMax = {1, 0.5f};
+        rt->pivot = {0.5f, 0.5f};
+        rt->anchoredPosition = {0, 0};
+        rt->sizeDelta = {0, GameModel::IdealScreenSize.y};
+        return;
+    }
+    if (isRevisionX && (safe.width != screenW || safe.height != screenH)) {
+        if (revisionType == SafeAreaRevisionType::Anchor) {
+            const float w = static_cast<float>(Engine::Screen::displayWidth());
+            const float h = static_cast<float>(Engine::Screen::displayHeight());
+            if (w > 0 && h > 0) {
+                rt->anchorMin = {safe.x / w, safe.y / h};
+                rt->anchorMax = {(safe.x + safe.width) / w, (safe.y + safe.height) / h};
+            }
+        } else {
+            const float h = safe.height / screenH;
+            if (h > 0) {
+                if (isFit) {
+                    rt->anchorMin = rt->anchorMax = {0.5f, 1};
+                    rt->sizeDelta = {GameModel::IdealScreenSize.y / screenH * screenW / h, GameModel::IdealScreenSize.y / h};
+                } else {
+                    const float m = (h - safe.width / screenW) * 0.5f;
+                    rt->anchorMin = {m, 0};
+                    rt->anchorMax = {1 - m, 1};
+                }
+                rt->pivot = {0.5f, 1};
+                transform()->setLocalScale({h, h, h});
+            }
+        }
+    }
+    if (aspect > GameModel::MaxAspectRate()) {
+        rt->anchorMin = rt->anchorMax = {0.5f, 0.5f};
+        rt->pivot = {0.5f, 0.5f};
+        rt->anchoredPosition = {0, 0};
+        rt->sizeDelta = GameModel::MaxScreenSize;
+    }
+}
+
+void SafeAreaRevision::Serialize(Engine::Archive& ar) {
+    Behaviour::Serialize(ar);
+    int type = static_cast<int>(revisionType);
+    ar.Field("revisionType", type);
+    revisionType = type == 1 ? SafeAreaRevisionType::Anchor : SafeAreaRevisionType::Scale;
+    ar.Field("isRevisionX", isRevisionX);
+    ar.Field("isFit", isFit);
+    ar.Field("isLetterBox", isLetterBox);
+}
+
+}  // namespace Plume

@@ -1,0 +1,375 @@
+#include "sdk/ads/HouseAds.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/base/Log.h"
+#include "engine/base/Time.h"
+#include "engine/core/Runtime.h"
+#include "engine/gfx/ImGuiHost.h"
+#include "engine/host/Host.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/Screen.h"
+
+namespace Sdk::Ads {
+
+namespace {
+
+// Bumped at every engine start, so that work queued in an earlier run (tests) never runs.
+uint64_t runGeneration = 1;
+const bool resetterRegistered = [] {
+    Engine::Runtime::RegisterResetter([] { ++runGeneration; });
+    return true;
+}();
+
+std::unique_ptr<IAdMediation>& Slot() {
+    static std::unique_ptr<IAdMediation> slot;
+    return slot;
+}
+
+constexpr int NoFillCode = 509;
+constexpr int ShowFailCode = 520;
+
+float ShortSide() {
+    return static_cast<float>(std::min(Engine::Screen::width(), Engine::Screen::height()));
+}
+
+Engine::Rect CallToActionRect() {
+    const float w = static_cast<float>(Engine::Screen::width());
+    const float h = static_cast<float>(Engine::Screen::height());
+    return {w * 0.3f, h * 0.14f, w * 0.4f, h * 0.12f};
+}
+
+// Screen (origin bottom-left) to GUI pixels (origin top-left).
+ImVec2 Gui(float x, float y) { return {x, static_cast<float>(Engine::Screen::height()) - y}; }
+
+void FillRect(ImDrawList* dl, const Engine::Rect& r, ImU32 colour, float rounding = 0) {
+    dl->AddRectFilled(Gui(r.xMin(), r.yMax()), Gui(r.xMax(), r.yMin()), colour, rounding);
+}
+
+void CentredText(ImDrawList* dl, float size, Engine::Vector2 centre, ImU32 colour, const char* text) {
+    ImFont* font = ImGui::GetFont();
+    ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0, text);
+    ImVec2 p = Gui(centre.x, centre.y);
+    dl->AddText(font, size, {p.x - extent.x / 2, p.y - extent.y / 2}, colour, text);
+}
+
+}  // namespace
+
+IAdMediation& Mediation() {
+    (void)resetterRegistered;
+    auto& slot = Slot();
+    if (!slot) slot = std::make_unique<HouseAdMediation>();
+    return *slot;
+}
+
+void SetMediation(std::unique_ptr<IAdMediation> mediation) { Slot() = std::move(mediation); }
+
+HouseAdMediation* HouseAdMediation::Current() { return dynamic_cast<HouseAdMediation*>(&Mediation()); }
+
+HouseAdMediation::HouseAdMediation() = default;
+
+HouseAdMediation::~HouseAdMediation() {
+    if (hookRun == runGeneration)
+        for (int id : hookIds) Engine::Runtime::RemoveFrameHook(id);
+}
+
+double HouseAdMediation::Now() const { return Engine::Time::unscaledTime(); }
+
+void HouseAdMediation::EnsureHooks() {
+    if (hookRun == runGeneration) return;
+    hookRun = runGeneration;
+    hookIds.clear();
+    // After the host's own input poll, so this frame's touches are there.
+    hookIds.push_back(Engine::Runtime::AddFrameHook(Engine::FramePhase::PollInput, [this] { HandleTouches(); }, 100));
+    hookIds.push_back(Engine::Runtime::AddFrameHook(Engine::FramePhase::Update, [this] { Tick(); }));
+    // Between the GUI's new frame (Render phase) and its draw (GUI phase, order 1000).
+    hookIds.push_back(Engine::Runtime::AddFrameHook(Engine::FramePhase::GUI, [this] { Draw(); }, 500));
+}
+
+void HouseAdMediation::After(double seconds, std::function<void()> work) {
+    EnsureHooks();
+    pending.push_back({Now() + std::max(0.0, seconds), runGeneration, std::move(work)});
+}
+
+bool HouseAdMediation::Fill() {
+    if (seededWith != settings.seed + 1) {
+        rng.seed(settings.seed);
+        seededWith = settings.seed + 1;
+    }
+    if (settings.fillRate >= 1) return true;
+    if (settings.fillRate <= 0) return false;
+    return std::uniform_real_distribution<double>(0, 1)(rng) < settings.fillRate;
+}
+
+void HouseAdMediation::Init(const std::string& key) {
+    appKey = key;
+    if (initialized) return;
+    initialized = true;
+    EnsureHooks();
+    LoadReward();
+}
+
+void HouseAdMediation::ValidateIntegration() {
+    Engine::Log::Info("House ads: integration valid (key " + appKey + ", client-side callbacks " +
+                      (clientSideCallbacks ? "on" : "off") + ", network tracking " +
+                      (trackNetworkState ? "on" : "off") + ")");
+}
+
+// The SDK keeps one rewarded video available by itself and tries again later after a failed fill.
+void HouseAdMediation::LoadReward() {
+    if (rewardLoading || rewardAvailable) return;
+    rewardLoading = true;
+    ++rewardLoads;
+    After(settings.loadDelay, [this] {
+        rewardLoading = false;
+        const bool filled = Fill();
+        if (filled != rewardAvailable || !filled) {
+            rewardAvailable = filled;
+            events.rewardedVideoAvailabilityChanged.Invoke(filled);
+        }
+        if (!filled) After(settings.rewardRetryDelay, [this] { LoadReward(); });
+    });
+}
+
+void HouseAdMediation::ShowRewardedVideo() {
+    if (!IsRewardedVideoAvailable() || overlay != Overlay::None || failShows > 0) {
+        if (failShows > 0) --failShows;
+        After(0, [this] { events.rewardedVideoAdShowFailed.Invoke(AdError{ShowFailCode, "Rewarded video show failed"}); });
+        return;
+    }
+    rewardAvailable = false;
+    events.rewardedVideoAvailabilityChanged.Invoke(false);
+    overlay = Overlay::Reward;
+    overlayShownAt = Now();
+    rewardPaid = false;
+    After(0, [this] {
+        events.rewardedVideoAdOpened.Invoke();
+        events.rewardedVideoAdStarted.Invoke();
+    });
+}
+
+void HouseAdMediation::LoadInterstitial() {
+    ++interstitialLoads;
+    if (interstitial == AdState::Loading) return;  // the load under way answers this request too
+    if (interstitial == AdState::Ready) {
+        After(0, [this] { events.interstitialAdReady.Invoke(); });
+        return;
+    }
+    interstitial = AdState::Loading;
+    After(settings.loadDelay, [this] {
+        if (interstitial != AdState::Loading) return;
+        if (Fill()) {
+            interstitial = AdState::Ready;
+            events.interstitialAdReady.Invoke();
+        } else {
+            interstitial = AdState::None;
+            events.interstitialAdLoadFailed.Invoke(AdError{NoFillCode, "No ads to show"});
+        }
+    });
+}
+
+void HouseAdMediation::ShowInterstitial() {
+    if (interstitial != AdState::Ready || overlay != Overlay::None || failShows > 0) {
+        const bool forced = failShows > 0 && interstitial == AdState::Ready;
+        if (failShows > 0) --failShows;
+        if (forced) interstitial = AdState::None;  // the failed show uses the ad up
+        After(0, [this] { events.interstitialAdShowFailed.Invoke(AdError{ShowFailCode, "Interstitial show failed"}); });
+        return;
+    }
+    interstitial = AdState::Showing;
+    overlay = Overlay::Interstitial;
+    overlayShownAt = Now();
+    After(0, [this] {
+        events.interstitialAdOpened.Invoke();
+        events.interstitialAdShowSucceeded.Invoke();
+    });
+}
+
+void HouseAdMediation::LoadBanner(BannerSize, BannerPosition) {
+    ++bannerLoads;
+    banner = AdState::Loading;
+    const uint64_t ticket = ++bannerTicket;
+    After(settings.loadDelay, [this, ticket] {
+        if (ticket != bannerTicket || banner != AdState::Loading) return;
+        if (Fill()) {
+            banner = AdState::Ready;
+            events.bannerAdLoaded.Invoke();
+        } else {
+            banner = AdState::None;
+            events.bannerAdLoadFailed.Invoke(AdError{NoFillCode, "No ads to show"});
+        }
+    });
+}
+
+void HouseAdMediation::DisplayBanner() { bannerVisible = true; }
+void HouseAdMediation::HideBanner() { bannerVisible = false; }
+
+void HouseAdMediation::DestroyBanner() {
+    banner = AdState::None;
+    bannerVisible = false;
+    ++bannerTicket;
+}
+
+bool HouseAdMediation::IsCloseControlShown() const {
+    switch (overlay) {
+        case Overlay::Interstitial: return Now() - overlayShownAt >= settings.closeDelay;
+        case Overlay::Reward: return rewardPaid;
+        case Overlay::Landing: return true;
+        case Overlay::None: return false;
+    }
+    return false;
+}
+
+Engine::Rect HouseAdMediation::CloseControlRect() const {
+    const float size = std::max(32.0f, ShortSide() * 0.1f);
+    const float margin = ShortSide() * 0.04f;
+    const Engine::Rect safe = Engine::Screen::safeArea();
+    return {safe.xMax() - margin - size, safe.yMax() - margin - size, size, size};
+}
+
+Engine::Rect HouseAdMediation::BannerRect() const {
+    // The strip the game keeps free: 160 units of a 750 x 1334 design canvas, above the bottom inset.
+    const float w = static_cast<float>(Engine::Screen::width());
+    const float h = static_cast<float>(Engine::Screen::height());
+    const float scale = (h / w < 1334.0f / 750.0f) ? h / 1334.0f : w / 750.0f;
+    const float height = 160 * scale;
+    const float width = std::min(w, height * 6.4f);
+    return {(w - width) / 2, Engine::Screen::safeArea().y, width, height};
+}
+
+double HouseAdMediation::RewardSecondsLeft() const {
+    if (overlay != Overlay::Reward || rewardPaid) return 0;
+    return std::max(0.0, settings.rewardSeconds - (Now() - overlayShownAt));
+}
+
+int HouseAdMediation::LoadRequestCount(const char* format) const {
+    const std::string f = format;
+    if (f == "interstitial") return interstitialLoads;
+    if (f == "banner") return bannerLoads;
+    return rewardLoads;
+}
+
+void HouseAdMediation::CloseOverlay() {
+    const Overlay was = overlay;
+    overlay = Overlay::None;
+    switch (was) {
+        case Overlay::Interstitial:
+            interstitial = AdState::None;
+            events.interstitialAdClosed.Invoke();
+            break;
+        case Overlay::Reward:
+            events.rewardedVideoAdClosed.Invoke();
+            LoadReward();
+            break;
+        case Overlay::Landing: events.bannerAdScreenDismissed.Invoke(); break;
+        case Overlay::None: break;
+    }
+}
+
+void HouseAdMediation::Tap(Engine::Vector2 point) {
+    if (overlay != Overlay::None) {
+        if (IsCloseControlShown() && CloseControlRect().Contains(point)) {
+            CloseOverlay();
+        } else if (CallToActionRect().Contains(point)) {
+            if (overlay == Overlay::Interstitial) {
+                events.interstitialAdClicked.Invoke();
+            } else if (overlay == Overlay::Reward) {
+                events.rewardedVideoAdClicked.Invoke(Placement{"DefaultRewardedVideo", "Coin", 1});
+            } else if (overlay == Overlay::Landing) {
+                events.bannerAdLeftApplication.Invoke();
+                CloseOverlay();
+            }
+        }
+        return;  // a full-screen ad takes every tap
+    }
+    if (IsBannerVisible() && BannerRect().Contains(point)) {
+        events.bannerAdClicked.Invoke();
+        overlay = Overlay::Landing;
+        overlayShownAt = Now();
+        events.bannerAdScreenPresented.Invoke();
+    }
+}
+
+void HouseAdMediation::HandleTouches() {
+    // A tap is a release; the press is what the game would see first, so it is the game's input
+    // layer that must ignore touches while BlocksInput().
+    for (const Engine::Touch& t : Engine::Input::touches())
+        if (t.phase == Engine::TouchPhase::Ended) Tap(t.position);
+}
+
+void HouseAdMediation::Tick() {
+    if (overlay == Overlay::Reward && !rewardPaid && Now() - overlayShownAt >= settings.rewardSeconds) {
+        rewardPaid = true;
+        events.rewardedVideoAdEnded.Invoke();
+        events.rewardedVideoAdRewarded.Invoke(Placement{"DefaultRewardedVideo", "Coin", 1});
+    }
+    if (pending.empty()) return;
+    const double now = Now();
+    std::vector<Pending> due;
+    auto split = std::stable_partition(pending.begin(), pending.end(), [&](const Pending& p) {
+        return p.run == runGeneration && p.due > now + 1e-9;
+    });
+    for (auto it = split; it != pending.end(); ++it)
+        if (it->run == runGeneration) due.push_back(std::move(*it));
+    pending.erase(split, pending.end());
+    for (auto& p : due) p.work();
+}
+
+void HouseAdMediation::Draw() const {
+    Engine::Gfx::ImGuiHost* gui = Engine::Host::CurrentGui();
+    if (!gui || !gui->IsInitialized() || !ImGui::GetCurrentContext()) return;
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    const float w = static_cast<float>(Engine::Screen::width());
+    const float h = static_cast<float>(Engine::Screen::height());
+    const float unit = ShortSide() / 20;
+
+    if (IsBannerVisible() && overlay == Overlay::None) {
+        const Engine::Rect r = BannerRect();
+        FillRect(dl, r, IM_COL32(32, 96, 160, 255));
+        FillRect(dl, {r.x + 4, r.y + 4, r.width - 8, r.height - 8}, IM_COL32(250, 214, 84, 255), 6);
+        CentredText(dl, r.height * 0.4f, r.center(), IM_COL32(40, 40, 60, 255), "PLUME  -  Claw Puzzle!");
+        CentredText(dl, r.height * 0.18f, {r.xMax() - r.height * 0.3f, r.yMax() - r.height * 0.2f},
+                    IM_COL32(40, 40, 60, 255), "AD");
+    }
+    if (overlay == Overlay::None) return;
+
+    const ImU32 back = overlay == Overlay::Landing ? IM_COL32(236, 240, 244, 255) : IM_COL32(24, 28, 48, 250);
+    FillRect(dl, {0, 0, w, h}, back);
+    const ImU32 ink = overlay == Overlay::Landing ? IM_COL32(30, 30, 40, 255) : IM_COL32(255, 255, 255, 255);
+    const char* title = overlay == Overlay::Interstitial ? "PLUME  Deluxe"
+                        : overlay == Overlay::Reward     ? "Watch and earn a coin"
+                                                         : "Plume - house ad page";
+    CentredText(dl, unit * 1.6f, {w / 2, h * 0.7f}, ink, title);
+    // The picture of the ad: a claw over a prize.
+    const ImVec2 c = Gui(w / 2, h * 0.46f);
+    dl->AddLine({c.x, c.y - unit * 4}, {c.x, c.y - unit * 1.5f}, IM_COL32(200, 200, 210, 255), unit * 0.2f);
+    dl->AddLine({c.x, c.y - unit * 1.5f}, {c.x - unit * 1.5f, c.y}, IM_COL32(230, 120, 80, 255), unit * 0.3f);
+    dl->AddLine({c.x, c.y - unit * 1.5f}, {c.x + unit * 1.5f, c.y}, IM_COL32(230, 120, 80, 255), unit * 0.3f);
+    dl->AddCircleFilled({c.x, c.y + unit * 0.6f}, unit * 0.9f, IM_COL32(250, 214, 84, 255));
+
+    const Engine::Rect cta = CallToActionRect();
+    FillRect(dl, cta, IM_COL32(70, 180, 110, 255), unit * 0.4f);
+    CentredText(dl, cta.height * 0.45f, cta.center(), IM_COL32(255, 255, 255, 255),
+                overlay == Overlay::Landing ? "Open store" : "Play now");
+
+    if (overlay == Overlay::Reward && !rewardPaid) {
+        const int left = static_cast<int>(RewardSecondsLeft() + 0.999);
+        const std::string text = std::to_string(left);
+        const Engine::Rect r = CloseControlRect();
+        dl->AddCircleFilled(Gui(r.center().x, r.center().y), r.width / 2, IM_COL32(0, 0, 0, 160));
+        CentredText(dl, r.height * 0.6f, r.center(), IM_COL32(255, 255, 255, 255), text.c_str());
+    }
+    if (IsCloseControlShown()) {
+        const Engine::Rect r = CloseControlRect();
+        const ImVec2 centre = Gui(r.center().x, r.center().y);
+        dl->AddCircleFilled(centre, r.width / 2, IM_COL32(255, 255, 255, 235));
+        const float k = r.width * 0.22f;
+        dl->AddLine({centre.x - k, centre.y - k}, {centre.x + k, centre.y + k}, IM_COL32(30, 30, 40, 255), r.width * 0.09f);
+        dl->AddLine({centre.x - k, centre.y + k}, {centre.x + k, centre.y - k}, IM_COL32(30, 30, 40, 255), r.width * 0.09f);
+    }
+}
+
+}  // namespace Sdk::Ads
