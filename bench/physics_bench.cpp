@@ -14,6 +14,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/HingeJoint.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "tests/support/EngineHarness.h"
 
@@ -151,7 +152,18 @@ struct EngineWorld {
     }
 };
 
-// The same world, straight in Box2D.
+// The same world, straight in Box2D, with the engine's defaults (friction, angular drag, masses).
+constexpr float Friction = 0.4f;
+constexpr float AngularDamping = 0.05f;
+
+// The engine's layer matrix of this stage in Box2D's own 16 bits (all layers here are below 16).
+b2Filter Filter(int layer, std::initializer_list<int> ignored) {
+    b2Filter f;
+    f.categoryBits = static_cast<uint16_t>(1u << layer);
+    f.maskBits = 0xFFFF;
+    for (int i : ignored) f.maskBits &= static_cast<uint16_t>(~(1u << i));
+    return f;
+}
 struct BareWorld {
     std::unique_ptr<b2World> world;
     b2Body* crane = nullptr;
@@ -169,6 +181,8 @@ struct BareWorld {
             b2FixtureDef f;
             f.shape = &p;
             f.isSensor = sensor;
+            f.friction = Friction;
+            if (sensor) f.filter = Filter(12, {9});
             b->CreateFixture(&f);
         };
         for (auto& t : Terrain()) staticBox(t, false);
@@ -178,20 +192,37 @@ struct BareWorld {
             b2BodyDef d;
             d.type = b2_dynamicBody;
             d.position.Set(Prize.x, Prize.y);
+            d.angularDamping = AngularDamping;
             b2Body* b = world->CreateBody(&d);
             b2PolygonShape p;
             p.SetAsBox(Prize.w / 2, Prize.h / 2);
-            b->CreateFixture(&p, 1.0f);
+            b2FixtureDef f;
+            f.shape = &p;
+            f.density = 1;
+            f.friction = Friction;
+            b->CreateFixture(&f);
+            b2MassData md;
+            b->GetMassData(&md);
+            float k = 1.0f / md.mass;  // mass 1, as the engine's Rigidbody sets it
+            md.I = (md.I - md.mass * b2Dot(md.center, md.center)) * k + b2Dot(md.center, md.center);
+            md.mass = 1;
+            b->SetMassData(&md);
         }
         b2BodyDef cd;
         cd.type = b2_dynamicBody;
         cd.position.Set(0, StartY);
         cd.fixedRotation = true;
         cd.gravityScale = 0;
+        cd.angularDamping = AngularDamping;
         crane = world->CreateBody(&cd);
         b2PolygonShape head;
         head.SetAsBox(0.8f, 0.35f);
-        crane->CreateFixture(&head, 1.0f);
+        b2FixtureDef hf;
+        hf.shape = &head;
+        hf.density = 1;
+        hf.friction = Friction;
+        hf.filter = Filter(10, {8, 9});
+        crane->CreateFixture(&hf);
         b2PrismaticJointDef slide;
         slide.Initialize(ground, crane, crane->GetPosition(), b2Vec2(0, 1));
         world->CreateJoint(&slide);
@@ -200,18 +231,25 @@ struct BareWorld {
             ad.type = b2_dynamicBody;
             ad.position.Set(right ? 0.5f : -0.5f, StartY - 0.45f);
             ad.gravityScale = 0;
+            ad.angularDamping = AngularDamping;
             b2Body* arm = world->CreateBody(&ad);
             b2CircleShape c;
             c.m_radius = 0.45f;
             b2FixtureDef cf;
             cf.shape = &c;
             cf.isSensor = true;
+            cf.filter = Filter(8, {10});
             arm->CreateFixture(&cf);
             for (int i = 0; i < SegmentsPerArm; ++i) {
                 BoxSpec s = Segment(i, right);
                 b2PolygonShape p;
                 p.SetAsBox(s.w / 2, s.h / 2, b2Vec2(s.x, s.y), s.angle * b2_pi / 180);
-                arm->CreateFixture(&p, 1.0f);
+                b2FixtureDef sf;
+                sf.shape = &p;
+                sf.density = 1;
+                sf.friction = Friction;
+                sf.filter = Filter(9, {10, 12});
+                arm->CreateFixture(&sf);
             }
             b2MassData md{1, b2Vec2(0, 0), 1};
             arm->SetMassData(&md);
@@ -231,21 +269,38 @@ struct BareWorld {
     }
 };
 
+// What each world ends with, to show that both did the same work.
+double ContactCount(b2World* world) {
+    int n = 0;
+    for (b2Contact* c = world->GetContactList(); c; c = c->GetNext()) n += c->IsTouching();
+    return n;
+}
+double AwakeCount(b2World* world) {
+    int n = 0;
+    for (b2Body* b = world->GetBodyList(); b; b = b->GetNext()) n += b->GetType() != b2_staticBody && b->IsAwake();
+    return n;
+}
+
 void BM_EngineDescentFrame(benchmark::State& state) {
     Log::SetInfoToStderr(false);
     EngineWorld w;
     w.Build();
     for (auto _ : state) Runtime::Step(0.02f);
     state.SetItemsProcessed(state.iterations());
+    state.counters["contacts"] = ContactCount(PhysicsWorld::Box2DWorld());
+    state.counters["awake"] = AwakeCount(PhysicsWorld::Box2DWorld());
 }
-BENCHMARK(BM_EngineDescentFrame)->Unit(benchmark::kMicrosecond);
+// Both run the same frames (the same trajectory), repeated: compare the medians.
+BENCHMARK(BM_EngineDescentFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000)->Repetitions(7)->ReportAggregatesOnly(true);
 
 void BM_BareBox2DStep(benchmark::State& state) {
     BareWorld w;
     w.Build();
     for (auto _ : state) w.Step();
     state.SetItemsProcessed(state.iterations());
+    state.counters["contacts"] = ContactCount(w.world.get());
+    state.counters["awake"] = AwakeCount(w.world.get());
 }
-BENCHMARK(BM_BareBox2DStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareBox2DStep)->Unit(benchmark::kMicrosecond)->Iterations(3000)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace

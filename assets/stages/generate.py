@@ -83,6 +83,12 @@ class Stage:
         else:
             col = {"type": "Engine.BoxCollider", "fields": {"size": [size * 2, size * 2, 1], "friction": 0.5}}
             vis = shape(0, [size * 2, size * 2], PRIZE_COLORS[color % 4], 3, outline=[0.3, 0.2, 0.1, 1])
+        if kinematic:
+            # A clamp on its wire shows that the prize is held until the switches let go.
+            self.objects.append({"name": "Clamp", "position": [x, y + size + 0.12, 0.1], "components": [
+                shape(0, [size * 1.2, 0.18], [0.3, 0.3, 0.35, 1], 2)]})
+            self.objects.append({"name": "Wire", "position": [x, y + size + 2.2, 0.2], "components": [
+                shape(0, [0.06, 4.0], [0.3, 0.3, 0.35, 1], 1)]})
         self.objects.append({"name": "Prize", "position": [x, y, 0], "components": [
             {"type": "Engine.Rigidbody", "fields": {"isKinematic": kinematic, "mass": mass, "angularDrag": 0.3}},
             col, vis,
@@ -117,8 +123,8 @@ class Stage:
             shape(0, [0.12, field_h], [1, 0.9, 0.3, 0.85], 2),
             {"type": "Plume.ElectricGimmick", "fields": {
                 "electricCollider": {"ref": f"ROOT/{nm}", "component": "Engine.BoxCollider"},
-                "topBox": {"ref": f"ROOT/{nm}/Top", "component": "Engine.Transform"},
-                "bottomBox": {"ref": f"ROOT/{nm}/Bottom", "component": "Engine.Transform"},
+                "topBox": {"ref": f"ROOT/{nm}/Top"},
+                "bottomBox": {"ref": f"ROOT/{nm}/Bottom"},
                 "topElectricEffect": {"ref": f"ROOT/{nm}/Top", "component": "Engine.ParticleSystem"},
                 "bottomElectricEffect": {"ref": f"ROOT/{nm}/Bottom", "component": "Engine.ParticleSystem"},
                 "touchBlockCollider": {"ref": f"ROOT/{nm}/TouchBlock", "component": "Engine.BoxCollider"}}}],
@@ -166,7 +172,7 @@ def hinge(st, right):
     return (st.crane_x + (HX if right else -HX), st.start_y - HY)
 
 
-def arm(st, right, *offsets, opened=True):
+def arm(st, right, *offsets, opened=False):
     """A stroke from the hinge through points relative to it. With opened, the points are where
     they should be once the arm has opened, and are turned back to where they must be drawn."""
     hx, hy = hinge(st, right)
@@ -186,15 +192,16 @@ def stub(st, right):
 FLOOR = -3.5
 
 
-def reach(st, x):
-    """Offset from a hinge height to the floor switch tops, for arms aimed at floor point x."""
-    return FLOOR - (st.start_y - HY) + 0.3
+def reach(st, x=0, floor=FLOOR):
+    """The drop from the hinge to a little below the floor once the crane is fully down, so that
+    an arm of that length is stopped by the floor inside a switch lying on it."""
+    return floor - 0.3 - (st.start_y - HY - st.descent)
 
 
 def stages():
     out = []
 
-    def new(cx, descent=5.4):
+    def new(cx, descent=5.55):
         s = Stage(cx, descent)
         out.append(s)
         return s
@@ -259,19 +266,190 @@ def stages():
     s.stroke(True, arm(s, True, (0.5, d * 0.5), (1.1, d)))
     s.stroke(False, arm(s, False, (-0.5, d * 0.5), (-1.1, d)), True)
     s.stroke(True, stub(s, True), True)
-    out[-1] = s
 
-    # 6. A barrier stands right under the crane: arms drawn straight down touch it.
+    def tip(s, right, tx, ty, bend=0.0):
+        """A straight arm whose tip, once opened and fully down, is at world (tx, ty); bend pushes
+        its middle sideways."""
+        hx, hy = hinge(s, right)
+        fy = hy - s.descent
+        dx, dy = tx - hx, ty - fy
+        return arm(s, right, (dx * 0.5 + bend, dy * 0.5), (dx, dy), opened=True)
+
+    def pair(s, lt, rt, lbend=0.0, rbend=0.0):
+        s.stroke(False, tip(s, False, *lt, bend=lbend))
+        s.stroke(True, tip(s, True, *rt, bend=rbend))
+
+    F = FLOOR - 0.2  # tips aimed just below the floor are stopped on it
+
+    # 6. A barrier close on the right: a long right arm touches it, a short one does not.
+    s = new(0)
+    floor_with_pit(s, -6.6, -4.2)
+    s.electric(2.5, -1.6, 0.45)
+    s.switch(-1.9, FLOOR + 0.3, 1.4)
+    s.prize(-5.4, 1.2, color=1, kinematic=True)
+    pair(s, (-1.9, F), (1.4, -1.9))
+    s.stroke(False, tip(s, False, -1.9, F), True)
+    s.stroke(True, tip(s, True, 2.7, -2.2), True)
+
+    # 7. Three switches: the closing arms sweep the middle one.
+    s = new(0.5)
+    floor_with_pit(s, -6.2, -3.8)
+    for x in (-1.5, 0.5, 2.5):
+        s.switch(x, FLOOR + 0.3, 1.0)
+    s.prize(-5.0, 1.5, kind="box", size=0.45, color=2, kinematic=True)
+    pair(s, (-1.5, F), (2.5, F))
+    s.stroke(False, stub(s, False), True)
+    s.stroke(True, tip(s, True, 2.5, F), True)
+
+    # 8. A ball on a tilted ledge: released, it rolls off into the hole below the ledge.
+    s = new(-1.0)
+    s.floor(-9.5, 2.0)
+    s.floor(5.0, 9.5)
+    s.pit(2.0, 5.0)
+    s.wall(5.6, -0.75, 2.2, 0.3, rot=8)
+    s.wall(6.8, 0.1, 0.3, 1.6)
+    s.switch(-3.0, FLOOR + 0.3, 1.4)
+    s.prize(6.1, -0.15, color=0, size=0.4, kinematic=True)
+    pair(s, (-3.0, F), (1.0, F))
+    wrong(s)
+
+    # 9. The switch sits on a pedestal: a long arm is stopped by it before the short one reaches.
+    s = new(0)
+    floor_with_pit(s, 3.6, 6.0)
+    s.wall(-2.0, -2.5, 1.6, 2.0)
+    s.switch(-2.0, -1.5 + 0.3, 1.4)
+    s.prize(4.8, 1.0, color=3, kinematic=True, size=0.55)
+    pair(s, (-2.0, -1.5 - 0.2), (1.6, -1.6))
+    s.stroke(False, stub(s, False), True)
+    s.stroke(True, tip(s, True, 1.6, -1.6), True)
+
+    # 10. A no-draw band under the left hinge: the stroke must go round it.
     s = new(0)
     floor_with_pit(s, -6.4, -4.0)
-    s.electric(0, -1.5, 0.5)
+    s.nodraw(-1.0, 3.2, 1.6, 0.5)
     s.switch(-2.0, FLOOR + 0.3, 1.4)
-    s.prize(-5.2, 1.0, color=1, kinematic=True)
-    d = reach(s, 0)
-    s.stroke(False, arm(s, False, (-0.6, d * 0.5), (-1.3, d)))
-    s.stroke(True, arm(s, True, (0.8, -1.2)))
-    s.stroke(False, arm(s, False, (0.55, -2.5), opened=False), True)
-    s.stroke(True, arm(s, True, (-0.55, -2.5), opened=False), True)
+    s.prize(-5.2, 1.0, kind="box", size=0.5, color=0, kinematic=True)
+    hx, hy = hinge(s, False)
+    s.stroke(False, [(hx, hy), (hx + 0.7, hy - 0.4), (hx + 0.7, hy - 1.9), (hx - 0.2, hy - 2.8)])
+    s.stroke(True, tip(s, True, 1.6, -1.8))
+    s.stroke(False, arm(s, False, (0, -3.0)), True)
+    s.stroke(True, tip(s, True, 1.6, -1.8), True)
+
+    # 11. Two switches wide apart, a big ball.
+    s = new(0)
+    floor_with_pit(s, 4.8, 7.6)
+    s.switch(-2.1, FLOOR + 0.3, 1.0)
+    s.switch(2.1, FLOOR + 0.3, 1.0)
+    s.prize(6.2, 1.4, color=2, kinematic=True, size=0.75)
+    pair(s, (-2.1, F), (2.1, F))
+    s.stroke(False, tip(s, False, -2.1, F), True)
+    s.stroke(True, stub(s, True), True)
+
+    # 12. A barrier on the right: the right arm must stay short and close.
+    s = new(1.0)
+    floor_with_pit(s, -5.0, -2.6)
+    s.electric(3.4, -1.8, 0.5)
+    s.switch(-0.6, FLOOR + 0.3, 1.2)
+    s.prize(-3.8, 1.2, color=1, kinematic=True, size=0.45)
+    pair(s, (-0.6, F), (2.4, -2.3))
+    s.stroke(False, tip(s, False, -0.6, F), True)
+    s.stroke(True, arm(s, True, (1.6, -1.0), (2.9, -2.2), opened=False), True)
+
+    # 13. The hole far to the right below a ledge, the prize a small ball.
+    s = new(-2.0)
+    s.floor(-9.5, 4.4)
+    s.floor(7.4, 9.5)
+    s.pit(4.4, 7.4)
+    s.wall(8.0, -0.75, 2.2, 0.3, rot=8)
+    s.wall(9.2, 0.1, 0.3, 1.6)
+    s.switch(-4.0, FLOOR + 0.3, 1.4)
+    s.prize(8.5, -0.2, size=0.35, color=3, kinematic=True)
+    pair(s, (-4.0, F), (0.0, F))
+    wrong(s)
+
+    # 14. Two switches and a barrier between them: both arms drawn straight out.
+    s = new(0)
+    floor_with_pit(s, -7.4, -5.0)
+    s.switch(-2.0, FLOOR + 0.3, 1.0)
+    s.switch(2.0, FLOOR + 0.3, 1.0)
+    s.electric(4.0, -1.8, 0.5)
+    s.prize(-6.2, 1.0, color=0, kinematic=True, size=0.5)
+    pair(s, (-2.0, F), (2.0, F))
+    s.stroke(False, tip(s, False, -2.0, F), True)
+    s.stroke(True, tip(s, True, 3.9, -2.0), True)
+
+    # 15. The crane far left; the switch under its right side, guarded by a no-draw zone.
+    s = new(-4.0)
+    floor_with_pit(s, 2.0, 4.4)
+    s.nodraw(-3.0, 3.0, 1.4, 0.5)
+    s.switch(-3.0, FLOOR + 0.3, 1.2)
+    s.prize(3.2, 1.6, color=2, kinematic=True, size=0.6)
+    hx, hy = hinge(s, True)
+    s.stroke(True, [(hx, hy), (hx - 0.9, hy - 0.4), (hx - 0.9, hy - 2.0), (hx + 0.2, hy - 2.8)])
+    s.stroke(False, tip(s, False, -5.6, -1.6))
+    s.stroke(False, tip(s, False, -5.6, -1.6), True)
+    s.stroke(True, arm(s, True, (0, -3.0)), True)
+
+    # 16. Three switches and barriers outside them.
+    s = new(0)
+    floor_with_pit(s, 4.6, 7.0)
+    for x in (-2.0, 0.0, 2.0):
+        s.switch(x, FLOOR + 0.3, 0.9)
+    s.electric(-3.9, -1.8, 0.5)
+    s.electric(3.9, -1.8, 0.5)
+    s.prize(5.8, 1.2, kind="box", size=0.5, color=1, kinematic=True)
+    pair(s, (-2.0, F), (2.0, F))
+    s.stroke(False, tip(s, False, -3.9, -2.0), True)
+    s.stroke(True, tip(s, True, 2.0, F), True)
+
+    # 17. A narrow hole on the left, a switch under the crane's right side on a step.
+    s = new(1.0)
+    floor_with_pit(s, -5.0, -3.4)
+    s.wall(2.6, -2.9, 2.0, 1.2)
+    s.switch(2.6, -2.3 + 0.3, 1.2)
+    s.prize(-4.2, 1.6, color=3, kinematic=True, size=0.35)
+    pair(s, (0.0, F), (2.6, -2.5))
+    wrong(s)
+
+    # 18. Two pedestals, one switch on each.
+    s = new(0)
+    floor_with_pit(s, -7.0, -4.6)
+    s.wall(-2.2, -2.6, 1.2, 1.8)
+    s.wall(2.2, -2.6, 1.2, 1.8)
+    s.switch(-2.2, -1.7 + 0.3, 1.0)
+    s.switch(2.2, -1.7 + 0.3, 1.0)
+    s.prize(-5.8, 1.4, color=0, kinematic=True, size=0.55)
+    pair(s, (-2.2, -1.9), (2.2, -1.9))
+    s.stroke(False, tip(s, False, -2.2, -1.9), True)
+    s.stroke(True, stub(s, True), True)
+
+    # 19. Barriers hang close on both sides; the switches lie between the hinges' reach.
+    s = new(0)
+    floor_with_pit(s, 4.8, 7.2)
+    s.electric(-3.0, -1.6, 0.45)
+    s.electric(3.0, -1.6, 0.45)
+    s.switch(-1.8, FLOOR + 0.3, 0.9)
+    s.switch(1.8, FLOOR + 0.3, 0.9)
+    s.prize(6.0, 1.4, kind="box", size=0.55, color=2, kinematic=True)
+    pair(s, (-1.8, F), (1.8, F))
+    s.stroke(False, tip(s, False, -3.1, -2.0), True)
+    s.stroke(True, tip(s, True, 3.1, -2.0), True)
+
+    # 20. Last: far-apart switches, a no-draw band and barriers; the prize sits on a ledge.
+    s = new(0)
+    s.floor(-9.5, 3.6)
+    s.floor(6.6, 9.5)
+    s.pit(3.6, 6.6)
+    s.wall(7.2, -0.75, 2.2, 0.3, rot=8)
+    s.wall(8.4, 0.1, 0.3, 1.6)
+    s.nodraw(1.2, 2.6, 0.8, 0.6)
+    s.switch(-2.2, FLOOR + 0.3, 1.0)
+    s.switch(2.2, FLOOR + 0.3, 1.0)
+    s.electric(-4.2, -1.8, 0.5)
+    s.prize(7.7, -0.15, color=1, kinematic=True, size=0.4)
+    pair(s, (-2.2, F), (2.2, F))
+    s.stroke(False, tip(s, False, -4.2, -2.0), True)
+    s.stroke(True, tip(s, True, 2.2, F), True)
 
     return out
 

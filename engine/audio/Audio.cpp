@@ -115,10 +115,18 @@ void Audio::Shutdown() {
     s.silent = true;
 }
 
-bool Audio::IsInitialized() { return S().initialized; }
-bool Audio::IsSilent() { return S().silent; }
-int Audio::OutputFrequency() { return Mixer().OutputFrequency(); }
-int Audio::PlayingCount() { return S().mixer->PlayingCount(); }
+bool Audio::IsInitialized() {
+    return S().initialized;
+}
+bool Audio::IsSilent() {
+    return S().silent;
+}
+int Audio::OutputFrequency() {
+    return Mixer().OutputFrequency();
+}
+int Audio::PlayingCount() {
+    return S().mixer->PlayingCount();
+}
 
 AudioMixer& Audio::Mixer() {
     State& s = S();

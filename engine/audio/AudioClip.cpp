@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 
-
 namespace Engine {
 namespace {
 
@@ -24,12 +23,18 @@ bool DecodeWav(const uint8_t* data, size_t size, AudioSamples& out, std::string*
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length))
         return SetError(error, std::string("unreadable WAV: ") + SDL_GetError());
+    if (length == 0 || !buffer) {
+        SDL_FreeWAV(buffer);
+        return SetError(error, "the sound holds no samples");
+    }
     if (spec.channels < 1 || spec.channels > 2) {
         SDL_FreeWAV(buffer);
-        return SetError(error, "WAV has " + std::to_string(spec.channels) + " channels; only mono and stereo play");
+        return SetError(error,
+                        "WAV has " + std::to_string(spec.channels) + " channels; only mono and stereo play");
     }
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, spec.channels, spec.freq) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, spec.channels,
+                          spec.freq) < 0) {
         SDL_FreeWAV(buffer);
         return SetError(error, std::string("WAV sample format not convertible: ") + SDL_GetError());
     }
@@ -65,15 +70,18 @@ size_t ReadMemory(void* dst, size_t size, size_t count, void* source) {
 
 int SeekMemory(void* source, ogg_int64_t offset, int whence) {
     auto* r = static_cast<MemoryReader*>(source);
-    ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(r->at)
-                                                                   : static_cast<ogg_int64_t>(r->size);
+    ogg_int64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? static_cast<ogg_int64_t>(r->at)
+                                            : static_cast<ogg_int64_t>(r->size);
     ogg_int64_t to = base + offset;
     if (to < 0 || to > static_cast<ogg_int64_t>(r->size)) return -1;
     r->at = static_cast<size_t>(to);
     return 0;
 }
 
-long TellMemory(void* source) { return static_cast<long>(static_cast<MemoryReader*>(source)->at); }
+long TellMemory(void* source) {
+    return static_cast<long>(static_cast<MemoryReader*>(source)->at);
+}
 
 bool DecodeOgg(const uint8_t* data, size_t size, AudioSamples& out, std::string* error) {
     MemoryReader reader{data, size};
@@ -85,7 +93,8 @@ bool DecodeOgg(const uint8_t* data, size_t size, AudioSamples& out, std::string*
     if (!info || info->channels < 1 || info->channels > 2 || info->rate <= 0) {
         const int channels = info ? info->channels : 0;
         ov_clear(&file);
-        return SetError(error, "Ogg Vorbis has " + std::to_string(channels) + " channels; only mono and stereo play");
+        return SetError(
+            error, "Ogg Vorbis has " + std::to_string(channels) + " channels; only mono and stereo play");
     }
     out.channels = info->channels;
     out.frequency = static_cast<int>(info->rate);

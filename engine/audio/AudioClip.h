@@ -12,7 +12,7 @@ namespace Engine {
 // clip may be unloaded while it still sounds.
 struct AudioSamples {
     std::vector<float> data;
-    int channels = 0;  // 1 or 2
+    int channels = 0;   // 1 or 2
     int frequency = 0;  // frames per second
     int64_t Frames() const { return channels ? static_cast<int64_t>(data.size()) / channels : 0; }
 };

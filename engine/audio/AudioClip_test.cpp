@@ -28,8 +28,16 @@ TEST(AudioClipTest, DecodesPcmAndFloatWavToFloats) {
         std::vector<float> expected;
     };
     const Case cases[] = {
-        {"16-bit mono", MakeWav(1, 1, 22050, 16, Pcm16({0, 16384, -16384, 32767})), 1, 22050, {0, 0.5f, -0.5f, 1}},
-        {"16-bit stereo", MakeWav(1, 2, 44100, 16, Pcm16({16384, -16384, 8192, 0})), 2, 44100, {0.5f, -0.5f, 0.25f, 0}},
+        {"16-bit mono",
+         MakeWav(1, 1, 22050, 16, Pcm16({0, 16384, -16384, 32767})),
+         1,
+         22050,
+         {0, 0.5f, -0.5f, 1}},
+        {"16-bit stereo",
+         MakeWav(1, 2, 44100, 16, Pcm16({16384, -16384, 8192, 0})),
+         2,
+         44100,
+         {0.5f, -0.5f, 0.25f, 0}},
         {"8-bit mono", MakeWav(1, 1, 11025, 8, {128, 192, 64}), 1, 11025, {0, 0.5f, -0.5f}},
         {"float mono", MakeWav(3, 1, 22050, 32, Float32({0.25f, -0.75f})), 1, 22050, {0.25f, -0.75f}},
     };

@@ -8,8 +8,12 @@ namespace {
 
 constexpr float MaxPitch = 4.0f;
 
-float ClampVolume(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
-float ClampPitch(float p) { return std::isfinite(p) ? std::min(p, MaxPitch) : 1.0f; }
+float ClampVolume(float v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
+float ClampPitch(float p) {
+    return std::isfinite(p) ? std::min(p, MaxPitch) : 1.0f;
+}
 
 // One channel's value at a whole frame; past the end it wraps (looping) or is silent.
 float SampleAt(const AudioSamples& s, int64_t frame, int channel, bool loop) {
@@ -48,11 +52,14 @@ AudioMixer::Voice* AudioMixer::Find(VoiceId id) {
     if (id < 0) return nullptr;
     const size_t slot = static_cast<uint32_t>(id);
     const uint32_t generation = static_cast<uint32_t>(static_cast<uint64_t>(id) >> 32);
-    if (slot >= voices.size() || voices[slot].generation != generation || !voices[slot].playing) return nullptr;
+    if (slot >= voices.size() || voices[slot].generation != generation || !voices[slot].playing)
+        return nullptr;
     return &voices[slot];
 }
 
-const AudioMixer::Voice* AudioMixer::Find(VoiceId id) const { return const_cast<AudioMixer*>(this)->Find(id); }
+const AudioMixer::Voice* AudioMixer::Find(VoiceId id) const {
+    return const_cast<AudioMixer*>(this)->Find(id);
+}
 
 void AudioMixer::Stop(VoiceId id) {
     std::lock_guard lock(mutex);
@@ -92,7 +99,8 @@ double AudioMixer::Time(VoiceId id) const {
 
 int AudioMixer::PlayingCount() const {
     std::lock_guard lock(mutex);
-    return static_cast<int>(std::count_if(voices.begin(), voices.end(), [](const Voice& v) { return v.playing; }));
+    return static_cast<int>(
+        std::count_if(voices.begin(), voices.end(), [](const Voice& v) { return v.playing; }));
 }
 
 void AudioMixer::Move(Voice& v, double frames) {

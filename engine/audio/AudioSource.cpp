@@ -7,9 +7,13 @@ ENGINE_REGISTER_TYPE(Engine::AudioSource)
 
 namespace Engine {
 
-AudioSource::~AudioSource() { Stop(); }
+AudioSource::~AudioSource() {
+    Stop();
+}
 
-void AudioSource::setClip(AudioClip* value) { clipRef = Ref<AudioClip>(value); }
+void AudioSource::setClip(AudioClip* value) {
+    clipRef = Ref<AudioClip>(value);
+}
 
 void AudioSource::Play() {
     Stop();
@@ -24,7 +28,9 @@ void AudioSource::Stop() {
     voice = -1;
 }
 
-bool AudioSource::isPlaying() const { return voice >= 0 && Audio::IsInitialized() && Audio::Mixer().IsPlaying(voice); }
+bool AudioSource::isPlaying() const {
+    return voice >= 0 && Audio::IsInitialized() && Audio::Mixer().IsPlaying(voice);
+}
 
 float AudioSource::time() const {
     return voice >= 0 && Audio::IsInitialized() ? static_cast<float>(Audio::Mixer().Time(voice)) : 0.0f;
@@ -38,9 +44,15 @@ void AudioSource::Awake() {
     if (playOnAwake) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
-void AudioSource::OnDestroy() { Stop(); }
-void AudioSource::LateUpdate() { Apply(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
+void AudioSource::OnDestroy() {
+    Stop();
+}
+void AudioSource::LateUpdate() {
+    Apply();
+}
 
 void AudioSource::Serialize(Archive& ar) {
     Behaviour::Serialize(ar);

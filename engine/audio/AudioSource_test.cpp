@@ -25,8 +25,8 @@ class AudioSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // 0.5 s at 22050 Hz.
-        h.WriteAsset("half.wav", Testing::AsText(Testing::MakeWav(1, 1, 22050, 16,
-                                                                   Testing::Pcm16(std::vector<int16_t>(11025, 8000)))));
+        h.WriteAsset("half.wav", Testing::AsText(Testing::MakeWav(
+                                     1, 1, 22050, 16, Testing::Pcm16(std::vector<int16_t>(11025, 8000)))));
         clip = AssetDatabase::Load<AudioClip>("half.wav");
         ASSERT_TRUE(clip);
         go = GameObject::Create("speaker");

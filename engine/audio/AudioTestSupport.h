@@ -12,7 +12,8 @@ inline void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 }
 
 // A canonical RIFF/WAVE file: format 1 (PCM) or 3 (float), with `data` as the raw sample bytes.
-inline std::vector<uint8_t> MakeWav(int format, int channels, int rate, int bits, const std::vector<uint8_t>& data) {
+inline std::vector<uint8_t> MakeWav(int format, int channels, int rate, int bits,
+                                    const std::vector<uint8_t>& data) {
     std::vector<uint8_t> out;
     auto tag = [&](const char* t) {
         for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(t[i]));
@@ -50,6 +51,8 @@ inline std::vector<uint8_t> Float32(const std::vector<float>& samples) {
     return out;
 }
 
-inline std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+inline std::string AsText(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 }  // namespace Engine::Testing

@@ -81,7 +81,10 @@ void Addressables::Pump() {
     auto now = std::move(s.pending);
     s.pending.clear();
     for (auto& op : now) {
-        if (op->released) continue;
+        if (op->released) {
+            op->completed.clear();
+            continue;
+        }
         auto it = s.catalog.find(op->address);
         Object* asset = nullptr;
         if (it == s.catalog.end()) {
@@ -110,6 +113,8 @@ void Addressables::Pump() {
 void Addressables::Release(const std::shared_ptr<Detail::AddressableOp>& op) {
     if (!op || op->released) return;
     op->released = true;
+    // Its waiters hold the stream that holds this load: drop them, or the pair keeps itself alive.
+    op->completed.clear();
     if (op->status != AsyncOperationStatus::Succeeded) return;
     State& s = S();
     auto it = s.counts.find(op->address);

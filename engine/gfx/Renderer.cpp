@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -37,6 +38,8 @@ Renderer::Renderer(SDL_Renderer* sdl, RendererSettings settings)
       fonts(this->settings.fontPath),
       texts(this->settings.textCacheEntries, this->settings.textCacheBytes) {
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info{};
+    software = sdl && SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 Renderer::~Renderer() {
@@ -232,6 +235,34 @@ void Renderer::DrawPolyline(std::span<const Vector2> input, float width, Color c
 void Renderer::FillPolygon(std::span<const Vector2> points, Color color) {
     if (points.size() < 3) return;
     SDL_Color c = ToSdl(color);
+    if (software) {
+        // One span per pair of edge crossings in each pixel row (even-odd), sampled at pixel
+        // centres as the triangle rasterizer does.
+        float minY = points[0].y, maxY = points[0].y;
+        for (Vector2 q : points) minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
+        const int y0 = int(std::ceil(minY - 0.5f)), y1 = int(std::ceil(maxY - 0.5f));
+        spans.clear();
+        float crossings[64];
+        for (int y = y0; y < y1; ++y) {
+            const float cy = float(y) + 0.5f;
+            int n = 0;
+            for (size_t i = 0; i < points.size() && n < 64; ++i) {
+                Vector2 a = points[i], b = points[(i + 1) % points.size()];
+                if ((a.y <= cy && b.y > cy) || (b.y <= cy && a.y > cy))
+                    crossings[n++] = a.x + (cy - a.y) * (b.x - a.x) / (b.y - a.y);
+            }
+            std::sort(crossings, crossings + n);
+            for (int k = 0; k + 1 < n; k += 2) {
+                const float x0 = std::ceil(crossings[k] - 0.5f), x1 = std::ceil(crossings[k + 1] - 0.5f);
+                if (x1 > x0) spans.push_back({x0, float(y), x1 - x0, 1.0f});
+            }
+        }
+        if (spans.empty()) return;
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectsF(sdl, spans.data(), int(spans.size()));
+        return;
+    }
     std::vector<SDL_Vertex> v;
     std::vector<int> idx;
     v.reserve(points.size());

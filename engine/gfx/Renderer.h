@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/base/Math.h"
 #include "engine/gfx/Color32.h"
@@ -16,6 +17,7 @@
 
 struct SDL_Renderer;
 struct SDL_Vertex;
+struct SDL_FRect;
 
 namespace Engine::Gfx {
 
@@ -104,6 +106,9 @@ private:
     const Texture* TextTexture(std::string_view text, int pixelSize, float maxWidth, int align);
 
     SDL_Renderer* sdl;
+    // The software rasterizer fills triangles pixel by pixel; spans of rectangles are far cheaper there.
+    bool software = false;
+    std::vector<SDL_FRect> spans;
     RendererSettings settings;
     std::shared_ptr<int> life = std::make_shared<int>(0);
     FontCache fonts;

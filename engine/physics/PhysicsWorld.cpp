@@ -32,7 +32,10 @@ struct Snap {
 };
 
 struct FixtureRecord {
+    enum class Kind { Box, Circle, Other };
     Collider* collider = nullptr;
+    Transform* xform = nullptr;  // the collider's, fixed for its life
+    Kind kind = Kind::Other;
     BodyRecord* body = nullptr;
     b2Fixture* fixture = nullptr;
     uint64_t id = 0;  // creation order: ties in queries go to the earliest
@@ -128,10 +131,13 @@ struct State {
     std::vector<std::unique_ptr<FixtureRecord>> fixtures;
     std::vector<std::unique_ptr<JointRecord>> joints;
     std::vector<FixtureRecord*> pendingFixtures;
+    std::vector<FixtureRecord*> sensors;  // trigger shapes, for the own sensor pass
+    std::vector<BodyRecord*> moving;  // bodies of Rigidbodies, parents before children
     bool bodiesSorted = true;
     uint32_t layerMasks[32];
     bool refilter = false;
     long long steps = 0;
+    long long recycledAt = -1;
     uint64_t nextId = 1;
     std::unordered_map<uint64_t, Pair> pairs;
     std::vector<Event> events;
@@ -214,8 +220,10 @@ void ResetWorld() {
     s.pairs.clear();
     s.events.clear();
     s.pendingFixtures.clear();
+    s.sensors.clear();
     s.joints.clear();
     s.fixtures.clear();
+    s.moving.clear();
     s.bodies.clear();
     s.world.reset();
     s.world = std::make_unique<b2World>(b2Vec2(s.gravity.x, s.gravity.y));
@@ -251,6 +259,7 @@ void TakeChain(BodyRecord* r) {
     r->chain.clear();
     for (Transform* t = r->xform; t; t = t->parent())
         r->chain.push_back({t, t->localPosition(), t->localRotation(), t->localScale()});
+    if (r->depth != static_cast<int>(r->chain.size())) S().bodiesSorted = false;
     r->depth = static_cast<int>(r->chain.size());
 }
 
@@ -270,7 +279,7 @@ Vector3 AbsScale(Vector3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(
 void BuildFixture(FixtureRecord* f) {
     BodyRecord* br = f->body;
     Collider* c = f->collider;
-    Transform* ct = c->transform();
+    Transform* ct = f->xform;
     Transform* bt = br->xform;
     Vector3 bodyPos = bt->position();
     float bodyRot = bt->rotation() * Mathf::Deg2Rad;
@@ -290,14 +299,16 @@ void BuildFixture(FixtureRecord* f) {
     f->trigger = c->isTrigger;
     f->friction = c->friction;
     f->bounce = c->bounciness;
-    if (auto* bc = dynamic_cast<BoxCollider*>(c)) {
+    if (f->kind == FixtureRecord::Kind::Box) {
+        auto* bc = static_cast<BoxCollider*>(c);
         f->size = bc->size;
         f->center = bc->center;
         float hx = std::max(MinHalfExtent, std::fabs(bc->size.x) * scale.x / 2);
         float hy = std::max(MinHalfExtent, std::fabs(bc->size.y) * scale.y / 2);
         box.SetAsBox(hx, hy, toBody(ct->TransformPoint(bc->center)), (ct->rotation() - bt->rotation()) * Mathf::Deg2Rad);
         def.shape = &box;
-    } else if (auto* cc = dynamic_cast<CircleCollider*>(c)) {
+    } else if (f->kind == FixtureRecord::Kind::Circle) {
+        auto* cc = static_cast<CircleCollider*>(c);
         f->radius = cc->radius;
         f->center = cc->center;
         circle.m_p = toBody(ct->TransformPoint(cc->center));
@@ -313,17 +324,27 @@ void BuildFixture(FixtureRecord* f) {
     def.userData.pointer = reinterpret_cast<uintptr_t>(f);
     f->fixture = br->body->CreateFixture(&def);
     br->massDirty = true;
+    auto& sensors = S().sensors;
+    if (c->isTrigger && std::find(sensors.begin(), sensors.end(), f) == sensors.end()) sensors.push_back(f);
 }
 
 bool FixtureEdited(const FixtureRecord* f) {
     const Collider* c = f->collider;
-    const Transform* t = c->transform();
+    const Transform* t = f->xform;
     if (!(t->localScale() == f->ls)) return true;
     if (!f->onBody && (!(t->localPosition() == f->lp) || t->localRotation() != f->lr)) return true;
     if (c->isTrigger != f->trigger || c->friction != f->friction || c->bounciness != f->bounce) return true;
-    if (auto* bc = dynamic_cast<const BoxCollider*>(c)) return !(bc->size == f->size) || !(bc->center == f->center);
-    if (auto* cc = dynamic_cast<const CircleCollider*>(c)) return cc->radius != f->radius || !(cc->center == f->center);
-    return false;
+    switch (f->kind) {
+        case FixtureRecord::Kind::Box: {
+            auto* bc = static_cast<const BoxCollider*>(c);
+            return !(bc->size == f->size) || !(bc->center == f->center);
+        }
+        case FixtureRecord::Kind::Circle: {
+            auto* cc = static_cast<const CircleCollider*>(c);
+            return cc->radius != f->radius || !(cc->center == f->center);
+        }
+        default: return false;
+    }
 }
 
 void DestroyFixture(FixtureRecord* f) {
@@ -365,10 +386,30 @@ void DestroyBodyRecord(BodyRecord* r) {
     }
     r->body = nullptr;
     r->constraintJoint = nullptr;
+    std::erase(s.moving, r);
     std::erase_if(s.bodies, [&](auto& p) { return p.get() == r; });
 }
 
+// A world left empty (a scene reload) starts afresh: Box2D's tree and pools keep the history of
+// earlier bodies, and with it the order in which new pairs are found. A fresh one makes every
+// attempt of a stage play out the same way.
+void RecycleIfEmpty() {
+    State& s = S();
+    if (!s.world || !s.bodies.empty() || !s.pairs.empty()) return;
+    for (auto& j : s.joints)
+        if (j->j) return;
+    if (s.steps == s.recycledAt) return;  // not stepped since it was made
+    s.world = std::make_unique<b2World>(b2Vec2(s.gravity.x, s.gravity.y));
+    s.world->SetContactFilter(&s.filter);
+    s.world->SetContactListener(&s.listener);
+    s.world->SetDestructionListener(&s.goodbye);
+    b2BodyDef gd;
+    s.ground = s.world->CreateBody(&gd);
+    s.recycledAt = s.steps;
+}
+
 BodyRecord* NewBody(Rigidbody* rb, Transform* xform) {
+    RecycleIfEmpty();
     State& s = S();
     auto rec = std::make_unique<BodyRecord>();
     rec->rb = rb;
@@ -394,6 +435,7 @@ BodyRecord* NewBody(Rigidbody* rb, Transform* xform) {
     TakeChain(rec.get());
     BodyRecord* raw = rec.get();
     s.bodies.push_back(std::move(rec));
+    if (rb) s.moving.push_back(raw);
     s.bodiesSorted = false;
     return raw;
 }
@@ -535,6 +577,8 @@ void SyncJoint(JointRecord* jr) {
         Rigidbody* own = h->GetComponent<Rigidbody>();
         BodyRecord* b = own ? RecordOf(own) : nullptr;
         Rigidbody* other = h->connectedBody.get();
+        // A connected body that is gone leaves the joint broken, not pinned to the world.
+        if (!other && h->connectedBody.handle().generation != 0) return;
         BodyRecord* a = other ? RecordOf(other) : nullptr;
         if (!b || (other && !a) || a == b) return;
         jr->a = a;
@@ -631,9 +675,15 @@ void PlacePending() {
     }
 }
 
-void SyncBody(BodyRecord* r) {
+// Edits of collider shapes and moves of static colliders are rare, and looking for them touches
+// every shape's transform: a step looks at one part in EditCheckPeriod of them, in turn. Moving
+// bodies are looked at every step; an explicit sync (queries, SyncTransforms) looks at everything.
+constexpr unsigned EditCheckPeriod = 8;
+
+void SyncBody(BodyRecord* r, unsigned index, unsigned phase, bool full) {
     ApplySettings(r);
-    if (ChainChanged(r)) {
+    const bool isStatic = r->body->GetType() == b2_staticBody;
+    if ((full || !isStatic || (index % EditCheckPeriod) == phase) && ChainChanged(r)) {
         Vector3 p = r->xform->position();
         float a = r->xform->rotation() * Mathf::Deg2Rad;
         Vector3 scale = r->xform->lossyScale();
@@ -653,11 +703,15 @@ void SyncBody(BodyRecord* r) {
             }
         }
     }
-    for (FixtureRecord* f : r->fixtures)
+    const size_t n = r->fixtures.size();
+    const size_t first = full ? 0 : (phase + EditCheckPeriod - index % EditCheckPeriod) % EditCheckPeriod;
+    for (size_t i = first; i < n; i += full ? 1 : EditCheckPeriod) {
+        FixtureRecord* f = r->fixtures[i];
         if (FixtureEdited(f)) {
             DestroyFixture(f);
             BuildFixture(f);
         }
+    }
     if (r->massDirty) ApplyMass(r);
 }
 
@@ -665,17 +719,16 @@ void SortBodies() {
     State& s = S();
     if (s.bodiesSorted) return;
     // Parents are written back before their children, whose world pose depends on them.
-    std::stable_sort(s.bodies.begin(), s.bodies.end(), [](auto& x, auto& y) { return x->depth < y->depth; });
+    std::stable_sort(s.moving.begin(), s.moving.end(), [](auto* x, auto* y) { return x->depth < y->depth; });
     s.bodiesSorted = true;
 }
 
 void WriteBack() {
     State& s = S();
     bool any = false;
-    for (auto& rp : s.bodies) {
-        BodyRecord* r = rp.get();
+    for (BodyRecord* r : s.moving) {
         b2Body* b = r->body;
-        if (b->GetType() == b2_staticBody || !b->IsAwake()) continue;
+        if (!b->IsAwake()) continue;
         b2Vec2 p = b->GetPosition();
         float a = b->GetAngle();
         if (p.x == r->lastPos.x && p.y == r->lastPos.y && a == r->lastAngle) continue;
@@ -690,8 +743,7 @@ void WriteBack() {
         any = true;
     }
     if (!any) return;
-    for (auto& rp : s.bodies)
-        if (rp->body->GetType() != b2_staticBody) TakeChain(rp.get());
+    for (BodyRecord* r : s.moving) TakeChain(r);
 }
 
 bool HasRigidbody(const FixtureRecord* f) { return f->body && f->body->rb; }
@@ -701,8 +753,7 @@ bool HasRigidbody(const FixtureRecord* f) { return f->body && f->body->rb; }
 void OwnSensorPass() {
     State& s = S();
     for (auto& kv : s.pairs) kv.second.seen = false;
-    for (auto& fp : s.fixtures) {
-        FixtureRecord* sensor = fp.get();
+    for (FixtureRecord* sensor : s.sensors) {
         if (!sensor->trigger || !sensor->fixture || !sensor->body) continue;
         b2Body* sb = sensor->body->body;
         if (sb->GetType() == b2_dynamicBody) continue;
@@ -747,17 +798,23 @@ void Deliver(const Event& e, Collider* self, Collider* other) {
     GameObject* go = self->gameObject();
     std::vector<GameObject*> targets{go};
     if (Rigidbody* rb = self->AttachedRigidbody(); rb && rb->gameObject() != go) targets.push_back(rb->gameObject());
-    for (GameObject* g : targets) {
-        auto behaviours = g->GetComponents<Behaviour>();
-        for (Behaviour* b : behaviours) {
-            if (!b->isActiveAndEnabled() || b->IsDestroyRequested()) continue;
-            try {
-                if (e.kind == Event::TriggerEnter) b->OnTriggerEnter(other);
-                else if (e.kind == Event::TriggerExit) b->OnTriggerExit(other);
-                else b->OnCollisionEnter(other);
-            } catch (const std::exception& ex) {
-                Log::Errorf("trigger callback of {} on '{}' threw: {}", b->GetType().fullName, g->name(), ex.what());
-            }
+    // Handles, not pointers: a callback may destroy things at once.
+    std::vector<Ref<Behaviour>> behaviours;
+    for (GameObject* g : targets)
+        for (Behaviour* b : g->GetComponents<Behaviour>()) behaviours.emplace_back(b);
+    Ref<Collider> otherRef(other);
+    for (auto& ref : behaviours) {
+        Behaviour* b = ref.get();
+        if (!b || !otherRef) continue;
+        if (!b->isActiveAndEnabled() || b->IsDestroyRequested()) continue;
+        const std::string& type = b->GetType().fullName;  // static: outlives the behaviour
+        std::string name = b->gameObject()->name();
+        try {
+            if (e.kind == Event::TriggerEnter) b->OnTriggerEnter(other);
+            else if (e.kind == Event::TriggerExit) b->OnTriggerExit(other);
+            else b->OnCollisionEnter(other);
+        } catch (const std::exception& ex) {
+            Log::Errorf("trigger callback of {} on '{}' threw: {}", type, name, ex.what());
         }
     }
 }
@@ -800,6 +857,10 @@ void PhysicsWorld::AddCollider(Collider* c) {
     State& s = S();
     auto f = std::make_unique<FixtureRecord>();
     f->collider = c;
+    f->xform = c->transform();
+    f->kind = dynamic_cast<BoxCollider*>(c)      ? FixtureRecord::Kind::Box
+              : dynamic_cast<CircleCollider*>(c) ? FixtureRecord::Kind::Circle
+                                                 : FixtureRecord::Kind::Other;
     f->id = s.nextId++;
     f->pending = true;
     c->record = f.get();
@@ -816,6 +877,7 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
     DestroyFixture(f);
     DropPairsOf(f);
     std::erase(s.pendingFixtures, f);
+    std::erase(s.sensors, f);
     if (owner) {
         std::erase(owner->fixtures, f);
         if (!owner->rb && owner->fixtures.empty()) DestroyBodyRecord(owner);
@@ -841,11 +903,18 @@ void PhysicsWorld::RemoveJoint(HingeJoint* j) {
     std::erase_if(s.joints, [&](auto& p) { return p.get() == r; });
 }
 
-void PhysicsWorld::Sync() {
+namespace {
+void SyncAll(bool full) {
     State& s = S();
     W();
     PlacePending();
-    for (size_t i = 0; i < s.bodies.size(); ++i) SyncBody(s.bodies[i].get());
+    const unsigned phase = static_cast<unsigned>(s.steps % EditCheckPeriod);
+    for (size_t i = 0; i < s.moving.size(); ++i) SyncBody(s.moving[i], static_cast<unsigned>(i), phase, full);
+    // Static bodies: a part of them at each step (see EditCheckPeriod).
+    for (size_t i = full ? 0 : phase; i < s.bodies.size(); i += full ? 1 : EditCheckPeriod) {
+        BodyRecord* r = s.bodies[i].get();
+        if (!r->rb) SyncBody(r, full ? static_cast<unsigned>(i) : phase, phase, full);
+    }
     for (auto& j : s.joints) SyncJoint(j.get());
     if (s.refilter) {
         s.refilter = false;
@@ -854,19 +923,22 @@ void PhysicsWorld::Sync() {
     }
     SortBodies();
 }
+}  // namespace
+
+void PhysicsWorld::Sync() { SyncAll(true); }
 
 void PhysicsWorld::Step(float dt) {
     State& s = S();
-    Sync();
+    SyncAll(false);
     for (auto& j : s.joints) ApplySpring(j.get());
-    for (auto& r : s.bodies)
+    for (BodyRecord* r : s.moving)
         if (r->hasMoveTarget) {
             b2Vec2 p = r->body->GetPosition();
             r->body->SetLinearVelocity(b2Vec2((r->moveTarget.x - p.x) / dt, (r->moveTarget.y - p.y) / dt));
         }
     s.world->Step(dt, 8, 3);
     ++s.steps;
-    for (auto& r : s.bodies)
+    for (BodyRecord* r : s.moving)
         if (r->hasMoveTarget) {
             r->hasMoveTarget = false;
             r->body->SetLinearVelocity(b2Vec2_zero);
@@ -892,13 +964,17 @@ void PhysicsWorld::DeliverEvents() {
 b2World* PhysicsWorld::Box2DWorld() { return &W(); }
 
 void PhysicsWorld::SetVelocity(Rigidbody* rb, Vector3 v) {
+    // Kinematic bodies ignore velocities (nothing is kept for later either).
+    if (rb->isKinematic) {
+        rb->pendingVelocity = {};
+        return;
+    }
     BodyRecord* r = rb->record;
-    if (!r || r->body->GetType() != b2_dynamicBody || rb->isKinematic != r->kinematic) {
-        // Not in the world yet, or its type changes at the next step: applied then (if dynamic).
+    if (!r || r->body->GetType() != b2_dynamicBody) {
+        // Not in the world yet, or made dynamic at the next step: applied then.
         rb->pendingVelocity = v;
         return;
     }
-    if (rb->isKinematic) return;
     r->body->SetLinearVelocity(b2Vec2(v.x, v.y));
 }
 
@@ -910,12 +986,15 @@ Vector3 PhysicsWorld::GetVelocity(const Rigidbody* rb) {
 }
 
 void PhysicsWorld::SetAngularVelocity(Rigidbody* rb, float degPerSec) {
+    if (rb->isKinematic) {
+        rb->pendingAngularVelocity = 0;
+        return;
+    }
     BodyRecord* r = rb->record;
-    if (!r || r->body->GetType() != b2_dynamicBody || rb->isKinematic != r->kinematic) {
+    if (!r || r->body->GetType() != b2_dynamicBody) {
         rb->pendingAngularVelocity = degPerSec;
         return;
     }
-    if (rb->isKinematic) return;
     r->body->SetAngularVelocity(degPerSec * Mathf::Deg2Rad);
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/ObjectBuilder.h"
+#include "engine/core/SceneManager.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/HingeJoint.h"
 #include "engine/physics/Physics.h"
@@ -69,6 +70,26 @@ TEST_F(PhysicsTest, DynamicBoxFallsOntoStaticGroundAndSleepsAfterHalfASecondAtRe
     EXPECT_FALSE(rb->IsSleeping());
     Seconds(0.5f);
     EXPECT_TRUE(rb->IsSleeping());
+}
+
+TEST_F(PhysicsTest, EditedCollidersAreRebuilt) {
+    GameObject* ground = Box("Ground", {0, -1}, {10, 1});
+    GameObject* crate = Box("Crate", {0, 1}, {1, 1});
+    Rigidbody* rb = Body(crate);
+    Seconds(1.5f);
+    ASSERT_NEAR(crate->transform()->position().y, 0.0f, 0.05f);
+    // A trap door: the ground turns into a trigger and the crate falls through.
+    ground->GetComponent<BoxCollider>()->isTrigger = true;
+    rb->WakeUp();
+    Seconds(0.5f);
+    EXPECT_LT(crate->transform()->position().y, -0.5f);
+    // A box made larger in place is felt as such.
+    GameObject* shelf = Box("Shelf", {5, -1}, {1, 1});
+    GameObject* ball = Box("Ball", {7, 1}, {0.5f, 0.5f});
+    Body(ball);
+    shelf->GetComponent<BoxCollider>()->size = {6, 1, 1};
+    Seconds(1.0f);
+    EXPECT_NEAR(ball->transform()->position().y, -0.25f, 0.05f);
 }
 
 TEST_F(PhysicsTest, StepsAccumulateAtTwoHundredthsOfASecond) {
@@ -158,7 +179,8 @@ TEST_P(TriggerPairs, EntryAndExitAfterTheSteps) {
     h.Step(3);
     EXPECT_TRUE(probe->entered.empty());
     mover->transform()->setPosition({0.5f, 0, 0});  // the game moves it into the zone
-    h.Step(3);
+    // A moved static collider is seen within eight steps; bodies at the next step.
+    h.Step(12);
     if (c.expectEntry) {
         ASSERT_EQ(probe->entered.size(), 1u) << c.name;
         EXPECT_EQ(probe->entered[0], "Mover");
@@ -169,7 +191,7 @@ TEST_P(TriggerPairs, EntryAndExitAfterTheSteps) {
     h.Step(3);
     EXPECT_EQ(probe->entered.size(), c.expectEntry ? 1u : 0u) << "an entry is told once";
     mover->transform()->setPosition({5, 0, 0});
-    h.Step(3);
+    h.Step(12);
     EXPECT_EQ(probe->exited.size(), c.expectEntry ? 1u : 0u) << c.name;
 }
 
@@ -373,6 +395,32 @@ TEST_F(PhysicsTest, ChildBodyFollowsItsMovedKinematicParentAndWritesBackUnderIt)
     EXPECT_LT(crane->transform()->position().y, 1.0f);
     EXPECT_NEAR(arm->transform()->position().y, crane->transform()->position().y, 1e-3f);
     EXPECT_NEAR(arm->transform()->position().x - crane->transform()->position().x, 1.5f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, AReloadedScenePlaysOutExactlyTheSameWay) {
+    // A pile of boxes tumbling onto a slope: sensitive to the order in which Box2D finds pairs.
+    h.WriteAsset("scenes/Pile.json", R"({"objects": [
+      {"name": "Slope", "rotation": 12, "components": [{"type": "Engine.BoxCollider", "fields": {"size": [12, 1, 1]}}]},
+      {"name": "A", "position": [-1, 3, 0], "rotation": 20, "components": [{"type": "Engine.Rigidbody"}, {"type": "Engine.BoxCollider"}]},
+      {"name": "B", "position": [-0.6, 4.2, 0], "rotation": 45, "components": [{"type": "Engine.Rigidbody"}, {"type": "Engine.BoxCollider"}]},
+      {"name": "C", "position": [-0.2, 5.4, 0], "components": [{"type": "Engine.Rigidbody"}, {"type": "Engine.CircleCollider"}]},
+      {"name": "D", "position": [0.4, 6.6, 0], "rotation": 70, "components": [{"type": "Engine.Rigidbody"}, {"type": "Engine.BoxCollider", "fields": {"size": [2, 0.5, 1]}}]}]})");
+    auto run = [&] {
+        SceneManager::LoadScene("Pile");
+        h.Step(1);
+        h.Step(150);
+        std::vector<float> out;
+        for (const char* n : {"A", "B", "C", "D"}) {
+            Transform* t = GameObject::Find(n)->transform();
+            out.push_back(t->position().x);
+            out.push_back(t->position().y);
+            out.push_back(t->rotation());
+        }
+        return out;
+    };
+    const std::vector<float> first = run();
+    h.Step(7);  // another frame/step phase is fine: the loads land on whole frames of 1/60 s
+    EXPECT_EQ(run(), first);
 }
 
 TEST_F(PhysicsTest, TemplateFieldsRoundTripThroughAScene) {

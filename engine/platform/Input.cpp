@@ -29,11 +29,22 @@ struct State {
     Vector2 mouse;
     bool sdlMouseHeld = false;
     std::map<SDL_FingerID, int> fingers;  // SDL finger -> our small id (1, 2, ...; 0 is the mouse)
+    std::vector<Touch> visible;            // what the game reads: the touches minus the captured ones
+    std::set<int> hidden;                  // fingers the capture holds until they end
+    bool captured = false;
 };
 State s;
+std::function<bool()> captureFn;
 
 Touch* FindTouch(int id) {
     for (auto& t : s.touches) {
+        if (t.fingerId == id) return &t;
+    }
+    return nullptr;
+}
+
+const Touch* FindVisible(int id) {
+    for (auto& t : s.visible) {
         if (t.fingerId == id) return &t;
     }
     return nullptr;
@@ -78,7 +89,7 @@ void MoveTo(Touch& t, Vector2 position) {
 }  // namespace
 
 int Input::touchCount() {
-    return static_cast<int>(s.touches.size());
+    return static_cast<int>(s.visible.size());
 }
 
 Touch Input::GetTouch(int i) {
@@ -86,23 +97,35 @@ Touch Input::GetTouch(int i) {
         Log::Errorf("Input.GetTouch({}): only {} touches this frame", i, touchCount());
         return {};
     }
-    return s.touches[static_cast<size_t>(i)];
+    return s.visible[static_cast<size_t>(i)];
 }
 
 const std::vector<Touch>& Input::touches() {
+    return s.visible;
+}
+
+const std::vector<Touch>& Input::RawTouches() {
     return s.touches;
 }
 
+void Input::SetCapture(std::function<bool()> capturing) {
+    captureFn = std::move(capturing);
+}
+
+bool Input::IsCaptured() {
+    return s.captured;
+}
+
 bool Input::GetMouseButton(int button) {
-    const Touch* t = button == 0 ? FindTouch(0) : nullptr;
+    const Touch* t = button == 0 ? FindVisible(0) : nullptr;
     return t && !IsOver(*t);
 }
 bool Input::GetMouseButtonDown(int button) {
-    const Touch* t = button == 0 ? FindTouch(0) : nullptr;
+    const Touch* t = button == 0 ? FindVisible(0) : nullptr;
     return t && t->phase == TouchPhase::Began;
 }
 bool Input::GetMouseButtonUp(int button) {
-    const Touch* t = button == 0 ? FindTouch(0) : nullptr;
+    const Touch* t = button == 0 ? FindVisible(0) : nullptr;
     return t && IsOver(*t);
 }
 Vector2 Input::mousePosition() {
@@ -254,6 +277,34 @@ void Input::BeginFrame() {
         if (p.id == 0 && !waiting.count(0) && (t || FindTouch(0))) s.mouse = p.position;
     }
     s.queue = std::move(later);
+    UpdateVisible();
+}
+
+void Input::UpdateVisible() {
+    const bool wasCaptured = s.captured;
+    s.captured = captureFn && captureFn();
+    std::vector<Touch> shown;
+    for (const Touch& t : s.touches) {
+        if (s.hidden.count(t.fingerId)) continue;
+        if (s.captured) {
+            // Held from before: the game sees it end, once, as a cancel.
+            bool held = wasCaptured ? false : t.phase != TouchPhase::Began;
+            if (held && !IsOver(t)) {
+                Touch cancelled = t;
+                cancelled.phase = TouchPhase::Canceled;
+                shown.push_back(cancelled);
+            }
+            s.hidden.insert(t.fingerId);
+            continue;
+        }
+        shown.push_back(t);
+    }
+    // A hidden finger is free again once its touch is gone.
+    std::erase_if(s.hidden, [](int id) {
+        const Touch* t = FindTouch(id);
+        return !t;
+    });
+    s.visible = std::move(shown);
 }
 
 void Input::Reset() {

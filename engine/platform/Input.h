@@ -54,8 +54,20 @@ public:
     // that phase for the frame: later events of the same finger wait for the next BeginFrame.
     static void BeginFrame();
 
-    // Tests: no touches, nothing queued.
+    // Tests: no touches, nothing queued; the capture is kept.
     static void Reset();
+
+    // A full-screen layer (an ad, a modal overlay) that takes every touch while `capturing` returns
+    // true: the touches above then read empty, a touch held when the capture began ends once as
+    // Canceled, and a touch that began under the capture stays hidden until it ends. The layer itself
+    // reads RawTouches(). Asked once per frame, at BeginFrame. Null: no capture.
+    static void SetCapture(std::function<bool()> capturing);
+    static bool IsCaptured();
+    // Every touch of the frame, captured or not.
+    static const std::vector<Touch>& RawTouches();
+
+private:
+    static void UpdateVisible();
 };
 
 }  // namespace Engine

@@ -214,3 +214,37 @@ TEST_F(InputTest, GetTouchOutOfRangeIsLoggedNotACrash) {
 
 }  // namespace
 }  // namespace Engine
+
+namespace Engine {
+namespace {
+
+// A full-screen layer takes the touches: a held stroke ends once as a cancel, a tap made under the
+// layer never reaches the game, even when the layer goes while the finger is still down.
+TEST_F(InputTest, ACaptureHidesTouchesFromTheGameButNotFromTheLayer) {
+    bool capturing = false;
+    Input::SetCapture([&] { return capturing; });
+    Input::InjectPress(0, {10, 10});
+    EXPECT_EQ(Frame(), "0:B@10,10");
+    capturing = true;
+    Input::InjectMove(0, {20, 10});
+    EXPECT_EQ(Frame(), "0:C@20,10");
+    EXPECT_TRUE(Input::IsCaptured());
+    EXPECT_FALSE(Input::GetMouseButton(0));
+    EXPECT_EQ(Frame(), "");
+    ASSERT_EQ(Input::RawTouches().size(), 1u);
+    Input::InjectRelease(0, {20, 10});
+    EXPECT_EQ(Frame(), "");
+    EXPECT_EQ(Input::RawTouches()[0].phase, TouchPhase::Ended);
+    Input::InjectPress(1, {5, 5});
+    EXPECT_EQ(Frame(), "");
+    capturing = false;
+    EXPECT_EQ(Frame(), "");  // began under the layer: hidden until it ends
+    Input::InjectRelease(1, {5, 5});
+    EXPECT_EQ(Frame(), "");
+    Input::InjectPress(0, {7, 7});
+    EXPECT_EQ(Frame(), "0:B@7,7");
+    Input::SetCapture(nullptr);
+}
+
+}  // namespace
+}  // namespace Engine

@@ -38,14 +38,22 @@ int endedAttempts = 0;
 constexpr int StageLoadTries = 4;
 }  // namespace
 
-int InGameManager::EndedAttemptCount() { return endedAttempts; }
-void InGameManager::SetAttemptLimit(int count) { LaunchOptions::Current().stageLimit = count; }
-void InGameManager::ResetAttemptCount() { endedAttempts = 0; }
+int InGameManager::EndedAttemptCount() {
+    return endedAttempts;
+}
+void InGameManager::SetAttemptLimit(int count) {
+    LaunchOptions::Current().stageLimit = count;
+}
+void InGameManager::ResetAttemptCount() {
+    endedAttempts = 0;
+}
 
 InGameManager::InGameManager() : compositeDisposable(std::make_shared<Engine::Rx::CompositeDisposable>()) {}
 InGameManager::~InGameManager() = default;
 
-StageData* InGameManager::CurrentStageData() const { return currentStageData.get(); }
+StageData* InGameManager::CurrentStageData() const {
+    return currentStageData.get();
+}
 
 void InGameManager::Serialize(Engine::Archive& ar) {
     Behaviour::Serialize(ar);
@@ -55,18 +63,22 @@ void InGameManager::Serialize(Engine::Archive& ar) {
     ar.Field("clearEffectObj", clearEffectObj);
 }
 
-void InGameManager::OnDestroy() { compositeDisposable->Clear(); }
+void InGameManager::OnDestroy() {
+    compositeDisposable->Clear();
+}
 
 void InGameManager::Initlaize() {
     saveData = &GameManager::Instance()->GetUserSaveData();
     // Connected before any load, so that a stage whose data never arrives can still be left.
     WireRetryButton();
-    auto sub = AddressableAssetManager::LoadAsObservable<StageCountData>(AssetPath::ScriptableObject::StageCountData())
-                   .Subscribe([this](StageCountData* count) { OnStageCountLoaded(count->StageDataCount); },
-                              [this](std::exception_ptr) {
-                                  Engine::Log::Error("InGameManager: the stage count could not be loaded; using 1");
-                                  OnStageCountLoaded(1);
-                              });
+    auto sub =
+        AddressableAssetManager::LoadAsObservable<StageCountData>(
+            AssetPath::ScriptableObject::StageCountData())
+            .Subscribe([this](StageCountData* count) { OnStageCountLoaded(count->StageDataCount); },
+                       [this](std::exception_ptr) {
+                           Engine::Log::Error("InGameManager: the stage count could not be loaded; using 1");
+                           OnStageCountLoaded(1);
+                       });
     Engine::Rx::AddTo(sub, this);
 }
 
@@ -104,36 +116,43 @@ void InGameManager::OnStageCountLoaded(int stageCount) {
 
 void InGameManager::LoadStageData(int id, int stageCount, int triesLeft) {
     currentStageID = id;
-    auto sub = AddressableAssetManager::LoadAsObservable<StageData>(AssetPath::ScriptableObject::StageDataByID(id))
-                   .Subscribe([this](StageData* data) { OnStageLoaded(data); },
-                              [this, id, stageCount, triesLeft](std::exception_ptr) {
-                                  OnStageDataFailed(id, stageCount, triesLeft - 1);
-                              });
+    auto sub =
+        AddressableAssetManager::LoadAsObservable<StageData>(AssetPath::ScriptableObject::StageDataByID(id))
+            .Subscribe([this](StageData* data) { OnStageLoaded(data); },
+                       [this, id, stageCount, triesLeft](std::exception_ptr) {
+                           OnStageDataFailed(id, stageCount, triesLeft - 1);
+                       });
     Engine::Rx::AddTo(sub, this);
 }
 
 void InGameManager::OnStageDataFailed(int failedID, int stageCount, int triesLeft) {
     if (triesLeft <= 0) {
-        Engine::Log::Errorf("InGameManager: no stage data could be loaded (last tried {}); only retry is left",
-                            failedID);
+        Engine::Log::Errorf(
+            "InGameManager: no stage data could be loaded (last tried {}); only retry is left", failedID);
         return;
     }
     int id = Engine::Random::Range(1, stageCount + 1);
     if (stageCount > 1 && id == failedID) id = id % stageCount + 1;
-    Engine::Log::Errorf("InGameManager: stage {} could not be loaded; playing stage {} instead", failedID, id);
+    Engine::Log::Errorf("InGameManager: stage {} could not be loaded; playing stage {} instead", failedID,
+                        id);
     isRandomStage = true;
     LoadStageData(id, stageCount, triesLeft);
 }
 
 void InGameManager::OnStageLoaded(StageData* data) {
     currentStageData = data;
-    if (StageManager* sm = stageManager.get()) sm->Initialize(data);
-    else Engine::Log::Error("InGameManager: no stageManager");
-    if (Crane* c = crane.get()) c->Initialize(data);
-    else Engine::Log::Error("InGameManager: no crane");
+    if (StageManager* sm = stageManager.get())
+        sm->Initialize(data);
+    else
+        Engine::Log::Error("InGameManager: no stageManager");
+    if (Crane* c = crane.get())
+        c->Initialize(data);
+    else
+        Engine::Log::Error("InGameManager: no crane");
 
     const int saved = saveData ? saveData->StageID() : 1;
-    Engine::Trace::Emit("stageBuilt", {{"stage", currentStageID}, {"saved", saved}, {"random", isRandomStage}});
+    Engine::Trace::Emit("stageBuilt",
+                        {{"stage", currentStageID}, {"saved", saved}, {"random", isRandomStage}});
 
     MainGameModel* model = MainGameModel::Instance();
     if (saved == 1) {
@@ -145,7 +164,8 @@ void InGameManager::OnStageLoaded(StageData* data) {
         model->SetGameState(GameState::Draw);
     }
 
-    Engine::Rx::AddTo(model->GameStateAsObservable(this).Subscribe([this](GameState s) { SetState(s); }), this);
+    Engine::Rx::AddTo(model->GameStateAsObservable(this).Subscribe([this](GameState s) { SetState(s); }),
+                      this);
 }
 
 void InGameManager::WaitTitleAndTutorial() {
@@ -172,12 +192,23 @@ void InGameManager::SetState(GameState state) {
     switch (state) {
         case GameState::Title:
         case GameState::Tutorial:
-        case GameState::InterstatialCompleted: break;
-        case GameState::Draw: StartGame(); break;
-        case GameState::MoveCrane: PlayCraneGame(); break;
-        case GameState::StopCrane: StopCrane(); break;
-        case GameState::Clear: ClearGame(); break;
-        case GameState::GameOver: GameOver(gameOverReason); break;
+        case GameState::InterstatialCompleted:
+            break;
+        case GameState::Draw:
+            StartGame();
+            break;
+        case GameState::MoveCrane:
+            PlayCraneGame();
+            break;
+        case GameState::StopCrane:
+            StopCrane();
+            break;
+        case GameState::Clear:
+            ClearGame();
+            break;
+        case GameState::GameOver:
+            GameOver(gameOverReason);
+            break;
         case GameState::DelayGameOver:
             // Bound to the manager, not to the state: later changes do not cancel it.
             Engine::Rx::AddTo(Engine::Rx::Timer(3.0).Subscribe([this](int64_t) {
@@ -223,7 +254,8 @@ void InGameManager::StopCrane() {
 }
 
 void InGameManager::ClearGame() {
-    Engine::Trace::Emit("cleared", {{"stage", currentStageID}, {"saved", saveData ? saveData->StageID() : 0}});
+    Engine::Trace::Emit("cleared",
+                        {{"stage", currentStageID}, {"saved", saveData ? saveData->StageID() : 0}});
     // Timed from entering Clear and bound to the manager, so the next state does not cancel them.
     Engine::Rx::AddTo(Engine::Rx::Timer(0.5).Subscribe([this](int64_t) {
         Vibration::Vibrate(VibrationType::Short);
@@ -294,6 +326,8 @@ void InGameManager::NextStage() {
     if (SceneLoader* loader = SceneLoader::Instance()) loader->ChangeScene(SceneName::MainGame);
 }
 
-void InGameManager::GameClearByDebug() { MainGameModel::Instance()->SetGameState(GameState::Clear); }
+void InGameManager::GameClearByDebug() {
+    MainGameModel::Instance()->SetGameState(GameState::Clear);
+}
 
 }  // namespace Plume

@@ -36,8 +36,8 @@ public:
 
     // Attempts whose reload has been requested in this process (each attempt counts once).
     static int EndedAttemptCount();
-    // Quits the application once `count` attempts have ended; 0 or less: never. Starts as
-    // LaunchOptions::Current().stageLimit.
+    // Quits the application once `count` attempts have ended; 0 or less: never. Sets the same
+    // limit as --stages (LaunchOptions::Current().stageLimit).
     static void SetAttemptLimit(int count);
     static void ResetAttemptCount();
     // Whether this attempt's reload has been requested (by the next-stage press or a game over).

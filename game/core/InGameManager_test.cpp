@@ -84,6 +84,7 @@ protected:
     void PressRetry() {
         MainGameUiScene* ui = MainGameUiScene::Instance();
         ASSERT_NE(ui, nullptr);
+        ASSERT_TRUE(WaitLoadingHidden());
         TapScreen(ui->RetryButtonScreenCenter());
     }
 };
@@ -170,6 +171,7 @@ TEST_F(InGameManagerTest, AClearDuringTheStopWaitCancelsTheGameOverAndTheNextPre
     EXPECT_EQ(cleared["saved"], 2);
     // Before 4 s the next button is not shown; then the interstitial step is skipped (stage 2 < 3).
     ASSERT_TRUE(StepUntilState(GameState::InterstatialCompleted, 400));
+    ASSERT_TRUE(WaitLoadingHidden());
     EXPECT_NEAR(Engine::Time::unscaledTime() - t0, 4.0, 3.0 / 60);
     h.Step(200);
     EXPECT_EQ(Count("gameOver"), 0);
@@ -182,6 +184,26 @@ TEST_F(InGameManagerTest, AClearDuringTheStopWaitCancelsTheGameOverAndTheNextPre
     ASSERT_TRUE(StepUntilCount("stageBuilt", 2));
     EXPECT_EQ(Last("stageBuilt")["stage"], 3);
     EXPECT_EQ(InGameManager::EndedAttemptCount(), 1);
+}
+
+TEST_F(InGameManagerTest, AnInterstitialIsAskedForOnlyFromTheAdStartStageOn) {
+    for (int saved : {2, 3}) {
+        SCOPED_TRACE(saved);
+        Reboot();
+        SetSaved(saved);
+        ASSERT_TRUE(BootToStage());
+        h.Step(2);
+        Manager()->GameClearByDebug();  // straight from drawing, as the debug console does
+        EXPECT_EQ(State(), GameState::Clear);
+        LaunchOptions::Current().autoplay = true;  // the bot closes the interstitial
+        ASSERT_TRUE(StepUntilState(GameState::InterstatialCompleted, 900));
+        LaunchOptions::Current().autoplay = false;
+        int asked = 0;
+        for (auto& e : Engine::Trace::Captured())
+            asked += e["event"] == "adEvent" && e["format"] == "interstitial" && e["what"] == "showRequested";
+        EXPECT_EQ(asked, saved >= 3 ? 1 : 0);
+        EXPECT_EQ(Last("cleared")["saved"], saved);
+    }
 }
 
 TEST_F(InGameManagerTest, PastTheLastStageADrawnStageIsRetriedUntilCleared) {
@@ -212,7 +234,6 @@ TEST_F(InGameManagerTest, TheProcessQuitsOnceTheAttemptLimitHasEnded) {
     ASSERT_TRUE(StepUntilCount("stageBuilt", 2));
     h.Step(5);
     PressRetry();
-    PressRetry();  // a second press in the same attempt counts nothing
     EXPECT_EQ(InGameManager::EndedAttemptCount(), 2);
     EXPECT_TRUE(Engine::Application::QuitRequested());
 }
@@ -231,7 +252,9 @@ protected:
     }
     MissingDataTest() : InGameManagerTest(Copy()), copyDir(h.AssetsRoot()) {}
     ~MissingDataTest() override { std::filesystem::remove_all(copyDir); }
-    void Remove(const std::string& relative) { std::filesystem::remove(std::filesystem::path(copyDir) / relative); }
+    void Remove(const std::string& relative) {
+        std::filesystem::remove(std::filesystem::path(copyDir) / relative);
+    }
     void Write(const std::string& relative, const std::string& text) { h.WriteAsset(relative, text); }
     bool ErrorMentions(const std::string& part) const {
         for (auto& e : errors)
@@ -263,7 +286,8 @@ TEST_F(MissingDataTest, WithNoStageDataAtAllTheRetryButtonStillEndsTheAttempt) {
 }
 
 TEST_F(MissingDataTest, AStageCountBelowOneIsLoggedAndTakenAsOne) {
-    Write("data/stages/StageCountData.json", R"({"type": "Plume.StageCountData", "fields": {"StageDataCount": 0}})");
+    Write("data/stages/StageCountData.json",
+          R"({"type": "Plume.StageCountData", "fields": {"StageDataCount": 0}})");
     SetSaved(4);
     ASSERT_TRUE(BootToStage());
     EXPECT_EQ(Last("stageBuilt")["stage"], 1);

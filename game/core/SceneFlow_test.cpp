@@ -144,14 +144,15 @@ TEST_F(SceneFlowTest, AChangeWithTheLoadingViewKeepsItForTheLoadingTime) {
     SceneLoader* loader = SceneLoader::Instance();
     ASSERT_NE(loader, nullptr);
     EXPECT_FALSE(ViewActive());  // Boot is not in the list
-    const int64_t asked = Time::frameCount() + 1;
     h.Step();
     loader->ChangeScene(SceneName::MainGame);
     EXPECT_TRUE(loader->IsLoadingViewRequired());
     EXPECT_TRUE(ViewActive());
     h.Step();  // the load lands at the end of this frame
     h.Step();  // one frame later the controller is initialized and reports back
-    EXPECT_EQ(calls.FrameOf("main.init"), asked + 1);
+    const int64_t loaded = EventFrame("sceneLoaded", "scene", "MainGame");
+    ASSERT_GT(loaded, 0);
+    EXPECT_EQ(calls.FrameOf("main.init"), loaded + 1);
     EXPECT_TRUE(ViewActive());
     // 1 s of frames at 1/60 s: hidden and ended together, then never again.
     ASSERT_TRUE(h.StepUntil([] { return calls.Count("main.end") > 0; }, 120));

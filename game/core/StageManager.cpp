@@ -28,8 +28,10 @@ Engine::GameObject* StageManager::Initialize(StageData* data) {
 Engine::GameObject* StageManager::CreateStage(StageTemplate* stageTemplate) {
     if (!stageTemplate) return nullptr;
     Engine::GameObject* stage = Engine::Instantiate(stageTemplate->gameObject(), stageRoot.get());
-    if (Hole* hole = StageTemplate::GetHole()) hole->Initialize();
-    else Engine::Log::Error("StageManager: the stage has no active Hole");
+    if (Hole* hole = StageTemplate::GetHole())
+        hole->Initialize();
+    else
+        Engine::Log::Error("StageManager: the stage has no active Hole");
     return stage;
 }
 

@@ -7,6 +7,8 @@ namespace Plume {
 
 ENGINE_REGISTER_TYPE(StageTemplate)
 
-Hole* StageTemplate::GetHole() { return Engine::SceneManager::FindObjectOfType<Hole>(); }
+Hole* StageTemplate::GetHole() {
+    return Engine::SceneManager::FindObjectOfType<Hole>();
+}
 
 }  // namespace Plume

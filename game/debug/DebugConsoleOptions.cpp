@@ -20,7 +20,9 @@ namespace {
 using Sdk::Console::Option;
 
 // Tenths, as the page steps them, so 2.9999 typed in does not drift.
-float Tenths(float v, float lo, float hi) { return std::clamp(std::round(v * 10) / 10, lo, hi); }
+float Tenths(float v, float lo, float hi) {
+    return std::clamp(std::round(v * 10) / 10, lo, hi);
+}
 }  // namespace
 
 const std::shared_ptr<DebugConsoleOptions>& DebugConsoleOptions::Current() {
@@ -28,7 +30,9 @@ const std::shared_ptr<DebugConsoleOptions>& DebugConsoleOptions::Current() {
     return current;
 }
 
-void DebugConsoleOptions::OnStartup() { Sdk::Console::AddOptionContainer(Current()); }
+void DebugConsoleOptions::OnStartup() {
+    Sdk::Console::AddOptionContainer(Current());
+}
 
 void DebugConsoleOptions::GameScene() {
     if (SceneLoader* loader = SceneLoader::Instance()) {
@@ -70,16 +74,36 @@ void DebugConsoleOptions::SetStageLevel(int value) {
     if (GameManager* gm = GameManager::Instance()) gm->SaveStageID(std::clamp(value, 1, 99));
 }
 
-float DebugConsoleOptions::DescentSpeed() const { return GameConfig::Instance()->Crane.DescentSpeed; }
-void DebugConsoleOptions::SetDescentSpeed(float value) { GameConfig::Instance()->Crane.DescentSpeed = Tenths(value, 1, 10); }
-float DebugConsoleOptions::RiseSpeed() const { return GameConfig::Instance()->Crane.RiseSpeed; }
-void DebugConsoleOptions::SetRiseSpeed(float value) { GameConfig::Instance()->Crane.RiseSpeed = Tenths(value, 1, 10); }
-int DebugConsoleOptions::OpenAngle() const { return GameConfig::Instance()->Crane.OpenAngle; }
-void DebugConsoleOptions::SetOpenAngle(int value) { GameConfig::Instance()->Crane.OpenAngle = std::clamp(value, 1, 120); }
-int DebugConsoleOptions::CloseAngle() const { return GameConfig::Instance()->Crane.CloseAngle; }
-void DebugConsoleOptions::SetCloseAngle(int value) { GameConfig::Instance()->Crane.CloseAngle = std::clamp(value, 1, 120); }
-bool DebugConsoleOptions::IsFingerShowed() const { return GameConfig::Instance()->Ad.IsFingerShowed; }
-void DebugConsoleOptions::SetIsFingerShowed(bool value) { GameConfig::Instance()->Ad.IsFingerShowed = value; }
+float DebugConsoleOptions::DescentSpeed() const {
+    return GameConfig::Instance()->Crane.DescentSpeed;
+}
+void DebugConsoleOptions::SetDescentSpeed(float value) {
+    GameConfig::Instance()->Crane.DescentSpeed = Tenths(value, 1, 10);
+}
+float DebugConsoleOptions::RiseSpeed() const {
+    return GameConfig::Instance()->Crane.RiseSpeed;
+}
+void DebugConsoleOptions::SetRiseSpeed(float value) {
+    GameConfig::Instance()->Crane.RiseSpeed = Tenths(value, 1, 10);
+}
+int DebugConsoleOptions::OpenAngle() const {
+    return GameConfig::Instance()->Crane.OpenAngle;
+}
+void DebugConsoleOptions::SetOpenAngle(int value) {
+    GameConfig::Instance()->Crane.OpenAngle = std::clamp(value, 1, 120);
+}
+int DebugConsoleOptions::CloseAngle() const {
+    return GameConfig::Instance()->Crane.CloseAngle;
+}
+void DebugConsoleOptions::SetCloseAngle(int value) {
+    GameConfig::Instance()->Crane.CloseAngle = std::clamp(value, 1, 120);
+}
+bool DebugConsoleOptions::IsFingerShowed() const {
+    return GameConfig::Instance()->Ad.IsFingerShowed;
+}
+void DebugConsoleOptions::SetIsFingerShowed(bool value) {
+    GameConfig::Instance()->Ad.IsFingerShowed = value;
+}
 
 void DebugConsoleOptions::OnPropertyChanged(const std::string& propertyName) {
     OptionChanged.Invoke(propertyName);
@@ -114,20 +138,27 @@ std::vector<Option> DebugConsoleOptions::Options() {
     return {
         action("GameScene", category1, "ゲームシーン", [this] { GameScene(); }),
         action("GameClear", category1, "ゲームクリア", [this] { GameClear(); }),
-        value("StageLevel", category2, "レベル設定", K::Int, 1, 99, 1, [this] { return StageLevel(); },
-              [this](double v) { SetStageLevel(static_cast<int>(std::lround(v))); }),
-        value("DescentSpeed", category3, "クレーンが降下する速度", K::Float, 1, 10, 0.1, [this] { return DescentSpeed(); },
-              [this](double v) { SetDescentSpeed(static_cast<float>(v)); }),
-        value("RiseSpeed", category3, "クレーンが上昇する速度", K::Float, 1, 10, 0.1, [this] { return RiseSpeed(); },
-              [this](double v) { SetRiseSpeed(static_cast<float>(v)); }),
-        value("OpenAngle", category3, "クレーンを開く角度", K::Int, 1, 120, 1, [this] { return OpenAngle(); },
-              [this](double v) { SetOpenAngle(static_cast<int>(std::lround(v))); }),
-        value("CloseAngle", category3, "クレーンを閉じる角度", K::Int, 1, 120, 1, [this] { return CloseAngle(); },
-              [this](double v) { SetCloseAngle(static_cast<int>(std::lround(v))); }),
+        value(
+            "StageLevel", category2, "レベル設定", K::Int, 1, 99, 1, [this] { return StageLevel(); },
+            [this](double v) { SetStageLevel(static_cast<int>(std::lround(v))); }),
+        value(
+            "DescentSpeed", category3, "クレーンが降下する速度", K::Float, 1, 10, 0.1,
+            [this] { return DescentSpeed(); }, [this](double v) { SetDescentSpeed(static_cast<float>(v)); }),
+        value(
+            "RiseSpeed", category3, "クレーンが上昇する速度", K::Float, 1, 10, 0.1,
+            [this] { return RiseSpeed(); }, [this](double v) { SetRiseSpeed(static_cast<float>(v)); }),
+        value(
+            "OpenAngle", category3, "クレーンを開く角度", K::Int, 1, 120, 1, [this] { return OpenAngle(); },
+            [this](double v) { SetOpenAngle(static_cast<int>(std::lround(v))); }),
+        value(
+            "CloseAngle", category3, "クレーンを閉じる角度", K::Int, 1, 120, 1,
+            [this] { return CloseAngle(); },
+            [this](double v) { SetCloseAngle(static_cast<int>(std::lround(v))); }),
         action("OnAdvertisement", category4, "表示", [this] { OnAdvertisement(); }),
         action("OffAdvertisement", category4, "非表示", [this] { OffAdvertisement(); }),
-        value("IsFingerShowed", category4, "指を表示するか", K::Bool, 0, 1, 1, [this] { return IsFingerShowed() ? 1 : 0; },
-              [this](double v) { SetIsFingerShowed(v != 0); }),
+        value(
+            "IsFingerShowed", category4, "指を表示するか", K::Bool, 0, 1, 1,
+            [this] { return IsFingerShowed() ? 1 : 0; }, [this](double v) { SetIsFingerShowed(v != 0); }),
     };
 }
 

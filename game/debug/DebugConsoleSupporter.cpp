@@ -28,7 +28,9 @@ void DebugConsoleSupporter::Setup() {
     if (Engine::GameObject* r = supporter->root.get()) {
         auto* console = r->GetComponent<Sdk::Console::DebugConsole>();
         Engine::Behaviour* owner = console;
-        if (owner) Engine::Rx::AddTo(Engine::Rx::EveryUpdate().Subscribe([supporter](int64_t) { supporter->Poll(); }), owner);
+        if (owner)
+            Engine::Rx::AddTo(
+                Engine::Rx::EveryUpdate().Subscribe([supporter](int64_t) { supporter->Poll(); }), owner);
     }
     Engine::Log::Info("DebugConsoleSupporter Setup End");
 }

@@ -31,10 +31,12 @@ class DebugConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         harness = std::make_unique<Engine::Testing::EngineHarness>();
-        harness->WriteAsset("resources/Zelk.Basic.Config.json",
-                            R"({"type": "Zelk.BasicConfig", "fields": {"isDebugMode": false, "encryptHashKey": "0123456789abcdef-test"}})");
-        harness->WriteAsset("resources/Plume.Ad.Config.json",
-                            R"({"type": "Plume.AdNetworkConfig", "fields": {"testAppKey": "t", "appKey": "a"}})");
+        harness->WriteAsset(
+            "resources/Zelk.Basic.Config.json",
+            R"({"type": "Zelk.BasicConfig", "fields": {"isDebugMode": false, "encryptHashKey": "0123456789abcdef-test"}})");
+        harness->WriteAsset(
+            "resources/Plume.Ad.Config.json",
+            R"({"type": "Plume.AdNetworkConfig", "fields": {"testAppKey": "t", "appKey": "a"}})");
         harness->WriteAsset("build.json", R"({"scenes": ["Empty"]})");
         harness->WriteAsset("scenes/Empty.json", R"({"objects": []})");
         Engine::Application::SetPersistentDataPath(harness->TempDir() + "/data");

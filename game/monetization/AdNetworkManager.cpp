@@ -1,6 +1,7 @@
 #include "game/monetization/AdNetworkManager.h"
 
 #include <map>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
@@ -21,7 +22,9 @@ void TraceAd(const char* format, const char* what) {
     Engine::Trace::Emit("adEvent", {{"format", format}, {"what", what}});
 }
 
-const char* BoolText(bool value) { return value ? "True" : "False"; }
+const char* BoolText(bool value) {
+    return value ? "True" : "False";
+}
 
 std::string ErrorText(const char* event, const Sdk::Ads::AdError& error) {
     return std::string(event) + " code = " + std::to_string(error.code) + " des = " + error.description;
@@ -46,11 +49,22 @@ struct AdNetworkManager::Impl {
     std::function<void()> onBannerLoaded;
     std::map<int, Engine::Rx::DisposablePtr> timers;
     int nextTimer = 0;
+    // Undoes the SDK subscriptions, valid while the SDK of that generation is in use.
+    std::vector<std::function<void()>> unsubscribe;
+    unsigned subscribedTo = 0;
 
     explicit Impl(AdNetworkManager& owner) : m(owner) {}
     ~Impl() {
         for (auto& [id, d] : timers)
             if (d) d->Dispose();
+        if (!unsubscribe.empty() && subscribedTo == Sdk::Ads::MediationGeneration())
+            for (auto& u : unsubscribe) u();
+    }
+
+    template <typename E, typename H>
+    void On(E& event, H handler) {
+        const auto id = event.Add(std::move(handler));
+        unsubscribe.push_back([&event, id] { event.Remove(id); });
     }
 
     static Sdk::Ads::IAdMediation& Sdk() { return Sdk::Ads::Mediation(); }
@@ -65,11 +79,12 @@ struct AdNetworkManager::Impl {
     void After(double seconds, std::function<void()> work) {
         const int id = nextTimer++;
         auto fired = std::make_shared<bool>(false);
-        auto d = Engine::Rx::Timer(seconds, true).Subscribe([this, id, fired, work = std::move(work)](int64_t) {
-            *fired = true;
-            timers.erase(id);
-            work();
-        });
+        auto d =
+            Engine::Rx::Timer(seconds, true).Subscribe([this, id, fired, work = std::move(work)](int64_t) {
+                *fired = true;
+                timers.erase(id);
+                work();
+            });
         if (!*fired) timers[id] = d;
     }
 
@@ -84,69 +99,74 @@ struct AdNetworkManager::Impl {
 
     void Subscribe() {
         auto& e = Sdk().Events();
-        e.rewardedVideoAdOpened.Add([this] {
+        subscribedTo = Sdk::Ads::MediationGeneration();
+        On(e.rewardedVideoAdOpened, [this] {
             m.DebugLog("RewardedVideoAdOpenedEvent");
             TraceAd("reward", "opened");
         });
-        e.rewardedVideoAdClosed.Add([this] {
+        On(e.rewardedVideoAdClosed, [this] {
             m.DebugLog("RewardedVideoAdClosedEvent");
             TraceAd("reward", "closed");
-            Run(onRewardClosed);
-            m.IsRewardShowing = false;
+            // Taken out before running, here and below: a callback may ask for the next show.
+            auto closed = std::move(onRewardClosed);
             onRewardError = nullptr;
             onRewardClosed = nullptr;
+            m.IsRewardShowing = false;
+            if (closed) closed();
         });
-        e.rewardedVideoAvailabilityChanged.Add([this](bool available) {
+        On(e.rewardedVideoAvailabilityChanged, [this](bool available) {
             m.DebugLog(std::string("RewardedVideoAvailabilityChangedEvent value = ") + BoolText(available));
             TraceAd("reward", available ? "loaded" : "loadFailed");
         });
-        e.rewardedVideoAdStarted.Add([this] {
+        On(e.rewardedVideoAdStarted, [this] {
             m.DebugLog("RewardedVideoAdStartedEvent");
             TraceAd("reward", "shown");
         });
-        e.rewardedVideoAdEnded.Add([this] {
+        On(e.rewardedVideoAdEnded, [this] {
             m.DebugLog("RewardedVideoAdEndedEvent");
             TraceAd("reward", "hidden");
         });
-        e.rewardedVideoAdRewarded.Add([this](const Sdk::Ads::Placement& p) {
-            m.DebugLog("RewardedVideoAdRewardedEvent amount = " + std::to_string(p.rewardAmount) + " name = " +
-                       p.rewardName);
+        On(e.rewardedVideoAdRewarded, [this](const Sdk::Ads::Placement& p) {
+            m.DebugLog("RewardedVideoAdRewardedEvent amount = " + std::to_string(p.rewardAmount) +
+                       " name = " + p.rewardName);
             TraceAd("reward", "rewarded");
-            Run(onRewardGet);
+            auto get = std::move(onRewardGet);
             onRewardGet = nullptr;
             onRewardError = nullptr;
+            if (get) get();
         });
-        e.rewardedVideoAdShowFailed.Add([this](const Sdk::Ads::AdError& error) {
+        On(e.rewardedVideoAdShowFailed, [this](const Sdk::Ads::AdError& error) {
             m.DebugLog(ErrorText("RewardedVideoAdShowFailedEvent", error));
             TraceAd("reward", "showFailed");
-            Run(onRewardError);
-            m.IsRewardShowing = false;
+            auto onError = std::move(onRewardError);
             onRewardGet = nullptr;
             onRewardError = nullptr;
+            m.IsRewardShowing = false;
+            if (onError) onError();
         });
-        e.rewardedVideoAdClicked.Add([this](const Sdk::Ads::Placement& p) {
+        On(e.rewardedVideoAdClicked, [this](const Sdk::Ads::Placement& p) {
             m.DebugLog("RewardedVideoAdClickedEvent name = " + p.rewardName);
             TraceAd("reward", "clicked");
         });
 
-        e.interstitialAdReady.Add([this] {
+        On(e.interstitialAdReady, [this] {
             m.DebugLog("InterstitialAdReadyEvent");
             TraceAd("interstitial", "loaded");
         });
-        e.interstitialAdLoadFailed.Add([this](const Sdk::Ads::AdError& error) {
+        On(e.interstitialAdLoadFailed, [this](const Sdk::Ads::AdError& error) {
             m.DebugLog(ErrorText("InterstitialAdLoadFailedEvent", error));
             TraceAd("interstitial", "loadFailed");
             After(RetryDelaySeconds, [this] { RequestInterstitial(); });
         });
-        e.interstitialAdOpened.Add([this] {
+        On(e.interstitialAdOpened, [this] {
             m.DebugLog("InterstitialAdOpenedEvent");
             TraceAd("interstitial", "opened");
         });
-        e.interstitialAdShowSucceeded.Add([this] {
+        On(e.interstitialAdShowSucceeded, [this] {
             m.DebugLog("InterstitialAdShowSucceededEvent");
             TraceAd("interstitial", "shown");
         });
-        e.interstitialAdShowFailed.Add([this](const Sdk::Ads::AdError& error) {
+        On(e.interstitialAdShowFailed, [this](const Sdk::Ads::AdError& error) {
             m.DebugLog(ErrorText("InterstitialAdShowFailedEvent", error));
             TraceAd("interstitial", "showFailed");
             // A failure with no request pending (a duplicate event) has nothing to answer.
@@ -157,11 +177,11 @@ struct AdNetworkManager::Impl {
             if (onError) onError();
             After(RetryDelaySeconds, [this] { RequestInterstitial(); });
         });
-        e.interstitialAdClicked.Add([this] {
+        On(e.interstitialAdClicked, [this] {
             m.DebugLog("InterstitialAdClickedEvent");
             TraceAd("interstitial", "clicked");
         });
-        e.interstitialAdClosed.Add([this] {
+        On(e.interstitialAdClosed, [this] {
             m.DebugLog("InterstitialAdClosedEvent");
             TraceAd("interstitial", "closed");
             RequestInterstitial();
@@ -173,30 +193,30 @@ struct AdNetworkManager::Impl {
             if (onClosed) onClosed();
         });
 
-        e.bannerAdLoaded.Add([this] {
+        On(e.bannerAdLoaded, [this] {
             m.DebugLog("BannerAdLoadedEvent");
             TraceAd("banner", "loaded");
             m.isCompletedLoadBanner = true;
             Run(onBannerLoaded);
         });
-        e.bannerAdLoadFailed.Add([this](const Sdk::Ads::AdError& error) {
+        On(e.bannerAdLoadFailed, [this](const Sdk::Ads::AdError& error) {
             m.DebugLog(ErrorText("BannerAdLoadFailedEvent", error));
             TraceAd("banner", "loadFailed");
             After(RetryDelaySeconds, [this] { RequestBanner(); });
         });
-        e.bannerAdClicked.Add([this] {
+        On(e.bannerAdClicked, [this] {
             m.DebugLog("BannerAdClickedEvent");
             TraceAd("banner", "clicked");
         });
-        e.bannerAdScreenPresented.Add([this] {
+        On(e.bannerAdScreenPresented, [this] {
             m.DebugLog("BannerAdScreenPresentedEvent");
             TraceAd("banner", "opened");
         });
-        e.bannerAdScreenDismissed.Add([this] {
+        On(e.bannerAdScreenDismissed, [this] {
             m.DebugLog("BannerAdScreenDismissedEvent");
             TraceAd("banner", "closed");
         });
-        e.bannerAdLeftApplication.Add([this] {
+        On(e.bannerAdLeftApplication, [this] {
             m.DebugLog("BannerAdLeftApplicationEvent");
             TraceAd("banner", "leftApplication");
         });
@@ -204,7 +224,9 @@ struct AdNetworkManager::Impl {
 };
 
 AdNetworkManager::AdNetworkManager() : impl(new Impl(*this)) {}
-AdNetworkManager::~AdNetworkManager() { delete impl; }
+AdNetworkManager::~AdNetworkManager() {
+    delete impl;
+}
 
 std::string AdNetworkManager::ChosenAppKey() {
     AdNetworkConfig* config = AdNetworkConfig::Load();
@@ -216,10 +238,12 @@ void AdNetworkManager::Initialize() {
     if (initialized) return;
     initialized = true;
     auto& sdk = Sdk::Ads::Mediation();
-    if (auto* house = Sdk::Ads::HouseAdMediation::Current()) house->settings.fillRate = LaunchOptions::Current().adFill;
+    if (auto* house = Sdk::Ads::HouseAdMediation::Current())
+        house->settings.fillRate = LaunchOptions::Current().adFill;
     sdk.SetClientSideCallbacks(true);
     const std::string key = ChosenAppKey();
-    if (key.empty()) Engine::Log::Error("AdNetworkManager: no application key is configured; ads may not load");
+    if (key.empty())
+        Engine::Log::Error("AdNetworkManager: no application key is configured; ads may not load");
     sdk.Init(key);
     sdk.ShouldTrackNetworkState(true);
     sdk.ValidateIntegration();
@@ -241,14 +265,15 @@ void AdNetworkManager::ShowRewardVideo(std::function<void()> onRewardGet, std::f
         return;
     }
     TraceAd("reward", "notReady");
-    Impl::Run(impl->onRewardError);
+    auto error = std::move(impl->onRewardError);
     impl->onRewardGet = nullptr;
     impl->onRewardError = nullptr;
     impl->onRewardClosed = nullptr;
+    if (error) error();
 }
 
-void AdNetworkManager::ShowInterstitial(std::function<void()> onInterstialClosed, std::function<void()> onError,
-                                        const Engine::Object* owner) {
+void AdNetworkManager::ShowInterstitial(std::function<void()> onInterstialClosed,
+                                        std::function<void()> onError, const Engine::Object* owner) {
     TraceAd("interstitial", "showRequested");
     auto closed = Guarded(std::move(onInterstialClosed), owner);
     auto error = Guarded(std::move(onError), owner);
@@ -298,7 +323,9 @@ void AdNetworkManager::DeleteBanner() {
     isCompletedLoadBanner = false;
 }
 
-void AdNetworkManager::OnApplicationPause(bool isPaused) { Sdk::Ads::Mediation().OnApplicationPause(isPaused); }
+void AdNetworkManager::OnApplicationPause(bool isPaused) {
+    Sdk::Ads::Mediation().OnApplicationPause(isPaused);
+}
 
 void AdNetworkManager::ResetForTests() {
     delete impl;
@@ -311,11 +338,19 @@ void AdNetworkManager::ResetForTests() {
     DebutText.clear();
 }
 
-void AdNetworkManager::InitDebugLog() { DebutText.clear(); }
+void AdNetworkManager::InitDebugLog() {
+    DebutText.clear();
+}
 
-void AdNetworkManager::DebugLog(const std::string& text) { DebutText += text + "\n"; }
+void AdNetworkManager::DebugLog(const std::string& text) {
+    DebutText += text + "\n";
+}
 
-bool AdNetworkManager::IsRewardVideoValid() const { return Sdk::Ads::Mediation().IsRewardedVideoAvailable(); }
-bool AdNetworkManager::IsInterstitialValid() const { return Sdk::Ads::Mediation().IsInterstitialReady(); }
+bool AdNetworkManager::IsRewardVideoValid() const {
+    return Sdk::Ads::Mediation().IsRewardedVideoAvailable();
+}
+bool AdNetworkManager::IsInterstitialValid() const {
+    return Sdk::Ads::Mediation().IsInterstitialReady();
+}
 
 }  // namespace Plume

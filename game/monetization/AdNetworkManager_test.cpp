@@ -75,8 +75,9 @@ TEST_F(AdNetworkManagerTest, CloseLoadsTheNextBeforeTheCallbackRunsOnce) {
     House().Events().interstitialAdClosed.Invoke();
     EXPECT_EQ(closes, 1);
     const auto trace = AdTrace("interstitial");
-    const std::vector<std::string> expected{"loadRequested", "loaded", "showRequested", "opened", "shown",
-                                            "closed", "loadRequested", "closed", "loadRequested"};
+    const std::vector<std::string> expected{"loadRequested", "loaded", "showRequested",
+                                            "opened",        "shown",  "closed",
+                                            "loadRequested", "closed", "loadRequested"};
     EXPECT_EQ(trace, expected);
 }
 
@@ -129,8 +130,9 @@ TEST_F(AdNetworkManagerTest, ShowFailureAnswersTheErrorAndReloadsLater) {
     House().Events().interstitialAdShowFailed.Invoke({1, "again"});  // a duplicate failure
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(closes, 0);
-    EXPECT_NE(Ads().DebutText.find("InterstitialAdShowFailedEvent code = 520 des = Interstitial show failed\n"),
-              std::string::npos);
+    EXPECT_NE(
+        Ads().DebutText.find("InterstitialAdShowFailedEvent code = 520 des = Interstitial show failed\n"),
+        std::string::npos);
 }
 
 TEST_F(AdNetworkManagerTest, NoFillRetriesEveryTwoSecondsNotInATightLoop) {
@@ -143,7 +145,8 @@ TEST_F(AdNetworkManagerTest, NoFillRetriesEveryTwoSecondsNotInATightLoop) {
     EXPECT_LE(House().LoadRequestCount("interstitial"), 5);
     EXPECT_LE(House().LoadRequestCount("banner"), 5);
     EXPECT_GE(Count(AdTrace("banner"), "loadFailed"), 3);
-    EXPECT_NE(Ads().DebutText.find("BannerAdLoadFailedEvent code = 509 des = No ads to show\n"), std::string::npos);
+    EXPECT_NE(Ads().DebutText.find("BannerAdLoadFailedEvent code = 509 des = No ads to show\n"),
+              std::string::npos);
 }
 
 TEST_F(AdNetworkManagerTest, BannerShowsOnlyOnceLoadedAndAfterAFailedLoad) {
@@ -169,8 +172,8 @@ TEST_F(AdNetworkManagerTest, BannerShowsOnlyOnceLoadedAndAfterAFailedLoad) {
     EXPECT_TRUE(House().IsBannerVisible());
     Ads().HideBanner();
     EXPECT_FALSE(House().IsBannerVisible());
-    EXPECT_EQ(AdTrace("banner"), (std::vector<std::string>{"loadRequested", "loadFailed", "loadRequested", "loaded",
-                                                           "shown", "hidden"}));
+    EXPECT_EQ(AdTrace("banner"), (std::vector<std::string>{"loadRequested", "loadFailed", "loadRequested",
+                                                           "loaded", "shown", "hidden"}));
     Ads().DeleteBanner();
     Ads().ShowBanner();
     EXPECT_FALSE(House().IsBannerVisible());
@@ -213,7 +216,8 @@ TEST_F(AdNetworkManagerTest, RewardPaysOnceInEitherOrder) {
     EXPECT_EQ(got, 2);
     EXPECT_EQ(closed, 2);
     EXPECT_EQ(errors, 0);
-    EXPECT_NE(Ads().DebutText.find("RewardedVideoAdRewardedEvent amount = 1 name = Coin\n"), std::string::npos);
+    EXPECT_NE(Ads().DebutText.find("RewardedVideoAdRewardedEvent amount = 1 name = Coin\n"),
+              std::string::npos);
 }
 
 TEST_F(AdNetworkManagerTest, RewardShowFailureKeepsOnlyTheCloseCallback) {

@@ -93,9 +93,12 @@ TEST_F(AnalyticsTest, AppEventVocabulary) {
     const auto lines = ReadLines(dataDir + "/analytics/app.jsonl");
     ASSERT_EQ(lines.size(), 8u);
     const std::vector<std::pair<std::string, nlohmann::json>> expected{
-        {"GameScene", {{"Result", "Win"}}},          {"GameScene", {{"Result", "Lose"}}},
-        {"GameScene", {{"Score", 42}}},              {"ResultScene", {{"ClickButton", "Next"}}},
-        {"GameScene", {{"WinStreak", 1LL << 40}}},   {"ResultScene", {{"Score", 2.5}}},
+        {"GameScene", {{"Result", "Win"}}},
+        {"GameScene", {{"Result", "Lose"}}},
+        {"GameScene", {{"Score", 42}}},
+        {"ResultScene", {{"ClickButton", "Next"}}},
+        {"GameScene", {{"WinStreak", 1LL << 40}}},
+        {"ResultScene", {{"Score", 2.5}}},
         {"GameScene", {{"ClickButton", "Title"}}}};
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(lines[i + 1]["name"], expected[i].first) << i;
@@ -105,7 +108,8 @@ TEST_F(AnalyticsTest, AppEventVocabulary) {
 
 TEST_F(AnalyticsTest, FailedDependencyCheckSkipsEverySend) {
     Zelk::ZelkDebug::BasicLogObject().Clear();
-    Sdk::Analytics::AppEventsStandIn()->dependencyStatus = Sdk::Analytics::DependencyStatus::UnavailableMissing;
+    Sdk::Analytics::AppEventsStandIn()->dependencyStatus =
+        Sdk::Analytics::DependencyStatus::UnavailableMissing;
     bool initialized = false, failed = false;
     App::Initialize([&] { initialized = true; }, [&] { failed = true; });
     ASSERT_TRUE(WaitInitialized(*harness, &failed));
@@ -133,8 +137,11 @@ TEST_F(AnalyticsTest, ThrowingSdkIsLoggedAndTheGameGoesOn) {
     const std::vector<std::string> logs(Zelk::ZelkDebug::BasicLogObject().Logs().begin(),
                                         Zelk::ZelkDebug::BasicLogObject().Logs().end());
     const std::vector<std::string> expected{
-        "AppAnalytics Initialized.", "<color=red>AppAnalytics: logging the app-open event failed.</color>",
-        "<color=red>network down</color>", "●AppAnalytics\u3000Boot送信前", "<color=red>network down</color>",
+        "AppAnalytics Initialized.",
+        "<color=red>AppAnalytics: logging the app-open event failed.</color>",
+        "<color=red>network down</color>",
+        "●AppAnalytics\u3000Boot送信前",
+        "<color=red>network down</color>",
         "<color=red>network down</color>"};
     EXPECT_EQ(logs, expected);
 }
@@ -151,6 +158,24 @@ TEST_F(AnalyticsTest, UnwritableFileIsLoggedOnceAndNeverThrows) {
     EXPECT_EQ(AnalyticsTrace().size(), 4u);
 }
 
+TEST_F(AnalyticsTest, FullDiskIsLoggedAndTheNextWriteTriesAgain) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    std::filesystem::create_directories(dataDir + "/analytics");
+    std::filesystem::create_symlink("/dev/full", dataDir + "/analytics/progress.jsonl");
+    Engine::Log::ResetCounts();
+    Progress::Initialize();
+    EXPECT_NO_THROW(Progress::SendBootEvent());
+    EXPECT_EQ(Engine::Log::ErrorCount(), 1);  // once, not per line
+    // Room again: the next line goes in, and a later failure is reported anew.
+    std::filesystem::remove(dataDir + "/analytics/progress.jsonl");
+    Progress::SendWinEvent();
+    EXPECT_EQ(ReadLines(dataDir + "/analytics/progress.jsonl").size(), 2u);
+    std::filesystem::remove(dataDir + "/analytics/progress.jsonl");
+    std::filesystem::create_symlink("/dev/full", dataDir + "/analytics/progress.jsonl");
+    Progress::SendWinEvent();
+    EXPECT_EQ(Engine::Log::ErrorCount(), 2);
+}
+
 TEST_F(AnalyticsTest, ProgressVocabulary) {
     Progress::Initialize();
     Progress::SendBootEvent();
@@ -162,13 +187,21 @@ TEST_F(AnalyticsTest, ProgressVocabulary) {
     Progress::SendChangeNameButtonEvent();
     const auto lines = ReadLines(dataDir + "/analytics/progress.jsonl");
     std::vector<std::string> got;
-    for (const auto& l : lines) got.push_back(l["kind"].get<std::string>() + ":" + l["name"].get<std::string>() + ":" +
-                                              l.value("status", ""));
-    const std::vector<std::string> expected{
-        "design:Boot:",       "progression:BootProgress:Start", "design:Win:",
-        "progression:Lose:Complete", "design:WinStreak:", "progression:WinStreak_07:Complete",
-        "design:WinStreak:",  "progression:WinStreak_123:Complete", "design:NextButton:",
-        "progression:NextButton:Start", "design:ChangeNameButton:", "progression:ChangeNameButton:Start"};
+    for (const auto& l : lines)
+        got.push_back(l["kind"].get<std::string>() + ":" + l["name"].get<std::string>() + ":" +
+                      l.value("status", ""));
+    const std::vector<std::string> expected{"design:Boot:",
+                                            "progression:BootProgress:Start",
+                                            "design:Win:",
+                                            "progression:Lose:Complete",
+                                            "design:WinStreak:",
+                                            "progression:WinStreak_07:Complete",
+                                            "design:WinStreak:",
+                                            "progression:WinStreak_123:Complete",
+                                            "design:NextButton:",
+                                            "progression:NextButton:Start",
+                                            "design:ChangeNameButton:",
+                                            "progression:ChangeNameButton:Start"};
     EXPECT_EQ(got, expected);
     EXPECT_EQ(lines.back()["dimension01"], "stage-3");
     const auto trace = AnalyticsTrace();

@@ -19,8 +19,9 @@ bool isInitialized = false;
 int generation = 0;
 
 void TraceEvent(const std::string& name, nlohmann::json parameters) {
-    Engine::Trace::Emit("analytics",
-                        {{"service", "app"}, {"kind", "event"}, {"name", name}, {"parameters", std::move(parameters)}});
+    Engine::Trace::Emit(
+        "analytics",
+        {{"service", "app"}, {"kind", "event"}, {"name", name}, {"parameters", std::move(parameters)}});
 }
 
 template <typename F>
@@ -78,25 +79,35 @@ const char* ToString(AppAnalyticsManager::EventCategory v) {
 
 const char* ToString(AppAnalyticsManager::ParameterNameType v) {
     switch (v) {
-        case AppAnalyticsManager::ParameterNameType::Result: return "Result";
-        case AppAnalyticsManager::ParameterNameType::ClickButton: return "ClickButton";
-        case AppAnalyticsManager::ParameterNameType::WinStreak: return "WinStreak";
-        case AppAnalyticsManager::ParameterNameType::Score: return "Score";
+        case AppAnalyticsManager::ParameterNameType::Result:
+            return "Result";
+        case AppAnalyticsManager::ParameterNameType::ClickButton:
+            return "ClickButton";
+        case AppAnalyticsManager::ParameterNameType::WinStreak:
+            return "WinStreak";
+        case AppAnalyticsManager::ParameterNameType::Score:
+            return "Score";
     }
     return "Result";
 }
 
 const char* ToString(AppAnalyticsManager::ParameterValueType v) {
     switch (v) {
-        case AppAnalyticsManager::ParameterValueType::Win: return "Win";
-        case AppAnalyticsManager::ParameterValueType::Lose: return "Lose";
-        case AppAnalyticsManager::ParameterValueType::Next: return "Next";
-        case AppAnalyticsManager::ParameterValueType::Title: return "Title";
+        case AppAnalyticsManager::ParameterValueType::Win:
+            return "Win";
+        case AppAnalyticsManager::ParameterValueType::Lose:
+            return "Lose";
+        case AppAnalyticsManager::ParameterValueType::Next:
+            return "Next";
+        case AppAnalyticsManager::ParameterValueType::Title:
+            return "Title";
     }
     return "Win";
 }
 
-bool AppAnalyticsManager::IsInitialized() { return isInitialized; }
+bool AppAnalyticsManager::IsInitialized() {
+    return isInitialized;
+}
 
 void AppAnalyticsManager::Initialize(std::function<void()> onInitialized, std::function<void()> onError) {
     const int asked = generation;
@@ -133,13 +144,16 @@ void AppAnalyticsManager::SendStringEvent(EventCategory category, ParameterNameT
                                           const std::string& value) {
     Send(category, parameterName, value);
 }
-void AppAnalyticsManager::SendIntEvent(EventCategory category, ParameterNameType parameterName, int32_t value) {
+void AppAnalyticsManager::SendIntEvent(EventCategory category, ParameterNameType parameterName,
+                                       int32_t value) {
     Send(category, parameterName, value);
 }
-void AppAnalyticsManager::SendLongEvent(EventCategory category, ParameterNameType parameterName, int64_t value) {
+void AppAnalyticsManager::SendLongEvent(EventCategory category, ParameterNameType parameterName,
+                                        int64_t value) {
     Send(category, parameterName, value);
 }
-void AppAnalyticsManager::SendDoubleEvent(EventCategory category, ParameterNameType parameterName, double value) {
+void AppAnalyticsManager::SendDoubleEvent(EventCategory category, ParameterNameType parameterName,
+                                          double value) {
     Send(category, parameterName, value);
 }
 

@@ -18,8 +18,10 @@ public:
 
     static void Initialize(std::function<void()> onInitialized, std::function<void()> onError = nullptr);
     static void SendBootEvent();
-    static void SendValueTypeEvent(EventCategory category, ParameterNameType parameterName, ParameterValueType value);
-    static void SendStringEvent(EventCategory category, ParameterNameType parameterName, const std::string& value);
+    static void SendValueTypeEvent(EventCategory category, ParameterNameType parameterName,
+                                   ParameterValueType value);
+    static void SendStringEvent(EventCategory category, ParameterNameType parameterName,
+                                const std::string& value);
     static void SendIntEvent(EventCategory category, ParameterNameType parameterName, int32_t value);
     static void SendLongEvent(EventCategory category, ParameterNameType parameterName, int64_t value);
     static void SendDoubleEvent(EventCategory category, ParameterNameType parameterName, double value);

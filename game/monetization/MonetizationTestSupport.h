@@ -28,12 +28,15 @@ class MonetizationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         harness = std::make_unique<Engine::Testing::EngineHarness>();
-        harness->WriteAsset("resources/Plume.Ad.Config.json",
-                            R"({"type": "Plume.AdNetworkConfig", "fields": {"testAppKey": "5b0c6d8a", "appKey": "9d7b6c0f2"}})");
-        harness->WriteAsset("resources/Zelk.Basic.Config.json",
-                            R"({"type": "Zelk.BasicConfig", "fields": {"isDebugMode": true, "buildNumber": "7"}})");
-        harness->WriteAsset("resources/ATTManager.json",
-                            R"({"object": {"name": "ATTManager", "components": [{"type": "Plume.ATTManager"}]}})");
+        harness->WriteAsset(
+            "resources/Plume.Ad.Config.json",
+            R"({"type": "Plume.AdNetworkConfig", "fields": {"testAppKey": "5b0c6d8a", "appKey": "9d7b6c0f2"}})");
+        harness->WriteAsset(
+            "resources/Zelk.Basic.Config.json",
+            R"({"type": "Zelk.BasicConfig", "fields": {"isDebugMode": true, "buildNumber": "7"}})");
+        harness->WriteAsset(
+            "resources/ATTManager.json",
+            R"({"object": {"name": "ATTManager", "components": [{"type": "Plume.ATTManager"}]}})");
         harness->WriteAsset("build.json", R"({"scenes": ["Empty"]})");
         harness->WriteAsset("scenes/Empty.json", R"({"objects": []})");
         dataDir = harness->TempDir() + "/data";
@@ -69,7 +72,8 @@ protected:
     static std::vector<std::string> AdTrace(const std::string& format) {
         std::vector<std::string> out;
         for (const auto& e : Engine::Trace::Captured())
-            if (e.value("event", "") == "adEvent" && e.value("format", "") == format) out.push_back(e.value("what", ""));
+            if (e.value("event", "") == "adEvent" && e.value("format", "") == format)
+                out.push_back(e.value("what", ""));
         return out;
     }
     static int Count(const std::vector<std::string>& v, const std::string& what) {

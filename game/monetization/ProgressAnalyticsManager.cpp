@@ -12,8 +12,9 @@ namespace {
 bool isInitialized = false;
 
 Sdk::Analytics::ProgressionStatus SdkStatus(ProgressAnalyticsManager::ProgressionStatus status) {
-    return status == ProgressAnalyticsManager::ProgressionStatus::Start ? Sdk::Analytics::ProgressionStatus::Start
-                                                                       : Sdk::Analytics::ProgressionStatus::Complete;
+    return status == ProgressAnalyticsManager::ProgressionStatus::Start
+               ? Sdk::Analytics::ProgressionStatus::Start
+               : Sdk::Analytics::ProgressionStatus::Complete;
 }
 
 void Design(const std::string& name) {
@@ -36,16 +37,23 @@ void Progression(Sdk::Analytics::ProgressionStatus status, const std::string& na
 
 const char* ToString(ProgressAnalyticsManager::EventType v) {
     switch (v) {
-        case ProgressAnalyticsManager::EventType::Win: return "Win";
-        case ProgressAnalyticsManager::EventType::NextButton: return "NextButton";
-        case ProgressAnalyticsManager::EventType::TitleButton: return "TitleButton";
-        case ProgressAnalyticsManager::EventType::ChangeNameButton: return "ChangeNameButton";
-        case ProgressAnalyticsManager::EventType::WinStreak: return "WinStreak";
+        case ProgressAnalyticsManager::EventType::Win:
+            return "Win";
+        case ProgressAnalyticsManager::EventType::NextButton:
+            return "NextButton";
+        case ProgressAnalyticsManager::EventType::TitleButton:
+            return "TitleButton";
+        case ProgressAnalyticsManager::EventType::ChangeNameButton:
+            return "ChangeNameButton";
+        case ProgressAnalyticsManager::EventType::WinStreak:
+            return "WinStreak";
     }
     return "Win";
 }
 
-bool ProgressAnalyticsManager::IsInitialized() { return isInitialized; }
+bool ProgressAnalyticsManager::IsInitialized() {
+    return isInitialized;
+}
 
 void ProgressAnalyticsManager::Initialize() {
     Sdk::Analytics::GameAnalyticsSdk().Initialize();
@@ -83,18 +91,28 @@ void ProgressAnalyticsManager::SendCompleteEvent(EventType type, const std::stri
     SendCompleteEvent(std::string(ToString(type)), progress);
 }
 
-void ProgressAnalyticsManager::SendWinEvent() { SendCompleteEvent(EventType::Win, "Win"); }
+void ProgressAnalyticsManager::SendWinEvent() {
+    SendCompleteEvent(EventType::Win, "Win");
+}
 // The design event is "Win" for a loss too, as the event table has it.
-void ProgressAnalyticsManager::SendLoseEvent() { SendCompleteEvent(EventType::Win, "Lose"); }
+void ProgressAnalyticsManager::SendLoseEvent() {
+    SendCompleteEvent(EventType::Win, "Lose");
+}
 void ProgressAnalyticsManager::SendWinStreak(int winStreak) {
     SendCompleteEvent(EventType::WinStreak, fmt::format("WinStreak_{:02d}", winStreak));
 }
-void ProgressAnalyticsManager::SendNextButtonEvent() { SendStartEvent(EventType::NextButton, "NextButton"); }
-void ProgressAnalyticsManager::SendTitleButtonEvent() { SendStartEvent(EventType::TitleButton, "TitleButton"); }
+void ProgressAnalyticsManager::SendNextButtonEvent() {
+    SendStartEvent(EventType::NextButton, "NextButton");
+}
+void ProgressAnalyticsManager::SendTitleButtonEvent() {
+    SendStartEvent(EventType::TitleButton, "TitleButton");
+}
 void ProgressAnalyticsManager::SendChangeNameButtonEvent() {
     SendStartEvent(EventType::ChangeNameButton, "ChangeNameButton");
 }
 
-void ProgressAnalyticsManager::ResetForTests() { isInitialized = false; }
+void ProgressAnalyticsManager::ResetForTests() {
+    isInitialized = false;
+}
 
 }  // namespace Plume

@@ -16,7 +16,8 @@ public:
     static void Initialize();
     static void SetDimension(const std::string& dimension);
     static void SendBootEvent();
-    static void SendEvent(const std::string& eventName, ProgressionStatus status, const std::string& progress);
+    static void SendEvent(const std::string& eventName, ProgressionStatus status,
+                          const std::string& progress);
     static void SendStartEvent(const std::string& eventName, const std::string& progress);
     static void SendCompleteEvent(const std::string& eventName, const std::string& progress);
     static void SendStartEvent(EventType type, const std::string& progress);

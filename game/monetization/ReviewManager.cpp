@@ -5,6 +5,8 @@
 
 namespace Plume {
 
-void ReviewManager::ShowRequestReview() { Engine::Application::OpenURL(Define::ANDROID_STORE_URL); }
+void ReviewManager::ShowRequestReview() {
+    Engine::Application::OpenURL(Define::ANDROID_STORE_URL);
+}
 
 }  // namespace Plume

@@ -32,9 +32,16 @@ std::vector<AutoPlayer::OverlayHandler>& Handlers() {
 void AutoPlayer::AddOverlayHandler(OverlayHandler handler) {
     if (handler) Handlers().push_back(std::move(handler));
 }
-void AutoPlayer::ClearOverlayHandlers() { Handlers().clear(); }
+size_t AutoPlayer::OverlayHandlerCount() {
+    return Handlers().size();
+}
+void AutoPlayer::RemoveOverlayHandlersFrom(size_t count) {
+    if (count < Handlers().size()) Handlers().resize(count);
+}
 
-bool AutoPlayer::Active() const { return force || LaunchOptions::Current().autoplay; }
+bool AutoPlayer::Active() const {
+    return force || LaunchOptions::Current().autoplay;
+}
 
 Engine::Vector2 AutoPlayer::ToScreen(Engine::Vector2 world) {
     Engine::Camera* cam = Engine::Camera::main();
@@ -57,7 +64,8 @@ void AutoPlayer::QueueStrokes(const StageData& data) {
         // Begin on the hinge where it really is; the stored first point is where it was authored,
         // and the rest of the stroke keeps its shape relative to it.
         Engine::Vector2 start = stroke.points.front();
-        Engine::Transform* root = crane ? (stroke.isRight ? crane->armRootR.get() : crane->armRootL.get()) : nullptr;
+        Engine::Transform* root =
+            crane ? (stroke.isRight ? crane->armRootR.get() : crane->armRootL.get()) : nullptr;
         if (root) start = {root->position().x, root->position().y};
         const Engine::Vector2 shift{start.x - stroke.points.front().x, start.y - stroke.points.front().y};
         script.push_back({Step::Kind::Press, start});
@@ -86,10 +94,18 @@ bool AutoPlayer::RunScript() {
     script.pop_front();
     const Engine::Vector2 screen = ToScreen(step.world);
     switch (step.kind) {
-        case Step::Kind::Press: Engine::Input::InjectPress(BotFinger, screen); break;
-        case Step::Kind::Move: Engine::Input::InjectMove(BotFinger, screen); break;
-        case Step::Kind::Release: Engine::Input::InjectRelease(BotFinger, screen); break;
-        case Step::Kind::Wait: break;
+        case Step::Kind::Press:
+            Engine::Input::InjectPress(BotFinger, screen);
+            break;
+        case Step::Kind::Move:
+            Engine::Input::InjectMove(BotFinger, screen);
+            break;
+        case Step::Kind::Release:
+            Engine::Input::InjectRelease(BotFinger, screen);
+            idle = 2;
+            break;
+        case Step::Kind::Wait:
+            break;
     }
     return true;
 }
@@ -99,6 +115,12 @@ void AutoPlayer::Update() {
     if (pressed) {
         Engine::Input::InjectRelease(BotFinger, pressedAt);
         pressed = false;
+        idle = 2;
+        return;
+    }
+    // An ended touch still counts in its frame: a press right after it would join the old touch.
+    if (idle > 0) {
+        --idle;
         return;
     }
     // A stroke in progress runs to its end before anything else takes the finger.
@@ -147,7 +169,8 @@ void AutoPlayer::Update() {
             }
             return;
         }
-        default: return;
+        default:
+            return;
     }
 }
 

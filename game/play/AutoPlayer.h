@@ -23,7 +23,9 @@ public:
     // Asked in order every frame before the bot's own step; the first that returns a screen point
     // gets a tap there (press this frame, release the next) and the bot does nothing else that frame.
     static void AddOverlayHandler(OverlayHandler handler);
-    static void ClearOverlayHandlers();
+    // Tests: how many are registered, and dropping those registered after the first `count`.
+    static size_t OverlayHandlerCount();
+    static void RemoveOverlayHandlersFrom(size_t count);
 
     // Frames to wait in Draw before the first stroke (tests use it to start at every step phase).
     static inline int drawDelayFrames = 0;
@@ -49,13 +51,14 @@ private:
     static Engine::Vector2 ToScreen(Engine::Vector2 world);
 
     std::deque<Step> script;
-    bool pressed = false;            // a tap is down, released next frame
+    bool pressed = false;  // a tap is down, released next frame
     Engine::Vector2 pressedAt;
     bool titleTapped = false;
     bool tutorialTapped = false;
     bool strokesQueued = false;
     int nextCooldown = 0;
     int drawWait = 0;
+    int idle = 0;
 };
 
 }  // namespace Plume

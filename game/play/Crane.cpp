@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/base/Log.h"
+#include "engine/base/Trace.h"
 #include "engine/core/RxBinding.h"
 #include "engine/core/Serialize.h"
 #include "engine/physics/HingeJoint.h"
@@ -92,7 +93,10 @@ void Crane::OnStart() {
             case 1: s = c->DescentCraneAsObservable(); break;
             case 2: s = c->CloseArmAsObservable(); break;
             case 3: s = c->RiseCraneAsObservable(); break;
-            default: c->endMoved.OnNext(Unit{}); return;
+            default:
+                Engine::Trace::Emit("craneMoveEnded");
+                c->endMoved.OnNext(Unit{});
+                return;
         }
         serial->Set(s.Subscribe([](Unit) {}, [](std::exception_ptr) {}, next));
     };

@@ -12,7 +12,9 @@ namespace Plume {
 
 ENGINE_REGISTER_TYPE(ElectricGimmick)
 
-void ElectricGimmick::OnEnable() { listening = true; }
+void ElectricGimmick::OnEnable() {
+    listening = true;
+}
 
 void ElectricGimmick::OnTriggerEnter(Engine::Collider* other) {
     if (!listening || triggered || !other) return;
@@ -34,8 +36,10 @@ void ElectricGimmick::SetScaleY(float scaleY) {
     if (auto* fx = bottomElectricEffect.get()) fx->startLifetime = defaultEffectLifeTime * scaleY;
     const float blockY = defaultTouchBlockColliderSizeY * scaleY + 1.5f;
     if (Engine::BoxCollider* block = touchBlockCollider.get()) block->size.y = blockY;
-    if (auto* field = dynamic_cast<Engine::BoxCollider*>(electricCollider.get())) field->size.y = blockY - 2.5f;
-    else Engine::Log::Warning("ElectricGimmick: the field collider is not a box; not resized");
+    if (auto* field = dynamic_cast<Engine::BoxCollider*>(electricCollider.get()))
+        field->size.y = blockY - 2.5f;
+    else
+        Engine::Log::Warning("ElectricGimmick: the field collider is not a box; not resized");
 }
 
 void ElectricGimmick::Serialize(Engine::Archive& ar) {

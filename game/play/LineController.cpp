@@ -16,7 +16,9 @@ namespace Plume::Game {
 ENGINE_REGISTER_TYPE(LineController)
 
 namespace {
-const char* ArmName(LineController::ArmType arm) { return arm == LineController::ArmType::Right ? "right" : "left"; }
+const char* ArmName(LineController::ArmType arm) {
+    return arm == LineController::ArmType::Right ? "right" : "left";
+}
 
 void SetEffect(Engine::GameObject* effect, bool on) {
     if (!effect) return;
@@ -31,6 +33,9 @@ void LineController::Initialize(Engine::Transform* armL, Engine::Transform* armR
     armRootR = armR;
     if (initialized) return;
     initialized = true;
+    // The hints stand on the hinges wherever the stage put the crane.
+    if (effectL && armL) effectL->transform()->setPosition(armL->position());
+    if (effectR && armR) effectR->transform()->setPosition(armR->position());
     SetEffect(effectL.get(), true);
     SetEffect(effectR.get(), true);
     auto* input = Input::InputManager::Instance();
@@ -38,7 +43,8 @@ void LineController::Initialize(Engine::Transform* armL, Engine::Transform* armR
         Engine::Log::Error("LineController: no game input manager; nothing can be drawn");
         return;
     }
-    subscriptions->Add(input->OnTouchStartAsObservable().Subscribe([this](Engine::Rx::Unit) { OnTouchStart(); }));
+    subscriptions->Add(
+        input->OnTouchStartAsObservable().Subscribe([this](Engine::Rx::Unit) { OnTouchStart(); }));
     subscriptions->Add(input->OnTouchEndAsObservable().Subscribe([this](Engine::Rx::Unit) { OnTouchEnd(); }));
 }
 
@@ -130,7 +136,8 @@ void LineController::StartStroke() {
 void LineController::Update() {
     if (!initialized) return;
     switch (state) {
-        case State::None: return;
+        case State::None:
+            return;
         case State::Touch: {
             Engine::Vector3 p = TouchWorldPosition(CurrentScreenTouch());
             const float dx = p.x - touchPos.x, dy = p.y - touchPos.y, dz = p.z - touchPos.z;
@@ -174,8 +181,10 @@ void LineController::OnTouchEnd() {
     if (state == State::Drawing || state == State::Interrupted) {
         const ArmType arm = currentDrawingArmType;
         state = State::None;
-        if (arm == ArmType::Right) isRightArmCreated = true;
-        else isLeftArmCreated = true;
+        if (arm == ArmType::Right)
+            isRightArmCreated = true;
+        else
+            isLeftArmCreated = true;
         currentDrawingArmType = ArmType::None;
         LineDrawingObject* line = lineObject.get();
         const int points = line && line->LineRenderer() ? line->LineRenderer()->positionCount() : 0;

@@ -8,8 +8,8 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Renderers.h"
 #include "game/core/GameConfig.h"
-#include "game/play/Crane.h"
 #include "game/play/ArmRoot.h"
+#include "game/play/Crane.h"
 #include "game/play/LineColliderGenerator.h"
 #include "game/play/LineController.h"
 #include "game/play/LineDrawingObject.h"
@@ -44,8 +44,8 @@ public:
         const float len = std::hypot(to.x - from.x, to.y - from.y);
         const int steps = std::max(1, static_cast<int>(std::ceil(len / 0.1f)));
         for (int k = 1; k <= steps; ++k) {
-            Engine::Input::InjectMove(finger, Screen({from.x + (to.x - from.x) * k / steps,
-                                                      from.y + (to.y - from.y) * k / steps}));
+            Engine::Input::InjectMove(
+                finger, Screen({from.x + (to.x - from.x) * k / steps, from.y + (to.y - from.y) * k / steps}));
             h.Step();
         }
     }
@@ -176,6 +176,18 @@ TEST_F(LineDrawingTest, BadInputNeverCrashesOrSticks) {
              t.Release(0, {a.x, a.y - 2});
          },
          1, true},
+        {"lift right after the stroke starts",
+         [](LineDrawingTest& t) {
+             auto a = t.Hinge(false);
+             t.Press(0, a);
+             t.Drag(0, a, {a.x, a.y - 0.55f});  // just past the start threshold: the stroke begins
+             t.Press(1, {a.x + 4, a.y});        // and ends at once (a second finger)
+             t.Release(1, {a.x + 4, a.y});
+             t.Release(0, {a.x, a.y - 0.55f});
+             EXPECT_EQ(t.Points("left"), 1);  // a drawn arm of one point, without a box
+             EXPECT_TRUE(t.Manager()->lineManager->colliderGenerator->CurrentColliders().empty());
+         },
+         1, true},
         {"zero-length stroke (a tap on the hinge)",
          [](LineDrawingTest& t) {
              auto a = t.Hinge(false);
@@ -217,8 +229,11 @@ TEST_F(LineDrawingTest, InterruptedStrokesResumeOnlyNearWhereTheyStopped) {
     // Out of the zone but far from the stop point: still interrupted.
     Drag(0, {a.x, a.y - 1.9f}, {a.x - 1.5f, a.y - 1.0f});
     EXPECT_EQ(Ctl()->GetState(), LineController::State::Interrupted);
-    // Back to the stop point, which lies at the zone's edge: drawing goes on once outside it.
-    Drag(0, {a.x - 1.5f, a.y - 1.0f}, {stop.x, stop.y + 0.05f});
+    // Back near the stop point (it may lie just inside the zone): drawing goes on once outside.
+    const float zoneTop = a.y - 1.75f;
+    const Engine::Vector2 back{stop.x, std::max(stop.y, zoneTop + 0.05f)};
+    ASSERT_LE(back.y - stop.y, GameConfig::Instance()->Line.DrawRestartDistance);
+    Drag(0, {a.x - 1.5f, a.y - 1.0f}, back);
     h.Step();
     EXPECT_EQ(Ctl()->GetState(), LineController::State::Drawing);
     Release(0, {stop.x, stop.y});
@@ -230,8 +245,12 @@ TEST_F(LineDrawingTest, SegmentBoxesFollowTheSlope) {
         float degrees, length;
     };
     const Case cases[] = {
-        {{0, 0}, {1, 0}, 0, 1},      {{1, 0}, {0, 0}, 0, 1},          {{0, 0}, {0.3f, 0.3f}, 45, 0.4243f},
-        {{0, 0}, {-0.3f, 0.3f}, -45, 0.4243f}, {{0, 0}, {0, 1}, 90, 1}, {{0, 1}, {0, 0}, 90, 1},
+        {{0, 0}, {1, 0}, 0, 1},
+        {{1, 0}, {0, 0}, 0, 1},
+        {{0, 0}, {0.3f, 0.3f}, 45, 0.4243f},
+        {{0, 0}, {-0.3f, 0.3f}, -45, 0.4243f},
+        {{0, 0}, {0, 1}, 90, 1},
+        {{0, 1}, {0, 0}, 90, 1},
     };
     Game::LineColliderGenerator* gen = Lines()->colliderGenerator.get();
     ASSERT_NE(gen, nullptr);

@@ -23,7 +23,8 @@ void LineManager::Initialize() {
     subscriptions->Add(c->OnLineUpdatedAsObservable().Subscribe([this](LineDrawingObject* line) {
         LineController* ctl = controller.get();
         LineColliderGenerator* g = colliderGenerator.get();
-        if (ctl && g) g->GenerateCollider(line, ctl->CurrentDrawingArmType() == LineController::ArmType::Left);
+        if (ctl && g)
+            g->GenerateCollider(line, ctl->CurrentDrawingArmType() == LineController::ArmType::Left);
     }));
     subscriptions->Add(c->OnEndDrawingAsObservable().Subscribe([this](Engine::Rx::Unit) {
         LineController* ctl = controller.get();

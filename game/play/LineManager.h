@@ -19,7 +19,9 @@ public:
     void Initialize();
     bool IsInitialized() const { return initialized; }
     // Fires when a stroke ends and both arms have been drawn.
-    Engine::Rx::Observable<Engine::Rx::Unit> OnEndDrawingAsObservable() const { return endDrawingSubject.AsObservable(); }
+    Engine::Rx::Observable<Engine::Rx::Unit> OnEndDrawingAsObservable() const {
+        return endDrawingSubject.AsObservable();
+    }
 
     void OnDestroy() override;
     void Serialize(Engine::Archive& ar) override;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/base/Trace.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Input.h"
@@ -14,9 +15,11 @@
 #include "game/core/InGameManager.h"
 #include "game/core/LaunchOptions.h"
 #include "game/core/MainGameModel.h"
+#include "game/core/SceneLoader.h"
 #include "game/core/StageData.h"
 #include "game/core/UserSaveData.h"
 #include "game/play/AutoPlayer.h"
+#include "game/ui/LoadingView.h"
 #include "lib/foundation/save/SaveTestEnvironment.h"
 #include "tests/support/EngineHarness.h"
 
@@ -24,7 +27,15 @@ namespace Plume::Testing {
 
 class PlayFixture : public Zelk::Testing::SaveTestEnvironment {
 public:
-    explicit PlayFixture(std::string assets = Engine::Testing::EngineHarness::ShippedAssets()) : h(std::move(assets)) {}
+    explicit PlayFixture(std::string assets = Engine::Testing::EngineHarness::ShippedAssets())
+        : h(std::move(assets)) {
+        PollInput();
+    }
+    // The host polls input each frame; the bare harness does not.
+    static void PollInput() {
+        Engine::Runtime::AddFrameHook(
+            Engine::FramePhase::PollInput, [] { Engine::Input::BeginFrame(); }, -100);
+    }
 
     void SetUp() override {
         SaveTestEnvironment::SetUp();
@@ -49,6 +60,7 @@ public:
         h.~EngineHarness();
         new (&h) Engine::Testing::EngineHarness(root);
         Engine::Input::Reset();
+        PollInput();
         Engine::Trace::CaptureEnd();
         Engine::Trace::CaptureBegin();
     }
@@ -59,7 +71,9 @@ public:
         data.SetStageID(stageID);
         data.Save();
     }
-    int Saved() const { return GameManager::Instance() ? GameManager::Instance()->GetUserSaveData().StageID() : 0; }
+    int Saved() const {
+        return GameManager::Instance() ? GameManager::Instance()->GetUserSaveData().StageID() : 0;
+    }
 
     int Count(const std::string& event) const {
         int n = 0;
@@ -76,6 +90,16 @@ public:
     bool BootToStage(int n = 1, int maxFrames = 900) {
         if (!h.Boot()) return false;
         return StepUntilCount("stageBuilt", n, maxFrames);
+    }
+    // Until the loading view no longer covers the screen (so that buttons can be pressed).
+    bool WaitLoadingHidden(int maxFrames = 400) {
+        return h.StepUntil(
+            [] {
+                SceneLoader* loader = SceneLoader::Instance();
+                LoadingView* view = loader ? loader->GetLoadingView() : nullptr;
+                return !view || !view->gameObject()->activeInHierarchy();
+            },
+            maxFrames);
     }
     bool StepUntilCount(const std::string& event, int n, int maxFrames = 1200) {
         return h.StepUntil([&] { return Count(event) >= n; }, maxFrames);

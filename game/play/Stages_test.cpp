@@ -2,8 +2,16 @@
 // (1/60 s frames, 0.02 s steps) the drawing starts at, and fails with its wrong strokes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "engine/base/Time.h"
 #include "engine/core/AssetDatabase.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Renderers.h"
+#include "game/play/Crane.h"
+#include "game/play/LineDrawingObject.h"
 #include "game/play/PlayTestSupport.h"
+#include "game/play/Prize.h"
 
 namespace Plume {
 namespace {
@@ -13,6 +21,26 @@ public:
     int StageCount() {
         auto doc = Engine::AssetDatabase::ReadJson("data/stages/StageCountData.json");
         return doc ? (*doc)["fields"]["StageDataCount"].get<int>() : 0;
+    }
+    void Describe() {
+        Crane* crane = Engine::SceneManager::FindObjectOfType<Crane>();
+        Prize* prize = Engine::SceneManager::FindObjectOfType<Prize>();
+        auto p = [](Engine::Transform* t) {
+            return t ? fmt::format("({:.2f},{:.2f} r{:.0f})", t->position().x, t->position().y, t->rotation())
+                     : "-";
+        };
+        std::string tips;
+        for (auto* line : Engine::SceneManager::FindObjectsOfType<Game::LineDrawingObject>()) {
+            auto* r = line->LineRenderer();
+            if (!r || r->positions.empty()) continue;
+            auto w = line->transform()->TransformPoint(r->positions.back());
+            tips += fmt::format(" tip({:.2f},{:.2f})", w.x, w.y);
+        }
+        fmt::print(
+            stderr, "t={:.2f} {} crane{} L{} R{} prize{}{}{}\n", Engine::Time::time(), ToString(State()),
+            p(crane && crane->myRigidbody ? crane->myRigidbody->transform() : nullptr),
+            p(crane ? crane->armRootL.get() : nullptr), p(crane ? crane->armRootR.get() : nullptr),
+            p(prize ? prize->transform() : nullptr), prize && prize->IsSleeping() ? " asleep" : "", tips);
     }
     // Plays one attempt of the stage with the bot; returns the outcome event ("cleared"/"gameOver").
     std::string Play(int stage, int phase, bool wrong) {
@@ -24,7 +52,14 @@ public:
         if (!BootToStage()) return "not built";
         if (Last("stageBuilt")["stage"] != stage) return "wrong stage";
         // Title, tutorial, drawing and the whole crane run fit in 20 s.
-        h.StepUntil([&] { return Count("cleared") > 0 || Count("gameOver") > 0; }, 1200);
+        const bool diag = std::getenv("PLAY_DIAG") != nullptr;
+        int frame = 0;
+        h.StepUntil(
+            [&] {
+                if (diag && frame++ % 15 == 0) Describe();
+                return Count("cleared") > 0 || Count("gameOver") > 0;
+            },
+            1200);
         if (Count("cleared") > 0) return "cleared";
         if (Count("gameOver") > 0) return "gameOver:" + Last("gameOver")["reason"].get<std::string>();
         return "undecided in state " + std::string(ToString(State()));
@@ -44,8 +79,31 @@ TEST_F(StagesTest, AtLeastTwentyStagesEachWithTwoStrokesOfSolution) {
 
 TEST_F(StagesTest, EveryStageClearsWithItsSolutionAtEveryPhase) {
     const int count = StageCount();
+    const int only = std::getenv("PLAY_STAGE") ? std::atoi(std::getenv("PLAY_STAGE")) : 0;
     for (int id = 1; id <= count; ++id)
-        for (int phase = 0; phase < 6; ++phase) EXPECT_EQ(Play(id, phase, false), "cleared") << "stage " << id << " phase " << phase;
+        for (int phase = 0; phase < 6; ++phase)
+            if (!only || (only == id && phase == 0)) {
+                EXPECT_EQ(Play(id, phase, false), "cleared") << "stage " << id << " phase " << phase;
+            }
+}
+
+// Diagnostics: PLAY_CHAIN=N plays on from saved stage N through several stages in one run.
+TEST_F(StagesTest, ChainDiagnostics) {
+    const char* from = std::getenv("PLAY_CHAIN");
+    if (!from) GTEST_SKIP();
+    SetSaved(std::atoi(from));
+    LaunchOptions::Current().autoplay = true;
+    ASSERT_TRUE(BootToStage());
+    int frame = 0;
+    h.StepUntil(
+        [&] {
+            if (frame++ % 15 == 0) Describe();
+            return Count("stageBuilt") >= 4;
+        },
+        4000);
+    for (auto& e : Engine::Trace::Captured())
+        if (e["event"] == "cleared" || e["event"] == "gameOver" || e["event"] == "stageBuilt")
+            fmt::print(stderr, "{}\n", e.dump());
 }
 
 TEST_F(StagesTest, EveryStageFailsWithItsWrongStrokes) {

@@ -10,7 +10,9 @@ namespace Plume::Game {
 
 ENGINE_REGISTER_TYPE(SwitchObject)
 
-void SwitchObject::OnEnable() { listening = true; }
+void SwitchObject::OnEnable() {
+    listening = true;
+}
 
 void SwitchObject::OnTriggerEnter(Engine::Collider*) {
     if (!listening || pushed) return;
@@ -21,8 +23,10 @@ void SwitchObject::On() {
     if (pushed) return;
     pushed = true;
     if (Engine::Animator* anim = switchAnimator.get()) anim->SetBool("Is_Push", true);
-    if (SwitchManager* manager = SwitchManager::Instance()) manager->AddPushCount();
-    else Engine::Log::Error("SwitchObject: the stage has no SwitchManager");
+    if (SwitchManager* manager = SwitchManager::Instance())
+        manager->AddPushCount();
+    else
+        Engine::Log::Error("SwitchObject: the stage has no SwitchManager");
 }
 
 void SwitchObject::Serialize(Engine::Archive& ar) {

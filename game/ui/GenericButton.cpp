@@ -19,7 +19,7 @@ Engine::Rx::Observable<Engine::Rx::Unit> GenericButton::OnButtonClickedAsObserva
 }
 
 void GenericButton::SetEnabled(bool isEnabled) {
-    if (auto* b = button.get()) b->interactable = isEnabled;
+    if (auto* b = button.get()) b->setEnabled(isEnabled);
     if (auto* blocker = touchBlockObj.get()) blocker->SetActive(!isEnabled);
 }
 

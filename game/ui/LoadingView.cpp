@@ -72,7 +72,9 @@ Engine::Rx::Observable<Engine::Rx::Unit> LoadingView::ShowLoading(float loadingT
         timer->Set(Engine::Rx::Interval(0.5).Subscribe([step](int64_t) { step(); }));
         Engine::Rx::AddTo(timer, this);
     }
-    return done->AsObservable();
+    // The stream keeps the subject: a show of no length has completed before anyone subscribes.
+    return Engine::Rx::Observable<Engine::Rx::Unit>(
+        [done](const Engine::Rx::ObserverPtr<Engine::Rx::Unit>& o) { return done->AsObservable().Subscribe(o); });
 }
 
 void LoadingView::Serialize(Engine::Archive& ar) {

@@ -54,6 +54,8 @@ void MainGameUiScene::OnState(GameState state) {
         break;
     case GameState::Draw:
         layoutPending = true;
+        // Title and Draw can land in one frame (the title skipped): the title must not stay up.
+        if (auto* t = titleUI.get()) t->SetActive(false);
         if (auto* b = retryButton.get()) b->SetActive(true);
         if (auto* t = tutorialUI.get()) t->EndAnimation();
         break;

@@ -43,6 +43,10 @@ PopupManager* PopupManager::Instance() {
         if (copy) Engine::Object::Destroy(copy);
         return nullptr;
     }
+    // Without a holder set in the template, the child named Holder is the holder.
+    if (!m->popupHolderTr) {
+        if (Engine::Transform* holder = copy->transform()->Find("Holder")) m->popupHolderTr = holder;
+    }
     Engine::DontDestroyOnLoad(copy);
     Current() = m;
     return m;

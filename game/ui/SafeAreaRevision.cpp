@@ -1,5 +1,7 @@
 #include "game/ui/SafeAreaRevision.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Serialize.h"
 #include "engine/core/Transform.h"
@@ -19,7 +21,14 @@ void SafeAreaRevision::Apply() {
     const float screenW = static_cast<float>(Engine::Screen::width());
     const float screenH = static_cast<float>(Engine::Screen::height());
     if (screenW <= 0 || screenH <= 0) return;
-    const Engine::Rect safe = Engine::Screen::safeArea();
+    // A safe area reaching past the screen (or empty) would push the panel off it: cut it to the
+    // screen, and take the whole screen when nothing is left.
+    Engine::Rect safe = Engine::Screen::safeArea();
+    {
+        const float x0 = std::clamp(safe.x, 0.0f, screenW), x1 = std::clamp(safe.xMax(), 0.0f, screenW);
+        const float y0 = std::clamp(safe.y, 0.0f, screenH), y1 = std::clamp(safe.yMax(), 0.0f, screenH);
+        safe = x1 > x0 && y1 > y0 ? Engine::Rect{x0, y0, x1 - x0, y1 - y0} : Engine::Rect{0, 0, screenW, screenH};
+    }
     const float aspect = screenW / screenH;
     if (aspect < GameModel::IdealAspectRate() && isLetterBox) {
         rt->anchorMin = {0, 0.5f};

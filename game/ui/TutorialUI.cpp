@@ -61,8 +61,9 @@ void TutorialHand::Update() {
         lastState = state;
     }
     time += Engine::Time::deltaTime();
+    const bool showing = state == "TutorialUI";
     float t = 0;
-    if (state == "TutorialUI" && period > 0) {
+    if (showing && period > 0) {
         // Press, drag out over 60% of the period, hold, lift back.
         float phase = std::fmod(time, period) / period;
         t = phase < 0.15f ? 0 : phase < 0.75f ? (phase - 0.15f) / 0.6f : 1;
@@ -72,6 +73,9 @@ void TutorialHand::Update() {
         rt->anchoredPosition = {rest.x + strokeOffset.x * t, rest.y + strokeOffset.y * t};
         rt->ApplyLayout();
     }
+    // Once the player draws, the hand shrinks away (0.2 s) and stays out of the way.
+    const float s = showing ? 1.0f : std::max(0.0f, 1.0f - time / 0.2f);
+    transform()->setLocalScale({s, s, 1});
 }
 
 void TutorialHand::Serialize(Engine::Archive& ar) {

@@ -80,5 +80,8 @@ public:
 IAdMediation& Mediation();
 // Replaces the SDK (null: back to a fresh house-ad stand-in).
 void SetMediation(std::unique_ptr<IAdMediation> mediation);
+// Changes with every SetMediation: subscribers check it before unsubscribing from an SDK that
+// may be gone.
+unsigned MediationGeneration();
 
 }  // namespace Sdk::Ads

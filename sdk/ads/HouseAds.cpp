@@ -43,7 +43,9 @@ Engine::Rect CallToActionRect() {
 }
 
 // Screen (origin bottom-left) to GUI pixels (origin top-left).
-ImVec2 Gui(float x, float y) { return {x, static_cast<float>(Engine::Screen::height()) - y}; }
+ImVec2 Gui(float x, float y) {
+    return {x, static_cast<float>(Engine::Screen::height()) - y};
+}
 
 void FillRect(ImDrawList* dl, const Engine::Rect& r, ImU32 colour, float rounding = 0) {
     dl->AddRectFilled(Gui(r.xMin(), r.yMax()), Gui(r.xMax(), r.yMin()), colour, rounding);
@@ -65,28 +67,50 @@ IAdMediation& Mediation() {
     return *slot;
 }
 
-void SetMediation(std::unique_ptr<IAdMediation> mediation) { Slot() = std::move(mediation); }
+static unsigned& Generation() {
+    static unsigned generation = 0;
+    return generation;
+}
 
-HouseAdMediation* HouseAdMediation::Current() { return dynamic_cast<HouseAdMediation*>(&Mediation()); }
+void SetMediation(std::unique_ptr<IAdMediation> mediation) {
+    ++Generation();
+    Slot() = std::move(mediation);
+}
 
-HouseAdMediation::HouseAdMediation() = default;
+unsigned MediationGeneration() {
+    return Generation();
+}
+
+HouseAdMediation* HouseAdMediation::Current() {
+    return dynamic_cast<HouseAdMediation*>(&Mediation());
+}
+
+// While a full-screen ad is up, the game's input layers read no touches; the ad reads them raw.
+HouseAdMediation::HouseAdMediation() {
+    Engine::Input::SetCapture([this] { return BlocksInput(); });
+}
 
 HouseAdMediation::~HouseAdMediation() {
+    Engine::Input::SetCapture(nullptr);
     if (hookRun == runGeneration)
         for (int id : hookIds) Engine::Runtime::RemoveFrameHook(id);
 }
 
-double HouseAdMediation::Now() const { return Engine::Time::unscaledTime(); }
+double HouseAdMediation::Now() const {
+    return Engine::Time::unscaledTime();
+}
 
 void HouseAdMediation::EnsureHooks() {
     if (hookRun == runGeneration) return;
     hookRun = runGeneration;
     hookIds.clear();
     // After the host's own input poll, so this frame's touches are there.
-    hookIds.push_back(Engine::Runtime::AddFrameHook(Engine::FramePhase::PollInput, [this] { HandleTouches(); }, 100));
+    hookIds.push_back(Engine::Runtime::AddFrameHook(
+        Engine::FramePhase::PollInput, [this] { HandleTouches(); }, 100));
     hookIds.push_back(Engine::Runtime::AddFrameHook(Engine::FramePhase::Update, [this] { Tick(); }));
     // Between the GUI's new frame (Render phase) and its draw (GUI phase, order 1000).
-    hookIds.push_back(Engine::Runtime::AddFrameHook(Engine::FramePhase::GUI, [this] { Draw(); }, 500));
+    hookIds.push_back(Engine::Runtime::AddFrameHook(
+        Engine::FramePhase::GUI, [this] { Draw(); }, 500));
 }
 
 void HouseAdMediation::After(double seconds, std::function<void()> work) {
@@ -113,7 +137,8 @@ void HouseAdMediation::Init(const std::string& key) {
 }
 
 void HouseAdMediation::ValidateIntegration() {
-    Engine::Log::Info("House ads: integration valid (key " + appKey + ", client-side callbacks " +
+    Engine::Log::Info(std::string("House ads: integration valid (") +
+                      (appKey.empty() ? "no app key" : "app key set") + ", client-side callbacks " +
                       (clientSideCallbacks ? "on" : "off") + ", network tracking " +
                       (trackNetworkState ? "on" : "off") + ")");
 }
@@ -137,7 +162,9 @@ void HouseAdMediation::LoadReward() {
 void HouseAdMediation::ShowRewardedVideo() {
     if (!IsRewardedVideoAvailable() || overlay != Overlay::None || failShows > 0) {
         if (failShows > 0) --failShows;
-        After(0, [this] { events.rewardedVideoAdShowFailed.Invoke(AdError{ShowFailCode, "Rewarded video show failed"}); });
+        After(0, [this] {
+            events.rewardedVideoAdShowFailed.Invoke(AdError{ShowFailCode, "Rewarded video show failed"});
+        });
         return;
     }
     rewardAvailable = false;
@@ -176,7 +203,9 @@ void HouseAdMediation::ShowInterstitial() {
         const bool forced = failShows > 0 && interstitial == AdState::Ready;
         if (failShows > 0) --failShows;
         if (forced) interstitial = AdState::None;  // the failed show uses the ad up
-        After(0, [this] { events.interstitialAdShowFailed.Invoke(AdError{ShowFailCode, "Interstitial show failed"}); });
+        After(0, [this] {
+            events.interstitialAdShowFailed.Invoke(AdError{ShowFailCode, "Interstitial show failed"});
+        });
         return;
     }
     interstitial = AdState::Showing;
@@ -204,8 +233,12 @@ void HouseAdMediation::LoadBanner(BannerSize, BannerPosition) {
     });
 }
 
-void HouseAdMediation::DisplayBanner() { bannerVisible = true; }
-void HouseAdMediation::HideBanner() { bannerVisible = false; }
+void HouseAdMediation::DisplayBanner() {
+    bannerVisible = true;
+}
+void HouseAdMediation::HideBanner() {
+    bannerVisible = false;
+}
 
 void HouseAdMediation::DestroyBanner() {
     banner = AdState::None;
@@ -215,10 +248,14 @@ void HouseAdMediation::DestroyBanner() {
 
 bool HouseAdMediation::IsCloseControlShown() const {
     switch (overlay) {
-        case Overlay::Interstitial: return Now() - overlayShownAt >= settings.closeDelay;
-        case Overlay::Reward: return rewardPaid;
-        case Overlay::Landing: return true;
-        case Overlay::None: return false;
+        case Overlay::Interstitial:
+            return Now() - overlayShownAt >= settings.closeDelay;
+        case Overlay::Reward:
+            return rewardPaid;
+        case Overlay::Landing:
+            return true;
+        case Overlay::None:
+            return false;
     }
     return false;
 }
@@ -226,8 +263,9 @@ bool HouseAdMediation::IsCloseControlShown() const {
 Engine::Rect HouseAdMediation::CloseControlRect() const {
     const float size = std::max(32.0f, ShortSide() * 0.1f);
     const float margin = ShortSide() * 0.04f;
+    // Top left: the game keeps its own top-right control (retry) there, which a tap must not reach.
     const Engine::Rect safe = Engine::Screen::safeArea();
-    return {safe.xMax() - margin - size, safe.yMax() - margin - size, size, size};
+    return {safe.x + margin, safe.yMax() - margin - size, size, size};
 }
 
 Engine::Rect HouseAdMediation::BannerRect() const {
@@ -264,8 +302,11 @@ void HouseAdMediation::CloseOverlay() {
             events.rewardedVideoAdClosed.Invoke();
             LoadReward();
             break;
-        case Overlay::Landing: events.bannerAdScreenDismissed.Invoke(); break;
-        case Overlay::None: break;
+        case Overlay::Landing:
+            events.bannerAdScreenDismissed.Invoke();
+            break;
+        case Overlay::None:
+            break;
     }
 }
 
@@ -294,9 +335,8 @@ void HouseAdMediation::Tap(Engine::Vector2 point) {
 }
 
 void HouseAdMediation::HandleTouches() {
-    // A tap is a release; the press is what the game would see first, so it is the game's input
-    // layer that must ignore touches while BlocksInput().
-    for (const Engine::Touch& t : Engine::Input::touches())
+    // A tap is a release. The game's layers read nothing while BlocksInput() (the capture).
+    for (const Engine::Touch& t : Engine::Input::RawTouches())
         if (t.phase == Engine::TouchPhase::Ended) Tap(t.position);
 }
 
@@ -321,7 +361,8 @@ void HouseAdMediation::Tick() {
 void HouseAdMediation::Draw() const {
     Engine::Gfx::ImGuiHost* gui = Engine::Host::CurrentGui();
     if (!gui || !gui->IsInitialized() || !ImGui::GetCurrentContext()) return;
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    // Behind every GUI window (developer tools stay usable), above the game and its interface.
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
     const float w = static_cast<float>(Engine::Screen::width());
     const float h = static_cast<float>(Engine::Screen::height());
     const float unit = ShortSide() / 20;
@@ -367,8 +408,10 @@ void HouseAdMediation::Draw() const {
         const ImVec2 centre = Gui(r.center().x, r.center().y);
         dl->AddCircleFilled(centre, r.width / 2, IM_COL32(255, 255, 255, 235));
         const float k = r.width * 0.22f;
-        dl->AddLine({centre.x - k, centre.y - k}, {centre.x + k, centre.y + k}, IM_COL32(30, 30, 40, 255), r.width * 0.09f);
-        dl->AddLine({centre.x - k, centre.y + k}, {centre.x + k, centre.y - k}, IM_COL32(30, 30, 40, 255), r.width * 0.09f);
+        dl->AddLine({centre.x - k, centre.y - k}, {centre.x + k, centre.y + k}, IM_COL32(30, 30, 40, 255),
+                    r.width * 0.09f);
+        dl->AddLine({centre.x - k, centre.y + k}, {centre.x + k, centre.y - k}, IM_COL32(30, 30, 40, 255),
+                    r.width * 0.09f);
     }
 }
 

@@ -20,11 +20,16 @@ IAppEventAnalytics& AppEvents() {
     return *slot;
 }
 
-void SetAppEvents(std::unique_ptr<IAppEventAnalytics> sdk) { Slot() = std::move(sdk); }
+void SetAppEvents(std::unique_ptr<IAppEventAnalytics> sdk) {
+    Slot() = std::move(sdk);
+}
 
-AppEventAnalyticsStandIn* AppEventsStandIn() { return dynamic_cast<AppEventAnalyticsStandIn*>(&AppEvents()); }
+AppEventAnalyticsStandIn* AppEventsStandIn() {
+    return dynamic_cast<AppEventAnalyticsStandIn*>(&AppEvents());
+}
 
-void AppEventAnalyticsStandIn::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> onCompleted) {
+void AppEventAnalyticsStandIn::CheckAndFixDependenciesAsync(
+    std::function<void(DependencyStatus)> onCompleted) {
     const DependencyStatus status = dependencyStatus;
     // Like the real SDK: the task completes on a thread of its own.
     std::thread([status, done = std::move(onCompleted)] {
@@ -34,17 +39,23 @@ void AppEventAnalyticsStandIn::CheckAndFixDependenciesAsync(std::function<void(D
 
 void AppEventAnalyticsStandIn::Write(const std::string& name, nlohmann::json parameters) {
     if (!throwOnLog.empty()) throw std::runtime_error(throwOnLog);
-    file.Append({{"time", Engine::Time::unscaledTime()}, {"name", name}, {"parameters", std::move(parameters)}});
+    file.Append(
+        {{"time", Engine::Time::unscaledTime()}, {"name", name}, {"parameters", std::move(parameters)}});
 }
 
-void AppEventAnalyticsStandIn::LogEvent(const std::string& name) { Write(name, nlohmann::json::object()); }
-void AppEventAnalyticsStandIn::LogEvent(const std::string& name, const std::string& parameter, const std::string& value) {
+void AppEventAnalyticsStandIn::LogEvent(const std::string& name) {
+    Write(name, nlohmann::json::object());
+}
+void AppEventAnalyticsStandIn::LogEvent(const std::string& name, const std::string& parameter,
+                                        const std::string& value) {
     Write(name, {{parameter, value}});
 }
-void AppEventAnalyticsStandIn::LogEvent(const std::string& name, const std::string& parameter, int32_t value) {
+void AppEventAnalyticsStandIn::LogEvent(const std::string& name, const std::string& parameter,
+                                        int32_t value) {
     Write(name, {{parameter, value}});
 }
-void AppEventAnalyticsStandIn::LogEvent(const std::string& name, const std::string& parameter, int64_t value) {
+void AppEventAnalyticsStandIn::LogEvent(const std::string& name, const std::string& parameter,
+                                        int64_t value) {
     Write(name, {{parameter, value}});
 }
 void AppEventAnalyticsStandIn::LogEvent(const std::string& name, const std::string& parameter, double value) {

@@ -18,7 +18,8 @@ public:
     // main thread themselves.
     virtual void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> onCompleted) = 0;
     virtual void LogEvent(const std::string& name) = 0;
-    virtual void LogEvent(const std::string& name, const std::string& parameter, const std::string& value) = 0;
+    virtual void LogEvent(const std::string& name, const std::string& parameter,
+                          const std::string& value) = 0;
     virtual void LogEvent(const std::string& name, const std::string& parameter, int32_t value) = 0;
     virtual void LogEvent(const std::string& name, const std::string& parameter, int64_t value) = 0;
     virtual void LogEvent(const std::string& name, const std::string& parameter, double value) = 0;

@@ -13,10 +13,14 @@ std::unique_ptr<IGameAnalytics>& Slot() {
 
 const char* ToString(ProgressionStatus status) {
     switch (status) {
-        case ProgressionStatus::Start: return "Start";
-        case ProgressionStatus::Complete: return "Complete";
-        case ProgressionStatus::Fail: return "Fail";
-        case ProgressionStatus::Undefined: break;
+        case ProgressionStatus::Start:
+            return "Start";
+        case ProgressionStatus::Complete:
+            return "Complete";
+        case ProgressionStatus::Fail:
+            return "Fail";
+        case ProgressionStatus::Undefined:
+            break;
     }
     return "Undefined";
 }
@@ -27,11 +31,17 @@ IGameAnalytics& GameAnalyticsSdk() {
     return *slot;
 }
 
-void SetGameAnalytics(std::unique_ptr<IGameAnalytics> sdk) { Slot() = std::move(sdk); }
+void SetGameAnalytics(std::unique_ptr<IGameAnalytics> sdk) {
+    Slot() = std::move(sdk);
+}
 
-GameAnalyticsStandIn* GameAnalyticsStandInInUse() { return dynamic_cast<GameAnalyticsStandIn*>(&GameAnalyticsSdk()); }
+GameAnalyticsStandIn* GameAnalyticsStandInInUse() {
+    return dynamic_cast<GameAnalyticsStandIn*>(&GameAnalyticsSdk());
+}
 
-void GameAnalyticsStandIn::Initialize() { initialized = true; }
+void GameAnalyticsStandIn::Initialize() {
+    initialized = true;
+}
 
 void GameAnalyticsStandIn::Write(nlohmann::json line) {
     line["time"] = Engine::Time::unscaledTime();
@@ -47,6 +57,8 @@ void GameAnalyticsStandIn::NewProgressionEvent(ProgressionStatus status, const s
     Write({{"kind", "progression"}, {"name", progression}, {"status", ToString(status)}});
 }
 
-void GameAnalyticsStandIn::SetCustomDimension01(const std::string& dimension) { dimension01 = dimension; }
+void GameAnalyticsStandIn::SetCustomDimension01(const std::string& dimension) {
+    dimension01 = dimension;
+}
 
 }  // namespace Sdk::Analytics

@@ -22,7 +22,9 @@ void RemoveOptionContainer(const std::shared_ptr<IOptionsContainer>& container) 
     list.erase(std::remove(list.begin(), list.end(), container), list.end());
 }
 
-const std::vector<std::shared_ptr<IOptionsContainer>>& OptionContainers() { return Registry(); }
+const std::vector<std::shared_ptr<IOptionsContainer>>& OptionContainers() {
+    return Registry();
+}
 
 std::vector<Option> AllOptions() {
     std::vector<Option> out;

@@ -28,9 +28,12 @@ Engine::Ref<DebugConsole>& Registered() {
 
 const char* LevelText(Engine::LogLevel level) {
     switch (level) {
-        case Engine::LogLevel::Warning: return "[warning] ";
-        case Engine::LogLevel::Error: return "[error] ";
-        case Engine::LogLevel::Info: break;
+        case Engine::LogLevel::Warning:
+            return "[warning] ";
+        case Engine::LogLevel::Error:
+            return "[error] ";
+        case Engine::LogLevel::Info:
+            break;
     }
     return "";
 }
@@ -69,7 +72,9 @@ DebugConsole* DebugConsole::Init() {
     return console;
 }
 
-DebugConsole* DebugConsole::Current() { return Registered().get(); }
+DebugConsole* DebugConsole::Current() {
+    return Registered().get();
+}
 
 void DebugConsole::Awake() {
     if (!Registered()) Registered() = Engine::Ref<DebugConsole>(this);
@@ -107,14 +112,17 @@ void DebugConsole::ShowPanel(const std::string& name) {
     panelVisible = true;
 }
 
-void DebugConsole::HidePanel() { panelVisible = false; }
+void DebugConsole::HidePanel() {
+    panelVisible = false;
+}
 
 Engine::Rect DebugConsole::TriggerRect() const {
     Engine::Vector2 size{48, 48};
     for (Engine::Transform* child : transform()->Children())
         if (auto* t = child->gameObject()->GetComponent<ConsoleTrigger>()) size = t->size;
+    // At the left edge below the level label: the game's corners hold its own controls.
     const Engine::Rect safe = SafeGuiRect();
-    return {safe.x + 8, safe.y + 8, size.x, size.y};
+    return {safe.x + 8, safe.y + safe.height * 0.2f, size.x, size.y};
 }
 
 void DebugConsole::Update() {}
@@ -131,22 +139,30 @@ void DebugConsole::OnGUI() {
         ImGui::SetNextWindowPos({t.x, t.y});
         ImGui::SetNextWindowSize({t.width + 16, t.height + 16});
         if (ImGui::Begin("##DebugConsoleTrigger", nullptr, bare)) {
-            ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(40, 40, 40, 170));
-            if (ImGui::Button("DBG", {t.width, t.height})) ShowPanel(page);
+            ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(40, 40, 40, 120));
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            if (ImGui::Button("##trigger", {t.width, t.height})) ShowPanel(page);
             ImGui::PopStyleColor();
+            // The label grows with the button, which is sized for a finger.
+            const float size = t.height * 0.3f;
+            const ImVec2 extent = ImGui::GetFont()->CalcTextSizeA(size, 1e9f, 0, "DBG");
+            ImGui::GetWindowDrawList()->AddText(
+                ImGui::GetFont(), size, {at.x + (t.width - extent.x) / 2, at.y + (t.height - extent.y) / 2},
+                IM_COL32(255, 255, 255, 230), "DBG");
         }
         ImGui::End();
         return;
     }
 
     ConsolePanel* panel = PanelFor(page);
-    Engine::Rect area = {0, 0, static_cast<float>(Engine::Screen::width()), static_cast<float>(Engine::Screen::height())};
+    Engine::Rect area = {0, 0, static_cast<float>(Engine::Screen::width()),
+                         static_cast<float>(Engine::Screen::height())};
     if (panel->keepInSafeArea) area = SafeGuiRect();
     ImGui::SetNextWindowPos({area.x, area.y});
     ImGui::SetNextWindowSize({area.width, area.height});
     ImGui::SetNextWindowBgAlpha(0.92f);
-    const ImGuiWindowFlags flags =
-        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
     if (ImGui::Begin("Debug Console", nullptr, flags)) {
         ImGui::SetWindowFontScale(hostScale > 0 ? panel->scale / hostScale : 1);
         if (ImGui::Button("Console")) ShowPanel("Console");
@@ -155,8 +171,10 @@ void DebugConsole::OnGUI() {
         ImGui::SameLine();
         if (ImGui::Button("Close")) HidePanel();
         ImGui::Separator();
-        if (page == "Options") DrawOptionsPage();
-        else DrawLogPage();
+        if (page == "Options")
+            DrawOptionsPage();
+        else
+            DrawLogPage();
     }
     ImGui::End();
 }
@@ -166,8 +184,10 @@ void DebugConsole::DrawLogPage() {
     for (const auto& line : logLines) {
         const bool error = line.rfind("[error]", 0) == 0;
         const bool warning = line.rfind("[warning]", 0) == 0;
-        if (error) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 110, 110, 255));
-        else if (warning) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 220, 90, 255));
+        if (error)
+            ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 110, 110, 255));
+        else if (warning)
+            ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 220, 90, 255));
         ImGui::TextWrapped("%s", line.c_str());
         if (error || warning) ImGui::PopStyleColor();
     }
@@ -209,7 +229,9 @@ void DebugConsole::DrawOptionsPage() {
                 case Option::Kind::Float: {
                     float v = o.get ? static_cast<float>(o.get()) : 0;
                     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x * 0.4f);
-                    if (ImGui::InputFloat(o.displayName.c_str(), &v, static_cast<float>(o.step), 1.0f, "%.1f") && o.set)
+                    if (ImGui::InputFloat(o.displayName.c_str(), &v, static_cast<float>(o.step), 1.0f,
+                                          "%.1f") &&
+                        o.set)
                         o.set(std::clamp<double>(v, o.min, o.max));
                     break;
                 }

@@ -22,10 +22,10 @@ class ConsolePanel : public Engine::Behaviour {
     ENGINE_TYPE(ConsolePanel, Engine::Behaviour, "Sdk.ConsolePanel")
 
 public:
-    std::string page;                   // "Console" or "Options"
+    std::string page;  // "Console" or "Options"
     Engine::Vector2 referenceResolution{800, 600};
-    float scale = 1;                    // GUI scale of the page, set by whoever prepares it
-    bool keepInSafeArea = false;        // lay the page out inside the screen's safe area
+    float scale = 1;              // GUI scale of the page, set by whoever prepares it
+    bool keepInSafeArea = false;  // lay the page out inside the screen's safe area
     void Serialize(Engine::Archive& ar) override;
 };
 

@@ -26,8 +26,12 @@ void ReportAppActivation() {
     Engine::Log::Info("Social: app activation reported");
 }
 
-bool IsInitialized() { return initialized; }
-int ActivationReportCount() { return activations; }
+bool IsInitialized() {
+    return initialized;
+}
+int ActivationReportCount() {
+    return activations;
+}
 
 void ResetForTests() {
     initialized = false;

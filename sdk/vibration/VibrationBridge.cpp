@@ -20,7 +20,9 @@ void Record(Pulse pulse) {
     pulses.push_back(pulse);
 }
 
-bool OnIPhone() { return Engine::Application::platform() == Engine::RuntimePlatform::IPhonePlayer; }
+bool OnIPhone() {
+    return Engine::Application::platform() == Engine::RuntimePlatform::IPhonePlayer;
+}
 
 }  // namespace
 
@@ -36,7 +38,11 @@ void IOSBridge::PlaySystemSound(int soundId) {
     Engine::Trace::Emit("vibrated", {{"soundId", soundId}});
 }
 
-const std::vector<Pulse>& RecordedPulses() { return Pulses(); }
-void ClearRecordedPulses() { Pulses().clear(); }
+const std::vector<Pulse>& RecordedPulses() {
+    return Pulses();
+}
+void ClearRecordedPulses() {
+    Pulses().clear();
+}
 
 }  // namespace Sdk::Vibration

@@ -3,7 +3,8 @@
 
 Usage: tools/synth/synth.py [OUT_DIR]   (default: assets/sounds next to this checkout)
 Effects are written as 16-bit mono WAV at 22050 Hz; the loops (music, ambience) are encoded to
-Ogg Vorbis by sox. The output is the same on every run (fixed noise seed).
+Ogg Vorbis by sox. The samples are the same on every run (fixed noise seed); Ogg files differ
+only in the stream serial number that the encoder picks.
 """
 import math
 import os
@@ -67,15 +68,18 @@ SOFT = ((1, 1.0), (2, 0.2), (3, 0.05))
 BRASS = ((1, 1.0), (2, 0.6), (3, 0.4), (4, 0.25), (5, 0.12))
 
 
-def noise(seconds, seed, cutoff_hz):
-    """White noise through a one-pole low-pass filter."""
+def noise(seconds, seed, cutoff_hz, poles=2):
+    """White noise through `poles` one-pole low-pass filters in a row (soft, without hiss)."""
     rnd = random.Random(seed)
     a = math.exp(-2 * math.pi * cutoff_hz / RATE)
-    y = 0.0
+    ys = [0.0] * poles
     out = []
     for _ in range(int(seconds * RATE)):
-        y = (1 - a) * rnd.uniform(-1, 1) + a * y
-        out.append(y)
+        x = rnd.uniform(-1, 1)
+        for k in range(poles):
+            ys[k] = (1 - a) * x + a * ys[k]
+            x = ys[k]
+        out.append(x)
     return out
 
 
@@ -148,10 +152,10 @@ def loop_blend(buf, seconds):
 def ambience():
     """A quiet game-arcade room: low rumble, soft air and a faint hum; loops seamlessly."""
     seconds, fade = 6.0, 0.5
-    rumble = noise(seconds + fade, 7, 120)
-    air = noise(seconds + fade, 11, 1800)
+    rumble = normalize(noise(seconds + fade, 7, 150), 1.0)
+    air = normalize(noise(seconds + fade, 11, 900), 1.0)
     hum = tone(note_hz("A1"), seconds + fade, attack=0, harmonics=((1, 1.0), (2, 0.3)))
-    buf = [r * 2.5 + a * 0.35 + h * 0.08 for r, a, h in zip(rumble, air, hum)]
+    buf = [r * 0.8 + a * 0.25 + h * 0.12 for r, a, h in zip(rumble, air, hum)]
     return normalize(loop_blend(buf, fade), 0.35)
 
 

@@ -31,7 +31,8 @@ void SoundManager::Awake() {
     SingletonComponent<SoundManager>::Awake();
     Engine::GameObject* go = gameObject();
     seSourceList.clear();
-    for (int i = 0; i < maxSourceCount; ++i) seSourceList.emplace_back(go->AddComponent<Engine::AudioSource>());
+    for (int i = 0; i < maxSourceCount; ++i)
+        seSourceList.emplace_back(go->AddComponent<Engine::AudioSource>());
     bgmSource = Engine::Ref<Engine::AudioSource>(go->AddComponent<Engine::AudioSource>());
     bgmSource->loop = true;
     environmentalSoundSource = Engine::Ref<Engine::AudioSource>(go->AddComponent<Engine::AudioSource>());
@@ -44,7 +45,8 @@ void SoundManager::Serialize(Engine::Archive& ar) {
 }
 
 void SoundManager::PlayBGM(const std::string& bgmName, float volume) {
-    if (Engine::AudioSource* source = bgmSource.get(); source && source->clip() && source->clip()->name() == bgmName)
+    if (Engine::AudioSource* source = bgmSource.get();
+        source && source->clip() && source->clip()->name() == bgmName)
         return;
     if (Engine::AudioClip* clip = CachedClip(bgmName)) {
         Play(clip, SoundType::BGM, true, volume, 1);
@@ -66,7 +68,8 @@ void SoundManager::StopBGM() {
     TraceStopped(SoundType::BGM);
 }
 
-void SoundManager::PlaySE(const std::string& seName, bool isLoop, float volume, float pitch, bool canDuplicated) {
+void SoundManager::PlaySE(const std::string& seName, bool isLoop, float volume, float pitch,
+                          bool canDuplicated) {
     if (!canDuplicated) CutOff(seName);
     if (Engine::AudioClip* clip = CachedClip(seName)) {
         Play(clip, SoundType::SE, isLoop, volume, pitch);
@@ -107,8 +110,9 @@ void SoundManager::PlayEnvironmentalSound(const std::string& soundName, float vo
         return;
     }
     // The environment channel's clips live with the effects.
-    LoadClip(soundName, AssetPath::Sound::SE(soundName),
-             [this, volume](Engine::AudioClip* clip) { Play(clip, SoundType::Environment, true, volume, 1); });
+    LoadClip(soundName, AssetPath::Sound::SE(soundName), [this, volume](Engine::AudioClip* clip) {
+        Play(clip, SoundType::Environment, true, volume, 1);
+    });
 }
 
 void SoundManager::StopEnvironmentalSound() {
@@ -121,8 +125,8 @@ void SoundManager::Play(Engine::AudioClip* clip, SoundType soundType, bool isLoo
     Engine::AudioSource* source = GetAudioSource(soundType);
     if (!source) {
         if (soundType == SoundType::SE && !poolFullWarned) {
-            Engine::Log::Warningf("SoundManager: all {} effect channels are busy; '{}' is dropped", maxSourceCount,
-                                  clip->name());
+            Engine::Log::Warningf("SoundManager: all {} effect channels are busy; '{}' is dropped",
+                                  maxSourceCount, clip->name());
             poolFullWarned = true;
         }
         return;
@@ -138,9 +142,12 @@ void SoundManager::Play(Engine::AudioClip* clip, SoundType soundType, bool isLoo
 
 Engine::AudioSource* SoundManager::GetAudioSource(SoundType soundType) {
     switch (soundType) {
-        case SoundType::BGM: return bgmSource.get();
-        case SoundType::SE: return GetNotPlayingSESource();
-        case SoundType::Environment: return environmentalSoundSource.get();
+        case SoundType::BGM:
+            return bgmSource.get();
+        case SoundType::SE:
+            return GetNotPlayingSESource();
+        case SoundType::Environment:
+            return environmentalSoundSource.get();
     }
     return nullptr;
 }
@@ -149,9 +156,12 @@ float SoundManager::GetVolume(SoundType soundType, float vol) const {
     if (soundVolume.IsMute()) return 0;
     float base = vol == -1 ? soundVolume.MasterVolume() : soundVolume.MasterVolume() * vol;
     switch (soundType) {
-        case SoundType::BGM: return base * soundVolume.BGMVolume();
-        case SoundType::SE: return base * soundVolume.SEVolume();
-        case SoundType::Environment: return base * soundVolume.EnvironmentalSoundVolume();
+        case SoundType::BGM:
+            return base * soundVolume.BGMVolume();
+        case SoundType::SE:
+            return base * soundVolume.SEVolume();
+        case SoundType::Environment:
+            return base * soundVolume.EnvironmentalSoundVolume();
     }
     return base;
 }

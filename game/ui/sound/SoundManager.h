@@ -15,8 +15,9 @@ namespace Plume {
 
 // Plays the game's sounds: one looping music channel, one looping environment channel and a pool of
 // 32 effect channels on its own object. Clips are loaded by name on first use ("Sound/BGM/<name>",
-// "Sound/SE/<name>") and kept for the whole run. A volume of -1 means "no volume of its own".
-// Main thread only.
+// "Sound/SE/<name>") and kept for the whole run; a name whose load failed is not asked for again.
+// A volume of -1 means "no volume of its own". Each start is traced as soundPlayed {type, name}, each
+// public stop call as one soundStopped {type}. Main thread only.
 class SoundManager : public SingletonComponent<SoundManager> {
     ENGINE_TYPE(SoundManager, SingletonComponent<SoundManager>, "Plume.SoundManager")
 
@@ -28,7 +29,8 @@ public:
     void StopBGM();
 
     // Plays on the first free effect channel. Unless canDuplicated, one playing instance of the same
-    // effect is stopped first. With all 32 channels busy the effect is dropped (logged).
+    // effect is stopped first. With all 32 channels busy the effect is dropped (one warning until a
+    // channel frees).
     void PlaySE(const std::string& seName, bool isLoop = false, float volume = -1, float pitch = 1,
                 bool canDuplicated = false);
     // Stops every effect channel.

@@ -10,7 +10,9 @@
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
 #include "engine/core/Addressables.h"
+#include "engine/core/AssetDatabase.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/ObjectBuilder.h"
 #include "tests/support/EngineHarness.h"
 
 namespace Plume {
@@ -20,8 +22,8 @@ using nlohmann::json;
 
 std::string Wav(float seconds) {
     const int frames = static_cast<int>(seconds * 22050);
-    return Engine::Testing::AsText(
-        Engine::Testing::MakeWav(1, 1, 22050, 16, Engine::Testing::Pcm16(std::vector<int16_t>(frames, 6000))));
+    return Engine::Testing::AsText(Engine::Testing::MakeWav(
+        1, 1, 22050, 16, Engine::Testing::Pcm16(std::vector<int16_t>(frames, 6000))));
 }
 
 class SoundManagerTest : public ::testing::Test {
@@ -91,12 +93,15 @@ TEST_F(SoundManagerTest, VolumeFollowsMasterChannelOwnVolumeAndMute) {
         float vol, expected;
     };
     const Case cases[] = {
-        {SoundType::SE, -1, 0.4f},          {SoundType::SE, 0.5f, 0.2f},
-        {SoundType::BGM, -1, 0.2f},         {SoundType::Environment, 0.5f, 0.3f},
+        {SoundType::SE, -1, 0.4f},
+        {SoundType::SE, 0.5f, 0.2f},
+        {SoundType::BGM, -1, 0.2f},
+        {SoundType::Environment, 0.5f, 0.3f},
         {static_cast<SoundType>(7), 0.5f, 0.4f},  // outside the enum: the base alone
-        {SoundType::SE, -0.999f, -0.3996f},  // only exactly -1 means "no volume of its own"
+        {SoundType::SE, -0.999f, -0.3996f},       // only exactly -1 means "no volume of its own"
     };
-    for (const Case& c : cases) EXPECT_NEAR(sound->GetVolume(c.type, c.vol), c.expected, 1e-6) << ToString(c.type);
+    for (const Case& c : cases)
+        EXPECT_NEAR(sound->GetVolume(c.type, c.vol), c.expected, 1e-6) << ToString(c.type);
 
     v.isMute = true;
     for (SoundType t : {SoundType::BGM, SoundType::SE, SoundType::Environment})
@@ -214,7 +219,8 @@ TEST_F(SoundManagerTest, MusicAndEnvironmentLoopAndTheSameNameDoesNotRestart) {
     EXPECT_FLOAT_EQ(sound->BgmSource()->pitch, 1);
 
     std::vector<std::string> played;
-    for (const json& e : Events("soundPlayed")) played.push_back(std::string(e["type"]) + ":" + std::string(e["name"]));
+    for (const json& e : Events("soundPlayed"))
+        played.push_back(std::string(e["type"]) + ":" + std::string(e["name"]));
     EXPECT_EQ(played, (std::vector<std::string>{"BGM:Song", "Environment:Wind", "BGM:Other"}));
 }
 
@@ -289,6 +295,49 @@ TEST_F(SoundManagerTest, ALoadThatArrivesAfterTheManagerIsGoneIsDropped) {
     EXPECT_EQ(SoundManager::Instance(), nullptr);
     EXPECT_TRUE(Events("soundPlayed").empty());
     EXPECT_EQ(Engine::Audio::PlayingCount(), 0);
+}
+
+}  // namespace
+}  // namespace Plume
+
+namespace Plume {
+namespace {
+
+// The shipped sounds: every address loads a clip named as its key, and the start-up template gives
+// a manager with the shipped volumes.
+TEST(ShippedSoundsTest, EveryAddressLoadsAClipNamedAsItsKeyAndTheTemplateMakesTheManager) {
+    Engine::Testing::EngineHarness h(Engine::Testing::EngineHarness::ShippedAssets());
+    const auto table = Engine::AssetDatabase::ReadJson("addressables/sound.json");
+    ASSERT_TRUE(table);
+    std::vector<std::string> keys;
+    for (auto it = table->begin(); it != table->end(); ++it) keys.push_back(it.key());
+    for (const char* needed : {"Sound/SE/Complete", "Sound/SE/Clear"})
+        EXPECT_NE(std::find(keys.begin(), keys.end(), needed), keys.end()) << needed;
+
+    std::vector<Engine::AsyncOperationHandle<Engine::AudioClip>> handles;
+    for (const auto& key : keys)
+        handles.push_back(Engine::Addressables::LoadAssetAsync<Engine::AudioClip>(key));
+    h.Step();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(keys[i]);
+        ASSERT_EQ(handles[i].Status(), Engine::AsyncOperationStatus::Succeeded)
+            << handles[i].OperationException();
+        EXPECT_EQ(handles[i].Result()->name(), keys[i].substr(keys[i].rfind('/') + 1));
+        EXPECT_GT(handles[i].Result()->length(), 0.03f);
+    }
+
+    Engine::GameObject* original = Engine::AssetDatabase::LoadTemplate("templates/SoundManager.json");
+    ASSERT_TRUE(original);
+    Engine::GameObject* copy = Engine::Instantiate(original);
+    ASSERT_TRUE(copy);
+    auto* sound = copy->GetComponent<SoundManager>();
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(SoundManager::Instance(), sound);
+    EXPECT_EQ(sound->SESourceList().size(), 32u);
+    EXPECT_EQ(copy->GetComponents<Engine::AudioSource>().size(), 34u);
+    EXPECT_FLOAT_EQ(sound->GetSoundVolume().BGMVolume(), 0.6f);
+    EXPECT_FLOAT_EQ(sound->GetSoundVolume().EnvironmentalSoundVolume(), 0.5f);
+    EXPECT_FALSE(sound->GetSoundVolume().IsMute());
 }
 
 }  // namespace

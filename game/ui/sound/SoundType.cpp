@@ -4,9 +4,12 @@ namespace Plume {
 
 const char* ToString(SoundType type) {
     switch (type) {
-        case SoundType::BGM: return "BGM";
-        case SoundType::SE: return "SE";
-        case SoundType::Environment: return "Environment";
+        case SoundType::BGM:
+            return "BGM";
+        case SoundType::SE:
+            return "SE";
+        case SoundType::Environment:
+            return "Environment";
     }
     return "Unknown";
 }

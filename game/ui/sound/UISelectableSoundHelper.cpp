@@ -19,7 +19,8 @@ void UISelectableSoundHelper::Awake() {
 }
 
 Engine::Rx::Observable<Engine::UI::PointerEventData> UISelectableSoundHelper::OnPointerClickAsObservable() {
-    if (!onPointerClick) onPointerClick = std::make_unique<Engine::Rx::Subject<Engine::UI::PointerEventData>>();
+    if (!onPointerClick)
+        onPointerClick = std::make_unique<Engine::Rx::Subject<Engine::UI::PointerEventData>>();
     return onPointerClick->AsObservable();
 }
 

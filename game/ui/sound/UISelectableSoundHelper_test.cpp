@@ -16,8 +16,9 @@ namespace {
 class UISelectableSoundHelperTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        h.WriteAsset("sounds/Tap.wav", Engine::Testing::AsText(Engine::Testing::MakeWav(
-                                           1, 1, 22050, 16, Engine::Testing::Pcm16(std::vector<int16_t>(2205, 5000)))));
+        h.WriteAsset("sounds/Tap.wav",
+                     Engine::Testing::AsText(Engine::Testing::MakeWav(
+                         1, 1, 22050, 16, Engine::Testing::Pcm16(std::vector<int16_t>(2205, 5000)))));
         h.WriteAsset("addressables.json", R"({"Sound/SE/Tap": "sounds/Tap.wav"})");
         sound = SoundManager::CreateInstance();
         sound->GetSoundVolume().seVolume = 0.5f;
@@ -38,7 +39,8 @@ protected:
             h.Step();
         }
         int played = 0;
-        for (const auto& e : Engine::Trace::Captured()) played += e["event"] == "soundPlayed" && e["name"] == "Tap";
+        for (const auto& e : Engine::Trace::Captured())
+            played += e["event"] == "soundPlayed" && e["name"] == "Tap";
         return played;
     }
 

@@ -18,7 +18,8 @@ TEST(VibrationTest, TablesGiveMillisecondsOrSoundIdsAndZeroOutside) {
         int type;
         int milliseconds, soundId;
     };
-    for (const Case c : {Case{0, 10, 1519}, Case{1, 50, 1102}, Case{2, 250, 1350}, Case{3, 0, 0}, Case{-1, 0, 0}}) {
+    for (const Case c :
+         {Case{0, 10, 1519}, Case{1, 50, 1102}, Case{2, 250, 1350}, Case{3, 0, 0}, Case{-1, 0, 0}}) {
         SCOPED_TRACE(c.type);
         const auto type = static_cast<VibrationType>(c.type);
         EXPECT_EQ(Vibration::GetVibrationValue(type, true), c.milliseconds);

@@ -1,0 +1,137 @@
+// Goal, switches and barriers on the shipped stages, stepped at 1/60 s.
+#include <gtest/gtest.h>
+
+#include "engine/anim/Animator.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/ParticleSystem.h"
+#include "game/core/StageTemplate.h"
+#include "game/play/Crane.h"
+#include "game/play/ElectricGimmick.h"
+#include "game/play/Hole.h"
+#include "game/play/LineManager.h"
+#include "game/play/PlayLayers.h"
+#include "game/play/PlayTestSupport.h"
+#include "game/play/Prize.h"
+#include "game/play/SwitchManager.h"
+#include "game/play/SwitchObject.h"
+
+namespace Plume {
+namespace {
+
+class GimmicksTest : public Testing::PlayFixture {
+public:
+    void Boot(int stage) {
+        SetSaved(stage);
+        ASSERT_TRUE(BootToStage());
+        h.Step(2);
+    }
+    Engine::Rigidbody* PrizeBody() const {
+        Prize* p = Engine::SceneManager::FindObjectOfType<Prize>();
+        return p ? p->PrizeRigidBody() : nullptr;
+    }
+};
+
+TEST_F(GimmicksTest, ThePrizeIsReleasedByTheLastOfThreeSwitchesAndEachCountsOnce) {
+    Boot(7);  // three switches
+    auto switches = Engine::SceneManager::FindObjectsOfType<Game::SwitchObject>();
+    ASSERT_EQ(switches.size(), 3u);
+    ASSERT_NE(PrizeBody(), nullptr);
+    EXPECT_TRUE(PrizeBody()->isKinematic);
+    switches[0]->On();
+    switches[0]->On();  // the same switch again
+    switches[1]->On();
+    EXPECT_EQ(SwitchManager::Instance()->SwitchCount(), 3);
+    EXPECT_EQ(SwitchManager::Instance()->PushedCount(), 2);
+    EXPECT_TRUE(PrizeBody()->isKinematic);
+    switches[2]->On();
+    EXPECT_FALSE(PrizeBody()->isKinematic);
+    h.Step(2);
+    EXPECT_TRUE(switches[2]->switchAnimator->GetBool("Is_Push"));
+}
+
+TEST_F(GimmicksTest, AGoalEntryWhileDrawingDoesNotClearButTheGoalKeepsListening) {
+    Boot(2);
+    Engine::Rigidbody* prize = PrizeBody();
+    ASSERT_NE(prize, nullptr);
+    SwitchManager::Instance()->StartGimmick();  // it drops into the hole while the player draws
+    h.Step(90);
+    EXPECT_EQ(Count("cleared"), 0);
+    EXPECT_EQ(State(), GameState::Draw);
+    Hole* hole = StageTemplate::GetHole();
+    ASSERT_NE(hole, nullptr);
+    EXPECT_TRUE(hole->IsListening());
+    // Out of the hole and in again, now that the crane moves.
+    MainGameModel::Instance()->SetGameState(GameState::MoveCrane);
+    prize->MovePosition({0, 3, 0});
+    h.Step(2);
+    const Engine::Vector3 above = hole->transform()->position();
+    prize->MovePosition({above.x, above.y + 2.0f, 0});
+    ASSERT_TRUE(StepUntilCount("cleared", 1, 120));
+    EXPECT_EQ(State(), GameState::Clear);
+}
+
+TEST_F(GimmicksTest, OnlyStageBodiesReachTheGoalNeverTheCraneOrItsArms) {
+    for (int layer : {Game::PlayLayers::ArmRoot, Game::PlayLayers::Arm, Game::PlayLayers::Crane,
+                      Game::PlayLayers::Default}) {
+        SCOPED_TRACE(layer);
+        Reboot();
+        Boot(2);
+        MainGameModel::Instance()->SetGameState(GameState::MoveCrane);
+        h.Step();
+        const Engine::Vector3 goal = StageTemplate::GetHole()->transform()->position();
+        Engine::GameObject* probe = Engine::GameObject::Create("Probe");
+        probe->setLayer(layer);
+        probe->transform()->setPosition({goal.x, goal.y + 1.5f, 0});
+        probe->AddComponent<Engine::Rigidbody>();  // dropped into the hole
+        probe->AddComponent<Engine::BoxCollider>()->size = {0.4f, 0.4f, 1};
+        h.Step(60);
+        EXPECT_EQ(Count("cleared"), layer == Game::PlayLayers::Default ? 1 : 0);
+    }
+}
+
+TEST_F(GimmicksTest, AnArmDrawnIntoABarrierFreezesTheCraneAndFailsThreeSecondsLater) {
+    Boot(6);  // a barrier at x = 2.5 under the crane's right side
+    ASSERT_TRUE(h.StepUntil([&] { return Manager()->lineManager->IsInitialized(); }, 60));
+    ElectricGimmick* barrier = Engine::SceneManager::FindObjectOfType<ElectricGimmick>();
+    ASSERT_NE(barrier, nullptr);
+    Crane* crane = Manager()->crane.get();
+    const Engine::Vector3 hinge = crane->armRootR->position();
+    const Engine::Vector3 field = barrier->transform()->position();
+    // A careless stroke from the hinge straight into the field, while still drawing.
+    Engine::Input::InjectPress(0, Screen({hinge.x, hinge.y}));
+    h.Step();
+    const int steps = 60;
+    for (int k = 1; k <= steps; ++k) {
+        Engine::Input::InjectMove(0, Screen({hinge.x + (field.x - hinge.x) * k / steps,
+                                             hinge.y + (field.y + 0.5f - hinge.y) * k / steps}));
+        h.Step();
+    }
+    h.Step(3);
+    EXPECT_TRUE(barrier->IsTriggered());
+    EXPECT_TRUE(crane->IsSparked());
+    EXPECT_EQ(State(), GameState::DelayGameOver);
+    Engine::Input::InjectRelease(0, Screen({field.x, field.y}));
+    ASSERT_TRUE(StepUntilCount("gameOver", 1, 240));
+    EXPECT_EQ(Last("gameOver")["reason"], "barrier");
+}
+
+TEST_F(GimmicksTest, SetScaleYSizesTheBarrier) {
+    Boot(6);
+    ElectricGimmick* barrier = Engine::SceneManager::FindObjectOfType<ElectricGimmick>();
+    ASSERT_NE(barrier, nullptr);
+    struct Case {
+        float scale, ends, block, field, life;
+    };
+    for (const Case& c : {Case{1, 3, 7.5f, 5, 0.125f}, Case{2, 6, 13.5f, 11, 0.25f}}) {
+        barrier->SetScaleY(c.scale);
+        EXPECT_FLOAT_EQ(barrier->topBox->localPosition().y, c.ends);
+        EXPECT_FLOAT_EQ(barrier->bottomBox->localPosition().y, -c.ends);
+        EXPECT_FLOAT_EQ(barrier->touchBlockCollider->size.y, c.block);
+        EXPECT_FLOAT_EQ(dynamic_cast<Engine::BoxCollider*>(barrier->electricCollider.get())->size.y, c.field);
+        EXPECT_FLOAT_EQ(barrier->topElectricEffect->startLifetime, c.life);
+    }
+}
+
+}  // namespace
+}  // namespace Plume

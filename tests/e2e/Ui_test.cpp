@@ -1,0 +1,123 @@
+// The interface on every device profile, as the built game lays it out: the screenshot's size and
+// the layout rectangles the game traces (uiLayout), compared per profile.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+struct Box {
+    double x, y, w, h;
+};
+
+Box ToBox(const json& a) { return {a.at(0).get<double>(), a.at(1).get<double>(), a.at(2).get<double>(), a.at(3).get<double>()}; }
+
+std::pair<int, int> PngSize(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[24] = {};
+    in.read(reinterpret_cast<char*>(h), 24);
+    if (!in || h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return {0, 0};
+    auto be = [&](int o) { return (h[o] << 24) | (h[o + 1] << 16) | (h[o + 2] << 8) | h[o + 3]; };
+    return {be(16), be(20)};
+}
+
+struct Profile {
+    const char* name;
+    int width, height;  // after the game caps the longer side at 1920
+    Box safeArea, bannerStrip, playArea, title, levelLabel;
+};
+
+// Pixels, origin bottom-left. The scaling rounds, so rectangles match within a few pixels.
+const Profile kProfiles[] = {
+    {"desktop", 1334, 750, {0, 0, 1334, 750}, {0, 0, 1334, 90}, {134.7, 90, 1064.6, 660}, {317, 244.7, 700, 330.3},
+     {32, 642, 420, 80}},
+    {"phone", 1920, 1080, {0, 0, 1920, 1080}, {0, 0, 1920, 129.5}, {193.5, 129.5, 1533, 950.5},
+     {456, 352.4, 1008, 475.6}, {46.1, 924.5, 604.8, 115.2}},
+    {"phone-notch", 1920, 887, {106.9, 47.8, 1706.2, 839.2}, {0, 0, 1920, 137.6}, {369, 154.1, 1182, 732.9},
+     {568.4, 321.6, 783.3, 369.6}, {139.8, 766.1, 470, 89.5}},
+    {"tablet", 1920, 1440, {0, 0, 1920, 1440}, {0, 0, 1920, 172.7}, {0, 211.2, 1920, 1190.4},
+     {288, 469.9, 1344, 634.1}, {61.4, 1232.6, 806.4, 153.6}},
+    {"wide", 1920, 863, {0, 0, 1920, 863}, {0, 0, 1920, 103.5}, {347.5, 103.5, 1225, 759.5},
+     {557.3, 281.6, 805.5, 380}, {62.5, 738.7, 483.3, 92.1}},
+};
+
+constexpr double Tolerance = 3;
+
+void ExpectNear(const Box& got, const Box& want, const char* what) {
+    EXPECT_NEAR(got.x, want.x, Tolerance) << what;
+    EXPECT_NEAR(got.y, want.y, Tolerance) << what;
+    EXPECT_NEAR(got.w, want.w, Tolerance) << what;
+    EXPECT_NEAR(got.h, want.h, Tolerance) << what;
+}
+
+// Inside the safe area and above the banner strip (a pixel of slack for rounding).
+void ExpectPlayable(const Box& b, const Box& safe, const Box& strip, const char* what) {
+    ASSERT_GT(b.w, 0) << what << " was not laid out";
+    EXPECT_GE(b.x, safe.x - 1) << what;
+    EXPECT_LE(b.x + b.w, safe.x + safe.w + 1) << what;
+    EXPECT_GE(b.y, strip.y + strip.h - 1) << what;
+    EXPECT_LE(b.y + b.h, safe.y + safe.h + 1) << what;
+}
+
+class UiLayoutTest : public ::testing::TestWithParam<Profile> {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("plume-ui-e2e-" + std::to_string(::getpid()) + "-" + GetParam().name);
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+};
+}  // namespace
+
+TEST_P(UiLayoutTest, TheFirstStageFitsTheSafeAreaAboveTheBanner) {
+    const Profile& p = GetParam();
+    const std::string png = (dir / "shot.png").string();
+    const std::string trace = (dir / "trace.jsonl").string();
+    const std::string cmd = std::string(PLUME_BINARY) + " --headless --frames 400 --device " + p.name + " --data-dir " +
+                            (dir / "data").string() + " --screenshot " + png + " --trace " + trace + " >/dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(PngSize(png), std::make_pair(p.width, p.height));
+
+    json layout;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        json e = json::parse(line, nullptr, false);
+        if (e.is_object() && e.value("event", "") == "uiLayout") layout = e;
+    }
+    ASSERT_TRUE(layout.is_object()) << "no uiLayout in the trace";
+    const Box screen = ToBox(layout["screen"]);
+    EXPECT_EQ(screen.w, p.width);
+    EXPECT_EQ(screen.h, p.height);
+    const Box safe = ToBox(layout["safeArea"]);
+    const Box strip = ToBox(layout["bannerStrip"]);
+    ExpectNear(safe, p.safeArea, "safe area");
+    ExpectNear(strip, p.bannerStrip, "banner strip");
+    ExpectNear(ToBox(layout["playArea"]), p.playArea, "play area");
+    ExpectNear(ToBox(layout["title"]), p.title, "title");
+    ExpectNear(ToBox(layout["levelLabel"]), p.levelLabel, "level label");
+    // What the player must see, wherever the stage puts it.
+    ExpectPlayable(ToBox(layout["playArea"]), safe, strip, "play area");
+    ExpectPlayable(ToBox(layout["stage"]), safe, strip, "stage");
+    ExpectPlayable(ToBox(layout["crane"]), safe, strip, "crane");
+    ExpectPlayable(ToBox(layout["title"]), safe, strip, "title");
+    ExpectPlayable(ToBox(layout["levelLabel"]), safe, strip, "level label");
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, UiLayoutTest, ::testing::ValuesIn(kProfiles),
+                         [](const ::testing::TestParamInfo<Profile>& info) {
+                             std::string n = info.param.name;
+                             for (char& c : n) if (c == '-') c = '_';
+                             return n;
+                         });

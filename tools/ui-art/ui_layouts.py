@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""Writes the interface's layouts: assets/scenes/MainGameUi.json, assets/templates/SceneLoader.json
+(the scene loader with its loading view) and assets/resources/PopupManager.json.
+
+The pieces are drawn shapes and text (no pictures). Run from anywhere: python3 tools/ui-art/ui_layouts.py
+"""
+import json
+import os
+
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+
+def rt(amin=(0.5,0.5), amax=None, pivot=(0.5,0.5), size=(100,100), pos=(0,0)):
+    amax = amax or amin
+    return {"type": "Engine.UI.RectTransform", "fields": {"anchorMin": list(amin), "anchorMax": list(amax),
+            "pivot": list(pivot), "sizeDelta": list(size), "anchoredPosition": list(pos)}}
+
+def obj(name, comps, children=None, active=True):
+    o = {"name": name}
+    if not active: o["active"] = False
+    o["components"] = comps
+    if children: o["children"] = children
+    return o
+
+def img(color, shape=0, radius=0, raycast=True, outline=None, **kw):
+    f = {"color": color, "shape": shape, "cornerRadius": radius, "raycastTarget": raycast}
+    if outline: f["outlineColor"], f["outlineWidth"] = outline
+    f.update(kw)
+    return {"type": "Engine.UI.Image", "fields": f}
+
+def text(t, size, color, align=4, wrap=False):
+    return {"type": "Engine.UI.Text", "fields": {"text": t, "fontSize": size, "color": color, "alignment": align, "wrap": wrap, "raycastTarget": False}}
+
+INK = [0.29, 0.21, 0.17, 1]
+WHITE = [1, 1, 1, 1]
+ORANGE = [0.95, 0.55, 0.24, 1]
+GREEN = [0.27, 0.68, 0.45, 1]
+SHADOW = [0.29, 0.21, 0.17, 0.25]
+
+def button(name, label, color, size, pos, amin, pivot, path):
+    # A rounded button with a drop shadow and a centred label.
+    return obj(name, [rt(amin, None, pivot, size, pos), img(color, 1, size[1] * 0.5, outline=([1,1,1,0.9], 4)),
+                      {"type": "Engine.UI.Button", "fields": {}}],
+               [obj("Label", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), text(label, int(size[1]*0.45), WHITE)])])
+
+ROOT = "MainGameUiCanvas/Root"
+
+SOUND = {"type": "Plume.UISelectableSoundHelper", "fields": {"seName": "Tap"}}
+retry = obj("RetryButton", [rt((1,1),None,(1,1),(130,130),(-24,-20)), img(ORANGE, 2, outline=([1,1,1,1], 6)),
+        {"type": "Engine.UI.Button", "fields": {}},
+        {"type": "Plume.GenericButton", "fields": {
+            "button": {"ref": ROOT + "/RetryButton", "component": "Engine.UI.Button"},
+            "touchBlockObj": {"ref": ROOT + "/RetryButton/TouchBlock"}}}, SOUND],
+    [obj("Arrow", [rt((0.5,0.5),None,(0.5,0.5),(80,80),(0,8)), text("\u21bb", 70, WHITE)]),
+     obj("Label", [rt((0.5,0),None,(0.5,0),(130,30),(0,14)), text("RETRY", 22, WHITE)]),
+     obj("TouchBlock", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), img([0,0,0,0])], active=False)], active=False)
+
+level = obj("StageLevelText", [rt((0,1),None,(0,1),(420,80),(32,-28)), text("LEVEL 1", 52, INK, 3)], active=False)
+
+title = obj("TitleUI", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), {"type": "Plume.TitleUI"}],
+    [obj("Card", [rt((0.5,0.5),None,(0.5,0.5),(720,270),(0,85)), img([1,0.99,0.96,0.88], 1, 48, False, ([0.95,0.55,0.24,1], 6))],
+        [obj("Logo", [rt((0.5,1),None,(0.5,1),(700,150),(0,-20)), text("Plume", 128, INK)]),
+         obj("Tagline", [rt((0.5,0),None,(0.5,0),(700,50),(0,40)), text("Draw the claw, catch the prize", 32, INK)])]),
+     obj("TapToStart", [rt((0.5,0.5),None,(0.5,0.5),(600,60),(0,-100)), text("TAP TO START", 44, ORANGE),
+                        {"type": "Plume.FlashingText", "fields": {"scaleMax": 1.15, "time": 0.8}}])],
+    active=False)
+
+tutorial = obj("TutorialUI", [rt((0.5,0.5),None,(0.5,0.5),(0,0),(0,0)),
+        {"type": "Plume.TutorialUI", "fields": {
+            "rectTr": {"ref": ROOT + "/TutorialUI", "component": "Engine.UI.RectTransform"},
+            "animator": {"ref": ROOT + "/TutorialUI", "component": "Engine.Animator"},
+            "hideObjects": [{"ref": ROOT + "/TutorialUI/Message"}]}},
+        {"type": "Engine.Animator", "fields": {"states": [{"name": "TutorialUI"}, {"name": "Drawing"}], "defaultState": "TutorialUI"}}],
+    [obj("Hand", [rt((0.5,0.5),None,(0.34,0.98),(90,120),(-26,-454)),
+                  {"type": "Plume.TutorialHand", "fields": {
+                      "animator": {"ref": ROOT + "/TutorialUI", "component": "Engine.Animator"},
+                      "strokeOffset": [-70, -150], "period": 1.6}}],
+         [obj("Finger", [rt((0.5,1),None,(0.5,1),(34,80),(-14,0)), img([1,0.86,0.72,1], 1, 17, False, ([0.29,0.21,0.17,1], 4))]),
+          obj("Palm", [rt((0.5,0),None,(0.5,0),(84,70),(0,0)), img([1,0.86,0.72,1], 1, 26, False, ([0.29,0.21,0.17,1], 4))]),
+          obj("Tip", [rt((0.5,1),None,(0.5,0.5),(22,22),(-14,-2)), img([0.95,0.55,0.24,0.85], 2, raycast=False)])]),
+     obj("Message", [rt((0.5,0.5),None,(0.5,0.5),(800,60),(0,-720)), text("Draw each arm from its hinge", 40, INK)])],
+    active=False)
+
+clear = obj("GameClearUI", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), img([1,0.97,0.9,0.55]),
+        {"type": "Plume.GameClearUI", "fields": {"nextButton": {"ref": ROOT + "/GameClearUI/NextButton", "component": "Engine.UI.Button"}}}],
+    [obj("Banner", [rt((0.5,0.5),None,(0.5,0.5),(760,190),(0,110)), img(ORANGE, 1, 40, False, ([1,1,1,1], 6))],
+         [obj("Label", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), text("STAGE CLEAR!", 86, WHITE)])]),
+     obj("NextButton", [rt((0.5,0.5),None,(0.5,0.5),(340,110),(0,-110)), img(GREEN, 1, 55, outline=([1,1,1,1], 6)),
+                        {"type": "Engine.UI.Button", "fields": {}}, SOUND],
+         [obj("Label", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), text("NEXT \u25b6", 50, WHITE)])], active=False)],
+    active=False)
+
+progress = obj("ProgressUI", [rt((0.5,1),None,(0.5,1),(520,60),(0,-40)),
+        {"type": "Plume.ProgressUI", "fields": {
+            "barImage": {"ref": ROOT + "/ProgressUI/Bar", "component": "Engine.UI.Image"},
+            "currentStageText": {"ref": ROOT + "/ProgressUI/Current", "component": "Engine.UI.Text"},
+            "nextStageText": {"ref": ROOT + "/ProgressUI/Next", "component": "Engine.UI.Text"}}}],
+    [obj("Back", [rt((0.5,0.5),None,(0.5,0.5),(400,24),(0,0)), img([0.29,0.21,0.17,0.25], 1, 12, False)]),
+     obj("Bar", [rt((0.5,0.5),None,(0.5,0.5),(400,24),(0,0)), img(ORANGE, 1, 12, False, type=3, fillMethod=0, fillAmount=0.1)]),
+     obj("Current", [rt((0,0.5),None,(0,0.5),(60,60),(0,0)), text("1", 36, INK)]),
+     obj("Next", [rt((1,0.5),None,(1,0.5),(60,60),(0,0)), text("2", 36, INK)])], active=False)
+
+version = obj("BuildVersionText", [rt((1,0),None,(1,0),(400,30),(-12,8)), text("", 20, [0.29,0.21,0.17,0.7], 8),
+                                   {"type": "Plume.BuildVersionText"}])
+
+root = obj("Root", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), {"type": "Plume.SafeAreaRevision"}],
+           [level, progress, title, tutorial, retry, clear, version])
+
+overlay = obj("GameOverImage", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), img([0.16,0.12,0.1,0.35])], active=False)
+
+canvas = obj("MainGameUiCanvas", [{"type": "Engine.UI.Canvas", "fields": {"sortingOrder": 0}},
+    {"type": "Engine.UI.CanvasScaler", "fields": {"uiScaleMode": 1, "referenceResolution": [1334, 750], "matchWidthOrHeight": 1}}],
+    [overlay, root])
+
+banner = obj("BannerCanvas", [{"type": "Engine.UI.Canvas", "fields": {"sortingOrder": 10}},
+    {"type": "Engine.UI.CanvasScaler", "fields": {"uiScaleMode": 1, "referenceResolution": [750, 1334], "matchWidthOrHeight": 1}},
+    {"type": "Plume.BannerAreaCanvas", "fields": {"bannerAreaImageTr": {"ref": "BannerCanvas/BannerArea", "component": "Engine.UI.RectTransform"}}}],
+    [obj("BannerArea", [rt((0,0),(1,0),(0.5,0),(0,160),(0,0)), img([0.29,0.21,0.17,0.9])])])
+
+scene = {"objects": [
+    canvas, banner,
+    {"name": "MainGameUiScene", "components": [{"type": "Plume.MainGameUiScene", "fields": {
+        "gameClearUI": {"ref": ROOT + "/GameClearUI", "component": "Plume.GameClearUI"},
+        "retryButton": {"ref": ROOT + "/RetryButton", "component": "Plume.GenericButton"},
+        "titleUI": {"ref": ROOT + "/TitleUI", "component": "Plume.TitleUI"},
+        "tutorialUI": {"ref": ROOT + "/TutorialUI", "component": "Plume.TutorialUI"},
+        "gameOverImage": {"ref": "MainGameUiCanvas/GameOverImage", "component": "Engine.UI.Image"},
+        "stageLevelText": {"ref": ROOT + "/StageLevelText", "component": "Engine.UI.Text"},
+        "bannerAreaCanvas": {"ref": "BannerCanvas", "component": "Plume.BannerAreaCanvas"}}}]}
+]}
+
+def dump(o, path):
+    with open(path, "w") as f:
+        json.dump(o, f, indent=1, ensure_ascii=False)
+        f.write("\n")
+
+dump(scene, os.path.join(ASSETS, "scenes", "MainGameUi.json"))
+
+# The scene loader's persistent object with its loading view (a canvas over everything).
+loader = {"object": {
+  "name": "SceneLoader",
+  "components": [
+    {"type": "Plume.SceneLoader", "fields": {"shouldLoading": True, "loadingTime": 1.0, "loadingSceneList": [1],
+      "loadingView": {"ref": "SceneLoader/View", "component": "Plume.LoadingView"}}}
+  ],
+  "children": [obj("View", [
+      {"type": "Engine.UI.Canvas", "fields": {"sortingOrder": 100}},
+      {"type": "Engine.UI.CanvasScaler", "fields": {"uiScaleMode": 1, "referenceResolution": [1334, 750], "matchWidthOrHeight": 1}},
+      {"type": "Plume.LoadingView", "fields": {"loadingAnimationText": {"ref": "SceneLoader/View/Panel/Dots", "component": "Engine.UI.Text"}}}],
+    [obj("Cover", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), img([0.96, 0.93, 0.87, 1])]),
+     obj("Panel", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), {"type": "Sdk.SafeAreaCanvas"}],
+       [obj("Ring", [rt((0.5,0.5),None,(0.5,0.5),(150,150),(0,70)), img([0.95,0.55,0.24,1], 2, raycast=False, outline=([1,1,1,1], 8))]),
+        obj("Label", [rt((0.5,0.5),None,(0.5,0.5),(500,70),(-155,-70)), text("LOADING", 54, INK, 5)]),
+        obj("Dots", [rt((0.5,0.5),None,(0,0.5),(120,70),(97,-70)), text(".", 54, INK, 3)])])],
+    active=False)]
+}}
+dump(loader, os.path.join(ASSETS, "templates", "SceneLoader.json"))
+
+# The pop-up holder (resource "PopupManager") with its two templates, inactive under it.
+def popup_card(kind, children):
+    return [obj("Shade", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), img([0.16,0.12,0.1,0.45])]),
+            obj("Card", [rt((0.5,0.5),None,(0.5,0.5),(760,400),(0,0)), img([1,0.99,0.96,1], 1, 40, True, ([0.95,0.55,0.24,1], 6))],
+                children)]
+P = "PopupManager/Templates"
+okp = obj("OkPopup", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), {"type": "Sdk.SafeAreaCanvas"},
+    {"type": "Plume.OkPopup", "fields": {
+        "closeButton": {"ref": P + "/OkPopup/Card/OkButton", "component": "Engine.UI.Button"},
+        "messageText": {"ref": P + "/OkPopup/Card/Message", "component": "Engine.UI.Text"}}}],
+    popup_card("ok", [
+        obj("Message", [rt((0,1),(1,1),(0.5,1),(-80,220),(0,-40)), text("", 40, INK, 4, True)]),
+        obj("OkButton", [rt((0.5,0),None,(0.5,0),(300,100),(0,40)), img(GREEN, 1, 50, outline=([1,1,1,1], 5)),
+                         {"type": "Engine.UI.Button", "fields": {}}, SOUND],
+            [obj("Label", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), text("OK", 46, WHITE)])])]), active=False)
+ynp = obj("YesNoPopup", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), {"type": "Sdk.SafeAreaCanvas"},
+    {"type": "Plume.YesNoPopup", "fields": {
+        "closeButton": {"ref": P + "/YesNoPopup/Card/NoButton", "component": "Engine.UI.Button"},
+        "messageText": {"ref": P + "/YesNoPopup/Card/Message", "component": "Engine.UI.Text"},
+        "yesButton": {"ref": P + "/YesNoPopup/Card/YesButton", "component": "Engine.UI.Button"},
+        "yesButtonText": {"ref": P + "/YesNoPopup/Card/YesButton/Label", "component": "Engine.UI.Text"},
+        "noButtonText": {"ref": P + "/YesNoPopup/Card/NoButton/Label", "component": "Engine.UI.Text"}}}],
+    popup_card("yesno", [
+        obj("Message", [rt((0,1),(1,1),(0.5,1),(-80,220),(0,-40)), text("", 40, INK, 4, True)]),
+        obj("NoButton", [rt((0.5,0),None,(0.5,0),(280,100),(-170,40)), img([0.6,0.55,0.5,1], 1, 50, outline=([1,1,1,1], 5)),
+                         {"type": "Engine.UI.Button", "fields": {}}, SOUND],
+            [obj("Label", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), text("NO", 46, WHITE)])]),
+        obj("YesButton", [rt((0.5,0),None,(0.5,0),(280,100),(170,40)), img(GREEN, 1, 50, outline=([1,1,1,1], 5)),
+                          {"type": "Engine.UI.Button", "fields": {}}, SOUND],
+            [obj("Label", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), text("YES", 46, WHITE)])])]), active=False)
+manager = {"object": obj("PopupManager", [
+    {"type": "Engine.UI.Canvas", "fields": {"sortingOrder": 50}},
+    {"type": "Engine.UI.CanvasScaler", "fields": {"uiScaleMode": 1, "referenceResolution": [1334, 750], "matchWidthOrHeight": 1}},
+    {"type": "Plume.PopupManager", "fields": {
+        "okPopupTemplate": {"ref": P + "/OkPopup", "component": "Plume.OkPopup"},
+        "yesNoPopupTemplate": {"ref": P + "/YesNoPopup", "component": "Plume.YesNoPopup"}}}],
+    [obj("Holder", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0))]),
+     obj("Templates", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0))], [okp, ynp])])}
+dump(manager, os.path.join(ASSETS, "resources", "PopupManager.json"))
