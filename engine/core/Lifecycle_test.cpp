@@ -25,6 +25,7 @@ public:
     std::string label = "p";
     Ref<GameObject> other;
     Ref<Probe> peer;
+    Ref<Transform> spot;
     void Awake() override { Note(label, "Awake"); }
     void OnEnable() override { Note(label, "OnEnable"); }
     void Start() override { Note(label, "Start"); }
@@ -36,6 +37,7 @@ public:
         ar.Field("label", label);
         ar.Field("other", other);
         ar.Field("peer", peer);
+        ar.Field("spot", spot);
     }
     int updates = 0;
 };
@@ -161,7 +163,8 @@ TEST_F(LifecycleTest, SceneFileFaultsAreLoggedAndSkipped) {
 
 TEST_F(LifecycleTest, ReferencesResolveAndInstantiateRemapsInsideTheCopy) {
     h.WriteAsset("templates/Pair.json", R"({"object":{"name":"pair","components":[
-        {"type":"Test.Probe","fields":{"label":"root","other":{"ref":"pair/kid"},"peer":{"ref":"pair/kid"}}}],
+        {"type":"Test.Probe","fields":{"label":"root","other":{"ref":"pair/kid"},"peer":{"ref":"pair/kid"},
+                      "spot":{"ref":"pair","component":"Engine.Transform"}}}],
         "children":[{"name":"kid","position":[1,2,0],"components":[{"type":"Test.Probe","fields":{"label":"kid"}}]}]}})");
     GameObject* outside = GameObject::Create("outside");
     GameObject* t = AssetDatabase::LoadTemplate("templates/Pair.json");
@@ -171,6 +174,7 @@ TEST_F(LifecycleTest, ReferencesResolveAndInstantiateRemapsInsideTheCopy) {
     ASSERT_TRUE(tp->other);
     EXPECT_EQ(tp->other->name(), "kid");
     ASSERT_TRUE(tp->peer);
+    EXPECT_EQ(tp->spot.get(), t->transform());  // a type not made by name, found by name
     tp->peer->other = Ref<GameObject>(outside);
 
     GameObject* copy = Instantiate(t);

@@ -31,8 +31,13 @@ private:
     static Object* Pick(GameObject* go, const json& ref, const TypeInfo& wanted) {
         if (!go) return nullptr;
         if (auto c = ref.find("component"); c != ref.end() && c->is_string()) {
-            const TypeInfo* t = TypeRegistry::Find(c->get<std::string>());
-            return t ? go->GetComponent(*t) : nullptr;
+            const std::string name = c->get<std::string>();
+            if (const TypeInfo* t = TypeRegistry::Find(name)) return go->GetComponent(*t);
+            // Types that cannot be made by name (Transform) are still found by name on the object.
+            for (auto& comp : go->Components())
+                for (const TypeInfo* t = &comp->GetType(); t; t = t->base)
+                    if (t->fullName == name && !comp->IsDestroyRequested()) return comp.get();
+            return nullptr;
         }
         if (wanted.IsSubclassOf(Component::StaticType())) return go->GetComponent(wanted);
         return go;

@@ -90,9 +90,11 @@ void Canvas::ApplyRootLayout() {
     float s = scaleFactor();
     if (s <= 0) s = 1;
     // The root's space is the screen: its pivot at the centre, one canvas unit = s pixels.
-    t->setLocalPosition({Screen::width() * 0.5f, Screen::height() * 0.5f, 0});
-    t->setLocalRotation(0);
-    t->setLocalScale({s, s, 1});
+    // World placement: a root canvas may sit under a plain object (the scene loader's view).
+    t->setPosition({Screen::width() * 0.5f, Screen::height() * 0.5f, 0});
+    t->setRotation(0);
+    Vector3 parentScale = t->parent() ? t->parent()->lossyScale() : Vector3{1, 1, 1};
+    t->setLocalScale({parentScale.x != 0 ? s / parentScale.x : s, parentScale.y != 0 ? s / parentScale.y : s, 1});
 }
 
 void Canvas::Awake() {
