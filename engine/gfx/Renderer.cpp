@@ -258,9 +258,11 @@ void Renderer::FillPolygon(std::span<const Vector2> points, Color color) {
             }
         }
         if (spans.empty()) return;
-        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        // Opaque fills skip the per-pixel blend.
+        SDL_SetRenderDrawBlendMode(sdl, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
         SDL_RenderFillRectsF(sdl, spans.data(), int(spans.size()));
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
         return;
     }
     std::vector<SDL_Vertex> v;

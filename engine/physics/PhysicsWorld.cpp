@@ -45,6 +45,7 @@ struct FixtureRecord {
     float lr = 0, radius = 0, friction = 0, bounce = 0;
     bool trigger = false;
     bool onBody = false;  // on the body's own transform: its pose is the body's, not an edit
+    int layer = 0;        // as the contact filter last saw it
 };
 
 struct BodyRecord {
@@ -293,6 +294,7 @@ void BuildFixture(FixtureRecord* f) {
     b2PolygonShape box;
     b2CircleShape circle;
     f->onBody = ct == bt;
+    f->layer = LayerOf(f);
     f->lp = ct->localPosition();
     f->lr = ct->localRotation();
     f->ls = ct->localScale();
@@ -345,6 +347,14 @@ bool FixtureEdited(const FixtureRecord* f) {
         }
         default: return false;
     }
+}
+
+// A layer changed after the shape was made: Box2D must filter its pairs again.
+void RefilterIfLayerChanged(FixtureRecord* f) {
+    int layer = LayerOf(f);
+    if (layer == f->layer) return;
+    f->layer = layer;
+    if (f->fixture) f->fixture->Refilter();
 }
 
 void DestroyFixture(FixtureRecord* f) {
@@ -707,6 +717,7 @@ void SyncBody(BodyRecord* r, unsigned index, unsigned phase, bool full) {
     const size_t first = full ? 0 : (phase + EditCheckPeriod - index % EditCheckPeriod) % EditCheckPeriod;
     for (size_t i = first; i < n; i += full ? 1 : EditCheckPeriod) {
         FixtureRecord* f = r->fixtures[i];
+        RefilterIfLayerChanged(f);
         if (FixtureEdited(f)) {
             DestroyFixture(f);
             BuildFixture(f);

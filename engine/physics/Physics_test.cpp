@@ -135,6 +135,7 @@ TEST_F(PhysicsTest, ExplicitMassDoesNotChangeAsShapesAreAdded) {
 
 TEST_F(PhysicsTest, LayerMatrixKeepsLayersApartBeyondBox2DsSixteenBits) {
     Physics::IgnoreLayerCollision(20, 25);
+    Physics::IgnoreLayerCollision(27, 25);
     EXPECT_TRUE(Physics::GetIgnoreLayerCollision(25, 20));
     EXPECT_FALSE(Physics::GetIgnoreLayerCollision(20, 21));
     Box("Floor", {0, -1}, {10, 1}, 25);
@@ -145,6 +146,11 @@ TEST_F(PhysicsTest, LayerMatrixKeepsLayersApartBeyondBox2DsSixteenBits) {
     Seconds(1.5f);
     EXPECT_LT(ghost->transform()->position().y, -2.0f);  // fell through
     EXPECT_NEAR(solid->transform()->position().y, 0.0f, 0.05f);
+    // A layer changed at run time is filtered again: the resting box now falls through the floor.
+    solid->setLayer(27);
+    solid->GetComponent<Rigidbody>()->WakeUp();
+    Seconds(1.0f);
+    EXPECT_LT(solid->transform()->position().y, -1.0f);
     Physics::IgnoreLayerCollision(20, 25, false);
     EXPECT_FALSE(Physics::GetIgnoreLayerCollision(20, 25));
 }
@@ -347,6 +353,21 @@ TEST_F(PhysicsTest, SpringDoesNotWakeASleepingBodyButANewTargetDoes) {
     EXPECT_FALSE(r.armBody->IsSleeping());
     Seconds(1.5f);
     EXPECT_NEAR(r.joint->Angle(), 20.0f, 0.6f);
+}
+
+TEST_F(PhysicsTest, AJointWhoseConnectedBodyIsGoneLetsGo) {
+    GameObject* anchor = Box("Anchor", {0, 2}, {0.5f, 0.5f});
+    Rigidbody* anchorBody = Body(anchor, true);
+    GameObject* bob = Box("Bob", {1, 2}, {0.5f, 0.5f});
+    Body(bob);
+    auto* joint = bob->AddComponent<HingeJoint>();
+    joint->connectedBody = anchorBody;
+    joint->anchor = {-1, 0, 0};
+    Seconds(1);
+    EXPECT_NEAR(Vector3::Distance(bob->transform()->position(), anchor->transform()->position()), 1.0f, 0.02f);
+    Object::Destroy(anchor);
+    Seconds(1);
+    EXPECT_LT(bob->transform()->position().y, -1.0f);  // falls free, not pinned to the world
 }
 
 TEST_F(PhysicsTest, RaycastIsAPointQueryWithADeterministicPick) {

@@ -1,5 +1,6 @@
 #include "engine/platform/Input.h"
 
+#include <SDL2/SDL_keyboard.h>
 #include <SDL2/SDL_mouse.h>
 #include <SDL2/SDL_touch.h>
 #include <SDL2/SDL_video.h>
@@ -32,6 +33,8 @@ struct State {
     std::vector<Touch> visible;            // what the game reads: the touches minus the captured ones
     std::set<int> hidden;                  // fingers the capture holds until they end
     bool captured = false;
+    std::string typedQueue;  // text since the last BeginFrame
+    std::string typed;       // this frame's
 };
 State s;
 std::function<bool()> captureFn;
@@ -174,6 +177,13 @@ void Input::HandleSdlEvent(const SDL_Event& e, const MapFn& map) {
             s.fingers.erase(it);
             return;
         }
+        case SDL_TEXTINPUT:
+            s.typedQueue += e.text.text;
+            return;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_BACKSPACE) s.typedQueue += '\b';
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) s.typedQueue += '\n';
+            return;
         case SDL_WINDOWEVENT:
             // A release outside the window may never arrive; holding a stroke forever is worse.
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
@@ -185,6 +195,14 @@ void Input::HandleSdlEvent(const SDL_Event& e, const MapFn& map) {
         default:
             return;
     }
+}
+
+const std::string& Input::inputString() {
+    return s.typed;
+}
+
+void Input::InjectText(const std::string& typed) {
+    s.typedQueue += typed;
 }
 
 void Input::InjectPress(int fingerId, Vector2 position) {
@@ -201,6 +219,8 @@ void Input::InjectCancelAll() {
 }
 
 void Input::BeginFrame() {
+    s.typed = std::move(s.typedQueue);
+    s.typedQueue.clear();
     std::erase_if(s.touches, IsOver);
     for (auto& t : s.touches) {
         t.phase = TouchPhase::Stationary;

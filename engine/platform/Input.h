@@ -2,6 +2,7 @@
 #include <SDL2/SDL_events.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/base/Math.h"
@@ -38,9 +39,14 @@ public:
 
     // Turns window pixels into render pixels (origin top-left, y down).
     using MapFn = std::function<Vector2(float windowX, float windowY)>;
-    // Queues mouse (left button, motion), finger and focus-loss events; others are ignored.
+    // Queues mouse (left button, motion), finger, text, edit-key and focus-loss events; others are
+    // ignored.
     // A null map treats window pixels as render pixels.
     static void HandleSdlEvent(const SDL_Event& event, const MapFn& map);
+
+    // Text typed this frame (UTF-8), with '\b' for each backspace and '\n' for return, in order.
+    static const std::string& inputString();
+    static void InjectText(const std::string& typed);
 
     // Tests and bots: screen pixels, origin bottom-left.
     static void InjectPress(int fingerId, Vector2 position);

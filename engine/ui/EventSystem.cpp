@@ -107,6 +107,23 @@ void EventSystem::Reset() {
 
 void EventSystem::Process() {
     State& s = S();
+    // Typed text goes to the focused field; return ends the edit.
+    if (InputField* f = s.focused.get(); f && !Input::inputString().empty() && !Input::IsCaptured()) {
+        std::string run;
+        for (char c : Input::inputString()) {
+            if (c != '\b' && c != '\n') {
+                run += c;
+                continue;
+            }
+            if (!run.empty()) f->AppendText(run), run.clear();
+            if (c == '\b') f->Backspace();
+            if (c == '\n') {
+                f->DeactivateInputField();
+                break;
+            }
+        }
+        if (!run.empty() && s.focused.get() == f) f->AppendText(run);
+    }
     for (const Touch& t : Input::touches()) {
         const int id = t.fingerId;
         if (t.phase == TouchPhase::Began) {

@@ -291,9 +291,16 @@ TEST_F(UiTest, TextFieldKeepsWholeCharactersWithinItsLimit) {
     field->Backspace();
     field->Backspace();
     EXPECT_EQ(label->text, "ab");
+    Input::InjectText("x\b\by\nzz");  // typed keys arrive through the input layer; return ends
+    h.Step();
+    EXPECT_EQ(field->text(), "ay");
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(ended, (std::vector<std::string>{"ay"}));
+    Tap({667, 375});
+    ASSERT_TRUE(field->isFocused());
     Tap({100, 100});  // elsewhere: the edit ends
     EXPECT_FALSE(field->isFocused());
-    EXPECT_EQ(ended, (std::vector<std::string>{"ab"}));
+    EXPECT_EQ(ended, (std::vector<std::string>{"ay", "ay"}));
 }
 
 TEST_F(UiTest, ScrollViewDragsItsContentWithinBounds) {

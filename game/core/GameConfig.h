@@ -25,7 +25,7 @@ public:
         float DescentSpeed = 3.0f;  // world units per second
         float RiseSpeed = 3.0f;     // world units per second
         int OpenAngle = 30;         // degrees
-        int CloseAngle = -60;       // degrees
+        int CloseAngle = 60;        // degrees; positive closes inward (counter-clockwise-positive angles)
         void Serialize(Engine::Archive& ar);
     };
     struct AdSetting {

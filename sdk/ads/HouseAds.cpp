@@ -24,9 +24,27 @@ const bool resetterRegistered = [] {
     return true;
 }();
 
+// Plain and constant-initialized, so it outlives every static that asks for it at exit.
+unsigned generation = 0;
+
+// The mediation in use. Its end (also at process exit) counts as a change, so subscribers that
+// outlive it know not to touch it.
+struct MediationSlot {
+    std::unique_ptr<IAdMediation> mediation;
+    ~MediationSlot() {
+        ++generation;
+        mediation.reset();
+    }
+};
+
 std::unique_ptr<IAdMediation>& Slot() {
-    static std::unique_ptr<IAdMediation> slot;
-    return slot;
+    static MediationSlot slot;
+    return slot.mediation;
+}
+
+bool FullScreenAdShowing() {
+    auto* house = dynamic_cast<HouseAdMediation*>(Slot().get());
+    return house && house->BlocksInput();
 }
 
 constexpr int NoFillCode = 509;
@@ -67,18 +85,13 @@ IAdMediation& Mediation() {
     return *slot;
 }
 
-static unsigned& Generation() {
-    static unsigned generation = 0;
-    return generation;
-}
-
 void SetMediation(std::unique_ptr<IAdMediation> mediation) {
-    ++Generation();
+    ++generation;
     Slot() = std::move(mediation);
 }
 
 unsigned MediationGeneration() {
-    return Generation();
+    return generation;
 }
 
 HouseAdMediation* HouseAdMediation::Current() {
@@ -86,12 +99,12 @@ HouseAdMediation* HouseAdMediation::Current() {
 }
 
 // While a full-screen ad is up, the game's input layers read no touches; the ad reads them raw.
+// The capture asks whichever mediation is current, so replacing one never drops it.
 HouseAdMediation::HouseAdMediation() {
-    Engine::Input::SetCapture([this] { return BlocksInput(); });
+    Engine::Input::SetCapture(&FullScreenAdShowing);
 }
 
 HouseAdMediation::~HouseAdMediation() {
-    Engine::Input::SetCapture(nullptr);
     if (hookRun == runGeneration)
         for (int id : hookIds) Engine::Runtime::RemoveFrameHook(id);
 }
