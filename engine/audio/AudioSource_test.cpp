@@ -116,7 +116,8 @@ TEST(AudioDeviceTest, TheDiskDeviceReceivesTheMix) {
     std::filesystem::create_directories(h.TempDir());
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    // The driver's own pace (one buffer's time per write): with no delay it fills the disk.
+    unsetenv("SDL_DISKAUDIODELAY");
     const bool opened = Audio::Initialize(false);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_TRUE(opened);
@@ -138,7 +139,7 @@ TEST(AudioDeviceTest, TheDiskDeviceReceivesTheMix) {
         std::ifstream in(out, std::ios::binary);
         std::vector<float> frames;
         float v;
-        while (in.read(reinterpret_cast<char*>(&v), sizeof v)) frames.push_back(v);
+        while (frames.size() < 65536 && in.read(reinterpret_cast<char*>(&v), sizeof v)) frames.push_back(v);
         loud = 0;
         for (float f : frames) loud += std::abs(f - 0.125f) < 1e-3f;
     }

@@ -145,3 +145,29 @@ TEST_F(FrameRulesTest, EachAreaListsItsOwnAddressesBesideTheMainCatalog) {
     EXPECT_EQ(main.Status(), AsyncOperationStatus::Succeeded);
     EXPECT_EQ(Addressables::PathOf("Cfg/Main"), "data/Config.json");
 }
+
+namespace Engine {
+namespace {
+
+// A hook removed by an earlier hook of the same pass does not run (its owner may be gone); one
+// added during the pass waits for the next frame.
+TEST_F(FrameRulesTest, HooksRemovedDuringAPassDoNotRun) {
+    h.Step();
+    std::vector<std::string> ran;
+    Runtime::HookId second = 0;
+    Runtime::HookId first = Runtime::AddFrameHook(FramePhase::LateUpdate, [&] {
+        ran.push_back("first");
+        Runtime::RemoveFrameHook(second);
+        Runtime::AddFrameHook(FramePhase::LateUpdate, [&] { ran.push_back("added"); }, 5);
+    });
+    second = Runtime::AddFrameHook(FramePhase::LateUpdate, [&] { ran.push_back("second"); }, 1);
+    h.Step();
+    EXPECT_EQ(ran, (std::vector<std::string>{"first"}));
+    Runtime::RemoveFrameHook(first);
+    ran.clear();
+    h.Step();
+    EXPECT_EQ(ran, (std::vector<std::string>{"added"}));
+}
+
+}  // namespace
+}  // namespace Engine

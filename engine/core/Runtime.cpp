@@ -16,10 +16,15 @@
 
 namespace Engine {
 namespace {
+struct HookBody {
+    std::function<void()> fn;
+    bool alive = true;
+};
+
 struct Hook {
     int id;
     int order;
-    std::function<void()> fn;
+    std::shared_ptr<HookBody> body;
 };
 struct Startup {
     StartupPhase phase;
@@ -48,15 +53,27 @@ std::vector<std::function<void()>>& Resetters() {
 
 void RunHooks(FramePhase phase) {
     auto& list = S().hooks[static_cast<size_t>(phase)];
-    // Hooks may add or remove hooks; iterate a copy of the ids.
-    auto copy = list;
-    for (auto& h : copy) {
+    // Hooks may add or remove hooks: run a snapshot, skipping those removed meanwhile (their owner
+    // may be gone). The snapshot's storage is reused from frame to frame.
+    static std::vector<std::shared_ptr<HookBody>> scratch[static_cast<size_t>(FramePhase::Count)];
+    static bool busy[static_cast<size_t>(FramePhase::Count)] = {};
+    const size_t p = static_cast<size_t>(phase);
+    std::vector<std::shared_ptr<HookBody>> nested;
+    auto& run = busy[p] ? nested : scratch[p];
+    const bool outer = !busy[p];
+    busy[p] = true;
+    run.clear();
+    for (auto& h : list) run.push_back(h.body);
+    for (auto& body : run) {
+        if (!body->alive) continue;
         try {
-            h.fn();
+            body->fn();
         } catch (const std::exception& e) {
             Log::Errorf("frame hook threw: {}", e.what());
         }
     }
+    run.clear();
+    if (outer) busy[p] = false;
 }
 
 void RunStartups(StartupPhase phase) {
@@ -165,7 +182,10 @@ void Runtime::Shutdown() {
     World::Reset();
     Addressables::Reset();
     SceneManager::Reset();
-    for (auto& list : s.hooks) list.clear();
+    for (auto& list : s.hooks) {
+        for (auto& h : list) h.body->alive = false;
+        list.clear();
+    }
     s.running = false;
 }
 
@@ -177,13 +197,18 @@ Runtime::HookId Runtime::AddFrameHook(FramePhase phase, std::function<void()> fn
     State& s = S();
     auto& list = s.hooks[static_cast<size_t>(phase)];
     int id = s.nextHook++;
-    list.push_back({id, order, std::move(fn)});
+    list.push_back({id, order, std::make_shared<HookBody>(HookBody{std::move(fn)})});
     std::stable_sort(list.begin(), list.end(), [](const Hook& a, const Hook& b) { return a.order < b.order; });
     return id;
 }
 
 void Runtime::RemoveFrameHook(HookId id) {
-    for (auto& list : S().hooks) std::erase_if(list, [&](const Hook& h) { return h.id == id; });
+    for (auto& list : S().hooks)
+        std::erase_if(list, [&](const Hook& h) {
+            if (h.id != id) return false;
+            h.body->alive = false;
+            return true;
+        });
 }
 
 void Runtime::SetStartupHooksEnabled(bool on) { S().config.runStartupHooks = on; }

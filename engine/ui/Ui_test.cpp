@@ -230,6 +230,7 @@ TEST_F(UiTest, CountUpRisesOncePerFrameAndEndsBelowOneOrWithItsOwner) {
         EXPECT_EQ(n, 0);
     }
     int after = 0;
+    Ref<Component> held(c);  // raw pointers do not outlive a destroy; handles read null
     auto live = CountUpAsObservable(c, 10.0f).Subscribe([&](float) { ++after; });
     h.Step();
     Object::Destroy(owner);
@@ -237,7 +238,7 @@ TEST_F(UiTest, CountUpRisesOncePerFrameAndEndsBelowOneOrWithItsOwner) {
     // The destroy takes effect at the end of the next frame, which still counts.
     EXPECT_EQ(after, 2) << "no values once the owner is gone";
     bool ended = false;
-    CountUpAsObservable(c, 1.0f).Subscribe([](float) {}, [](std::exception_ptr) {}, [&] { ended = true; });
+    CountUpAsObservable(held.get(), 1.0f).Subscribe([](float) {}, [](std::exception_ptr) {}, [&] { ended = true; });
     EXPECT_TRUE(ended) << "a gone owner completes at once";
 }
 
