@@ -1,6 +1,8 @@
 // Frame-phase rules other code relies on (docs/FRAME.md).
 #include <gtest/gtest.h>
 
+#include "engine/core/World.h"
+
 #include "engine/base/Log.h"
 #include "engine/base/Time.h"
 #include "engine/core/AssetDatabase.h"
@@ -220,3 +222,40 @@ TEST(TypeTest, FullNamesAndBaseLookup) {
     EXPECT_EQ(go->AddComponent(Object::StaticType()), nullptr);     // not a component
     EXPECT_EQ(go->AddComponent(Transform::StaticType()), nullptr);  // one per object
 }
+
+namespace Engine {
+namespace {
+
+class Quiet : public Behaviour {
+    ENGINE_TYPE(Quiet, Behaviour, "Test.Quiet")
+};
+class Ticker : public Quiet {
+    ENGINE_TYPE(Ticker, Quiet, "Test.Ticker")
+public:
+    void LateUpdate() override { ++ticks; }
+    int ticks = 0;
+};
+class Drawer : public Behaviour {
+    ENGINE_TYPE(Drawer, Behaviour, "Test.Drawer")
+public:
+    bool WantsGUI() const override { return true; }
+};
+
+// Only behaviours that override a per-frame hook join the frame's lists; a subclass that adds one
+// does, and so does one that draws.
+TEST_F(LifecycleTest, BehavioursWithoutFrameHooksStayOutOfTheFrameLists) {
+    EXPECT_FALSE(Quiet::StaticType().runsEachFrame);
+    EXPECT_TRUE(Ticker::StaticType().runsEachFrame);
+    EXPECT_TRUE(Drawer::StaticType().runsEachFrame);
+    EXPECT_TRUE(Probe::StaticType().runsEachFrame);
+    GameObject* go = GameObject::Create("q");
+    go->AddComponent<Quiet>();
+    auto* t = go->AddComponent<Ticker>();
+    const size_t before = World::UpdateListSize();
+    h.Step(3);
+    EXPECT_EQ(World::UpdateListSize(), before + 1);
+    EXPECT_GT(t->ticks, 0);
+}
+
+}  // namespace
+}  // namespace Engine

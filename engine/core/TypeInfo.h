@@ -3,11 +3,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace Engine {
 
 class Object;
+class Behaviour;
 
 // Run-time type identity for engine objects: the dotted full name ("Plume.GameManager"), the base
 // type, and a factory for types that can be created by name (scene files, AddComponent by type).
@@ -15,6 +17,9 @@ struct TypeInfo {
     std::string fullName;
     const TypeInfo* base = nullptr;
     std::function<std::unique_ptr<Object>()> factory;  // empty for abstract types
+    // Overrides a per-frame hook (Update, LateUpdate, FixedUpdate, OnGUI); behaviours that do not
+    // are kept out of the frame's lists.
+    bool runsEachFrame = true;
 
     bool IsSubclassOf(const TypeInfo& other) const {
         for (const TypeInfo* t = this; t; t = t->base)
@@ -48,6 +53,27 @@ std::unique_ptr<Object> MakeOrNull() {
 }
 template <typename T>
 constexpr bool IsCreatable = !std::is_abstract_v<T> && std::is_default_constructible_v<T>;
+
+template <typename M>
+struct MemberClass;
+template <typename C, typename M>
+struct MemberClass<M C::*> {
+    using type = C;
+};
+template <typename P>
+constexpr bool DeclaredBelowBehaviour = !std::is_same_v<typename MemberClass<P>::type, Behaviour>;
+
+// True when T, or a class between it and Behaviour, overrides a per-frame hook; also true whenever
+// that cannot be told (an overload, a hook made non-public), so nothing is ever skipped by mistake.
+template <typename T>
+constexpr bool RunsEachFrame() {
+    if constexpr (requires { &T::Update; &T::LateUpdate; &T::FixedUpdate; &T::WantsGUI; }) {
+        return DeclaredBelowBehaviour<decltype(&T::Update)> || DeclaredBelowBehaviour<decltype(&T::LateUpdate)> ||
+               DeclaredBelowBehaviour<decltype(&T::FixedUpdate)> || DeclaredBelowBehaviour<decltype(&T::WantsGUI)>;
+    } else {
+        return true;
+    }
+}
 }  // namespace Detail
 
 }  // namespace Engine
@@ -62,7 +88,8 @@ public:                                                                         
             ::Engine::Detail::IsCreatable<CLASS>                                             \
                 ? std::function<std::unique_ptr<::Engine::Object>()>(                        \
                       [] { return ::Engine::Detail::MakeOrNull<CLASS>(); })                  \
-                : std::function<std::unique_ptr<::Engine::Object>()>()};                     \
+                : std::function<std::unique_ptr<::Engine::Object>()>(),                      \
+            ::Engine::Detail::RunsEachFrame<CLASS>()};                                       \
         return info;                                                                         \
     }                                                                                        \
     const ::Engine::TypeInfo& GetType() const override { return StaticType(); }              \

@@ -240,7 +240,8 @@ void World::RunStarts() {
         if (!b->isActiveAndEnabled()) continue;  // queued again when next enabled
         b->started = true;
         Guarded(b, "Start", [&] { b->Start(); });
-        if (b->updateSlot < 0 && !b->IsDestroyRequested()) {
+        // Behaviours with no per-frame hook of their own stay out of the frame's lists.
+        if (b->updateSlot < 0 && !b->IsDestroyRequested() && b->GetType().runsEachFrame) {
             b->updateSlot = static_cast<int>(s.updateList.size());
             s.updateList.push_back({b, b->enabledCalled});
         }
