@@ -1,6 +1,8 @@
 // Ads, consent and analytics as a whole run of the game shows them: the trace and the analytics
 // files under --data-dir.
 #include <gtest/gtest.h>
+
+#include "tests/e2e/PlumeProcess.h"
 #include <sys/wait.h>
 
 #include <array>
@@ -16,30 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct MoneyRun {
-    int code = -1;
-    std::vector<nlohmann::json> events;
-};
+using PlumeE2e::PlumeRun;
+using MoneyRun = PlumeRun;
 
 // Runs plume with the trace on stdout; a frame cap keeps a stuck run from hanging the suite.
 MoneyRun RunPlume(const std::string& args, const std::string& env = "", int frames = 40000) {
-    const std::string cmd = env + " " PLUME_BINARY " --headless --frames " + std::to_string(frames) +
-                            " --trace - " + args + " 2>/dev/null";
-    MoneyRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::string out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        auto j = nlohmann::json::parse(line, nullptr, false);
-        if (!j.is_discarded()) r.events.push_back(std::move(j));
-    }
-    return r;
+    return PlumeE2e::RunPlume("--headless --frames " + std::to_string(frames) + " --trace - " + args, env);
 }
 
 bool Is(const nlohmann::json& e, const char* event) {

@@ -1,6 +1,8 @@
 // The bot plays the built game end to end: twenty attempts from a fresh data folder clear saved
 // stages 1 to 20 in order, and the next run goes on from 21.
 #include <gtest/gtest.h>
+
+#include "tests/e2e/PlumeProcess.h"
 #include <sys/wait.h>
 
 #include <array>
@@ -15,34 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct PlayRun {
-    int code = -1;
-    std::vector<nlohmann::json> events;
-    int badLines = 0;
-};
+using PlayRun = PlumeE2e::PlumeRun;
 
 PlayRun RunPlume(const std::string& args) {
-    const std::string cmd =
-        "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " PLUME_BINARY " " + args + " 2>/dev/null";
-    PlayRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::string out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        auto j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_discarded() || !j.contains("event"))
-            ++r.badLines;
-        else
-            r.events.push_back(std::move(j));
-    }
-    return r;
+    return PlumeE2e::RunPlume(args, "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
 }
 
 std::vector<nlohmann::json> Named(const PlayRun& r, const std::string& name) {

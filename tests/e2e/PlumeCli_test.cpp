@@ -1,5 +1,7 @@
 // The `plume` executable as other programs see it: exit codes, stdout, the trace and screenshots.
 #include <gtest/gtest.h>
+
+#include "tests/e2e/PlumeProcess.h"
 #include <sys/wait.h>
 
 #include <array>
@@ -14,32 +16,10 @@
 namespace fs = std::filesystem;
 
 namespace {
-struct Run {
-    int code;
-    std::string out;
-};
+using Run = PlumeE2e::PlumeRun;
+using PlumeE2e::PngSize;
 
-Run Plume(const std::string& args, const std::string& env = "") {
-    std::string cmd = env + " " PLUME_BINARY " " + args + " 2>/dev/null";
-    Run r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-std::pair<int, int> PngSize(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    unsigned char h[24] = {};
-    in.read(reinterpret_cast<char*>(h), 24);
-    if (!in || h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return {0, 0};
-    auto be = [&](int o) { return (h[o] << 24) | (h[o + 1] << 16) | (h[o + 2] << 8) | h[o + 3]; };
-    return {be(16), be(20)};
-}
+Run Plume(const std::string& args, const std::string& env = "") { return PlumeE2e::RunPlume(args, env); }
 
 class PlumeCliTest : public ::testing::Test {
 protected:

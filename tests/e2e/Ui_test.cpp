@@ -1,6 +1,8 @@
 // The interface on every device profile, as the built game lays it out: the screenshot's size and
 // the layout rectangles the game traces (uiLayout), compared per profile.
 #include <gtest/gtest.h>
+
+#include "tests/e2e/PlumeProcess.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,14 +23,7 @@ struct Box {
 
 Box ToBox(const json& a) { return {a.at(0).get<double>(), a.at(1).get<double>(), a.at(2).get<double>(), a.at(3).get<double>()}; }
 
-std::pair<int, int> PngSize(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    unsigned char h[24] = {};
-    in.read(reinterpret_cast<char*>(h), 24);
-    if (!in || h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return {0, 0};
-    auto be = [&](int o) { return (h[o] << 24) | (h[o + 1] << 16) | (h[o + 2] << 8) | h[o + 3]; };
-    return {be(16), be(20)};
-}
+using PlumeE2e::PngSize;
 
 struct Profile {
     const char* name;
@@ -82,20 +77,14 @@ protected:
 TEST_P(UiLayoutTest, TheFirstStageFitsTheSafeAreaAboveTheBanner) {
     const Profile& p = GetParam();
     const std::string png = (dir / "shot.png").string();
-    const std::string trace = (dir / "trace.jsonl").string();
-    const std::string cmd = std::string(PLUME_BINARY) + " --headless --frames 400 --device " + p.name + " --data-dir " +
-                            (dir / "data").string() + " --screenshot " + png + " --trace " + trace + " >/dev/null 2>&1";
-    int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const auto run = PlumeE2e::RunPlume("--headless --frames 400 --device " + std::string(p.name) + " --data-dir " +
+                                        (dir / "data").string() + " --screenshot " + png + " --trace -");
+    ASSERT_EQ(run.code, 0);
     EXPECT_EQ(PngSize(png), std::make_pair(p.width, p.height));
 
     json layout;
-    std::ifstream in(trace);
-    for (std::string line; std::getline(in, line);) {
-        json e = json::parse(line, nullptr, false);
-        if (e.is_object() && e.value("event", "") == "uiLayout") layout = e;
-    }
+    for (const json& e : run.events)
+        if (e.value("event", "") == "uiLayout") layout = e;
     ASSERT_TRUE(layout.is_object()) << "no uiLayout in the trace";
     const Box screen = ToBox(layout["screen"]);
     EXPECT_EQ(screen.w, p.width);
