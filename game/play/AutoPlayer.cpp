@@ -10,9 +10,11 @@
 #include "game/core/InGameManager.h"
 #include "game/core/LaunchOptions.h"
 #include "game/core/MainGameModel.h"
+#include "game/core/SceneLoader.h"
 #include "game/core/StageData.h"
 #include "game/play/Crane.h"
 #include "game/play/LineManager.h"
+#include "game/ui/LoadingView.h"
 #include "game/ui/MainGameUiScene.h"
 
 namespace Plume {
@@ -130,6 +132,11 @@ void AutoPlayer::Update() {
             Tap(*point);
             return;
         }
+    }
+    // A person sees only the loading screen until it goes: wait for the stage to show.
+    if (SceneLoader* loader = SceneLoader::Instance()) {
+        LoadingView* view = loader->loadingView.get();
+        if (view && view->gameObject()->activeInHierarchy()) return;
     }
     InGameManager* manager = Engine::SceneManager::FindObjectOfType<InGameManager>();
     if (!manager || manager->IsAttemptEnded()) return;
