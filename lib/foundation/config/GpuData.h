@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/core/Serialize.h"
-#include "lib/foundation/config/Spec.h"
+#include "lib/foundation/config/PerformanceClass.h"
 
 namespace Zelk {
 

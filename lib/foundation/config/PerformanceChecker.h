@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "lib/foundation/config/GpuData.h"
-#include "lib/foundation/config/Spec.h"
+#include "lib/foundation/config/PerformanceClass.h"
 
 namespace Zelk {
 
