@@ -39,7 +39,32 @@ void SetVelocity(Engine::Rigidbody* rb, Vector3 v) {
     if (rb) rb->SetVelocity(v);
 }
 float Height(const Engine::Ref<Engine::Transform>& t) { return t ? t->position().y : 0.0f; }
+// Switches the spring on toward `target` with the normal axis; limits stay as they are.
+void DriveSpring(Engine::HingeJoint* joint, float target) {
+    if (!joint) return;
+    joint->useSpring = true;
+    joint->axis = {0, 0, 1};
+    joint->spring.targetPosition = target;
+}
 }  // namespace
+
+void Crane::SetBodiesKinematic(bool kinematic) {
+    SetKinematic(myRigidbody.get(), kinematic);
+    SetKinematic(armRigidbodyL.get(), kinematic);
+    SetKinematic(armRigidbodyR.get(), kinematic);
+}
+
+Observable<Unit> Crane::Step(StepBody body) {
+    auto self = Engine::Ref<Crane>(this);
+    return Observable<Unit>::Create([self, body](const ObserverPtr<Unit>& o) -> Engine::Rx::DisposablePtr {
+        Crane* c = self.get();
+        if (!c) {
+            o->OnCompleted();
+            return Engine::Rx::Disposable::Empty;
+        }
+        return body(c, o);
+    });
+}
 
 void Crane::Serialize(Engine::Archive& ar) {
     Behaviour::Serialize(ar);
@@ -107,34 +132,23 @@ void Crane::OnStart() {
 
 Observable<Unit> Crane::OpenArmAsObservable() {
     auto self = Engine::Ref<Crane>(this);
-    return Observable<Unit>::Create([self](const ObserverPtr<Unit>& o) -> Engine::Rx::DisposablePtr {
-        Crane* c = self.get();
-        if (!c) {
-            o->OnCompleted();
-            return Engine::Rx::Disposable::Empty;
-        }
+    return Step([self](Crane* c, const ObserverPtr<Unit>& o) -> Engine::Rx::DisposablePtr {
         const auto& cfg = Settings();
-        SetKinematic(c->myRigidbody.get(), false);
+        c->SetBodiesKinematic(false);
         SetVelocity(c->myRigidbody.get(), {0, 0, 0});
-        SetKinematic(c->armRigidbodyL.get(), false);
-        SetKinematic(c->armRigidbodyR.get(), false);
         Engine::HingeJoint* jl = c->armJointL.get();
         Engine::HingeJoint* jr = c->armJointR.get();
         const float open = static_cast<float>(cfg.OpenAngle), close = static_cast<float>(cfg.CloseAngle);
         if (jl) {
-            jl->useSpring = true;
-            jl->axis = {0, 0, 1};
             jl->limits.min = -open;
             jl->limits.max = close;
-            jl->spring.targetPosition = -open;
         }
         if (jr) {
-            jr->useSpring = true;
-            jr->axis = {0, 0, 1};
             jr->limits.min = open;
             jr->limits.max = -close;
-            jr->spring.targetPosition = open;
         }
+        DriveSpring(jl, -open);
+        DriveSpring(jr, open);
         return Engine::Rx::AddTo(Engine::Rx::Timer(2.0).Subscribe([self, o](int64_t) {
             Crane* c = self.get();
             if (!c) return;
@@ -153,12 +167,7 @@ Observable<Unit> Crane::OpenArmAsObservable() {
 
 Observable<Unit> Crane::DescentCraneAsObservable() {
     auto self = Engine::Ref<Crane>(this);
-    return Observable<Unit>::Create([self](const ObserverPtr<Unit>& o) -> Engine::Rx::DisposablePtr {
-        Crane* c = self.get();
-        if (!c) {
-            o->OnCompleted();
-            return Engine::Rx::Disposable::Empty;
-        }
+    return Step([self](Crane* c, const ObserverPtr<Unit>& o) -> Engine::Rx::DisposablePtr {
         struct Run {
             float endY, lastY;
             int stuck = 0;
@@ -207,23 +216,10 @@ Observable<Unit> Crane::DescentCraneAsObservable() {
 
 Observable<Unit> Crane::CloseArmAsObservable() {
     auto self = Engine::Ref<Crane>(this);
-    return Observable<Unit>::Create([self](const ObserverPtr<Unit>& o) -> Engine::Rx::DisposablePtr {
-        Crane* c = self.get();
-        if (!c) {
-            o->OnCompleted();
-            return Engine::Rx::Disposable::Empty;
-        }
+    return Step([self](Crane* c, const ObserverPtr<Unit>& o) -> Engine::Rx::DisposablePtr {
         const float close = static_cast<float>(Settings().CloseAngle);
-        if (Engine::HingeJoint* j = c->armJointL.get()) {
-            j->useSpring = true;
-            j->axis = {0, 0, 1};
-            j->spring.targetPosition = close;
-        }
-        if (Engine::HingeJoint* j = c->armJointR.get()) {
-            j->useSpring = true;
-            j->axis = {0, 0, 1};
-            j->spring.targetPosition = -close;
-        }
+        DriveSpring(c->armJointL.get(), close);
+        DriveSpring(c->armJointR.get(), -close);
         auto time = std::make_shared<float>(0.0f);
         auto group = std::make_shared<Engine::Rx::CompositeDisposable>();
         // The arms may only close: an arm pushed back open is stopped.
@@ -246,12 +242,7 @@ Observable<Unit> Crane::CloseArmAsObservable() {
 
 Observable<Unit> Crane::RiseCraneAsObservable() {
     auto self = Engine::Ref<Crane>(this);
-    return Observable<Unit>::Create([self](const ObserverPtr<Unit>& o) -> Engine::Rx::DisposablePtr {
-        Crane* c = self.get();
-        if (!c) {
-            o->OnCompleted();
-            return Engine::Rx::Disposable::Empty;
-        }
+    return Step([self](Crane* c, const ObserverPtr<Unit>& o) -> Engine::Rx::DisposablePtr {
         SetVelocity(c->myRigidbody.get(), {0, Settings().RiseSpeed, 0});
         for (Engine::HingeJoint* j : {c->armJointL.get(), c->armJointR.get()})
             if (j) j->axis = {0, 0, 1};
@@ -270,9 +261,7 @@ Observable<Unit> Crane::RiseCraneAsObservable() {
             }
             *done = true;
             SetVelocity(c->myRigidbody.get(), {0, 0, 0});
-            SetKinematic(c->myRigidbody.get(), true);
-            SetKinematic(c->armRigidbodyL.get(), true);
-            SetKinematic(c->armRigidbodyR.get(), true);
+            c->SetBodiesKinematic(true);
             o->OnNext(Unit{});
             o->OnCompleted();
         }),
@@ -283,9 +272,7 @@ Observable<Unit> Crane::RiseCraneAsObservable() {
 void Crane::Spark() {
     if (!craneTransform) TakeParts();
     sparked = true;
-    SetKinematic(myRigidbody.get(), true);
-    SetKinematic(armRigidbodyL.get(), true);
-    SetKinematic(armRigidbodyR.get(), true);
+    SetBodiesKinematic(true);
     if (Engine::GameObject* fx = smokeEffect.get()) fx->SetActive(true);
 }
 

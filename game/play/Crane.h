@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include "engine/core/GameObject.h"
 #include "engine/rx/Observable.h"
 #include "engine/rx/Subject.h"
@@ -51,6 +52,12 @@ public:
 
 private:
     void TakeParts();
+    // The crane body and both arms, kinematic or dynamic together.
+    void SetBodiesKinematic(bool kinematic);
+    // One step of the sequence: `body` runs at subscription with the live crane; a crane already
+    // gone completes the step at once.
+    using StepBody = std::function<Engine::Rx::DisposablePtr(Crane*, const Engine::Rx::ObserverPtr<Engine::Rx::Unit>&)>;
+    Engine::Rx::Observable<Engine::Rx::Unit> Step(StepBody body);
 
     Engine::Rx::Subject<Engine::Rx::Unit> endMoved;
     Engine::Ref<Engine::Transform> myTransform;
