@@ -112,3 +112,25 @@ TEST_F(PlumeCliTest, ExitCodesAndStdout) {
     EXPECT_EQ(w.code, 1);
     EXPECT_TRUE(w.out.empty());
 }
+
+// A signal ends the run in order: every trace line whole, `quit` last, exit 0.
+TEST_F(PlumeCliTest, TermAndIntEndTheRunInOrder) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        const std::string trace = (dir / ("signal-" + std::to_string(sig) + ".jsonl")).string();
+        PlumeE2e::PlumeChild run({"--headless", "--trace", trace, "--data-dir", (dir / "data").string()});
+        ASSERT_TRUE(run.WaitForLine("Title")) << run.stderrText;  // the game is in its frame loop
+        run.Signal(sig);
+        EXPECT_EQ(run.Wait(), 0) << "signal " << sig << " ended it by " << run.termSignal;
+        std::ifstream in(trace);
+        std::string line, last;
+        int lines = 0;
+        while (std::getline(in, line)) {
+            auto j = nlohmann::json::parse(line, nullptr, false);
+            ASSERT_TRUE(j.is_object()) << line;
+            last = j.value("event", "");
+            ++lines;
+        }
+        EXPECT_GT(lines, 5);
+        EXPECT_EQ(last, "quit") << "signal " << sig;
+    }
+}
