@@ -134,3 +134,19 @@ TEST_F(PlumeCliTest, TermAndIntEndTheRunInOrder) {
         EXPECT_EQ(last, "quit") << "signal " << sig;
     }
 }
+
+// A second plume on a data folder in use refuses in one line (headless too); another folder is free.
+TEST_F(PlumeCliTest, ASecondPlumeOnTheSameDataFolderRefuses) {
+    const std::string data = (dir / "data").string();
+    PlumeE2e::PlumeChild first({"--headless", "--data-dir", data});
+    ASSERT_TRUE(first.WaitForLine("Title")) << first.stderrText;
+    PlumeE2e::PlumeChild second({"--headless", "--frames", "1", "--data-dir", data});
+    second.ReadAll();
+    EXPECT_EQ(second.Wait(), 1);
+    EXPECT_EQ(second.stderrText, "plume: the data folder '" + data + "' is in use by another plume (process " +
+                                     std::to_string(first.Pid()) + ")\n");
+    EXPECT_EQ(Plume("--headless --frames 1 --data-dir " + (dir / "other").string()).code, 0);
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(Plume("--headless --frames 1 --data-dir " + data).code, 0);
+}

@@ -87,6 +87,11 @@ public:
         }
         return false;
     }
+    // Reads standard error to its end.
+    void ReadAll() {
+        while (WaitForLine("\x01")) {
+        }
+    }
     void Signal(int sig) const {
         if (pid > 0) kill(pid, sig);
     }
@@ -98,6 +103,7 @@ public:
         termSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         return code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    pid_t Pid() const { return pid; }
     int termSignal = 0;
     std::string stderrText;
 
