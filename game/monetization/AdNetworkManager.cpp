@@ -12,6 +12,7 @@
 #include "lib/foundation/core/StringFormat.h"
 #include "sdk/ads/AdMediation.h"
 #include "sdk/ads/HouseAds.h"
+#include "sdk/ads/view/HouseAdView.h"
 
 namespace Plume {
 
@@ -235,8 +236,10 @@ void AdNetworkManager::Initialize() {
     if (initialized) return;
     initialized = true;
     auto& sdk = Sdk::Ads::Mediation();
-    if (auto* house = Sdk::Ads::HouseAdMediation::Current())
+    if (auto* house = Sdk::Ads::HouseAdMediation::Current()) {
         house->settings.fillRate = LaunchOptions::Current().adFill;
+        Sdk::Ads::HouseAdView::Install();
+    }
     sdk.SetClientSideCallbacks(true);
     const std::string key = ChosenAppKey();
     if (key.empty())
