@@ -37,6 +37,7 @@ struct State {
     std::array<std::vector<Hook>, static_cast<size_t>(FramePhase::Count)> hooks;
     int nextHook = 1;
     double fixedAccumulator = 0;
+    bool renderRequested = false;
 };
 State& S() {
     static State s;
@@ -95,6 +96,7 @@ void Runtime::Initialize(const RuntimeConfig& config) {
     s.config = config;
     s.running = true;
     s.fixedAccumulator = 0;
+    s.renderRequested = false;
     Time::Reset();
     AssetDatabase::UnloadAll();
     World::Reset();
@@ -162,10 +164,14 @@ void Runtime::Step(float unscaledDelta) {
     World::RunLateUpdates();
     Rx::FramePump::LateUpdate();
     RunHooks(FramePhase::LateUpdate);
+    const bool requested = s.renderRequested;
+    s.renderRequested = false;
     if (s.config.render) {
         RunHooks(FramePhase::Render);
         World::RunGUI();
         RunHooks(FramePhase::GUI);
+    } else if (requested) {
+        RunHooks(FramePhase::Render);
     }
     Rx::FramePump::EndOfFrame();
     RunHooks(FramePhase::EndOfFrame);
@@ -192,6 +198,7 @@ void Runtime::Shutdown() {
 bool Runtime::IsRunning() { return S().running; }
 const RuntimeConfig& Runtime::Config() { return S().config; }
 void Runtime::SetRendering(bool on) { S().config.render = on; }
+void Runtime::RequestRender() { S().renderRequested = true; }
 
 Runtime::HookId Runtime::AddFrameHook(FramePhase phase, std::function<void()> fn, int order) {
     State& s = S();

@@ -42,6 +42,9 @@ public:
     static bool IsRunning();
     static const RuntimeConfig& Config();
     static void SetRendering(bool on);
+    // Runs the Render phase once (this frame's, or the next once it has passed) even while
+    // rendering is off; the GUI phases stay off then. For work that needs a drawn frame.
+    static void RequestRender();
     static void SetStartupHooksEnabled(bool on);
 
     using HookId = int;
