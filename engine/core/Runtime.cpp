@@ -13,6 +13,7 @@
 #include "engine/rx/FramePump.h"
 #include "engine/rx/MainThreadDispatcher.h"
 #include "engine/tasks/Scheduler.h"
+#include "engine/web/WebRequest.h"
 
 namespace Engine {
 namespace {
@@ -38,6 +39,8 @@ struct State {
     int nextHook = 1;
     double fixedAccumulator = 0;
     bool renderRequested = false;
+    std::function<bool()> renderWanted;
+    long long lastRendered = -1;
 };
 State& S() {
     static State s;
@@ -97,6 +100,8 @@ void Runtime::Initialize(const RuntimeConfig& config) {
     s.running = true;
     s.fixedAccumulator = 0;
     s.renderRequested = false;
+    s.renderWanted = nullptr;
+    s.lastRendered = -1;
     Time::Reset();
     AssetDatabase::UnloadAll();
     World::Reset();
@@ -136,6 +141,8 @@ void Runtime::Step(float unscaledDelta) {
     t.time += scaled;
 
     RunHooks(FramePhase::PollInput);
+    // Transfers advance; those that finished report now, so this frame's code sees them.
+    Web::WebRequest::PumpAll();
 
     s.fixedAccumulator += scaled;
     // Small epsilon: 1/60 s frames must give a step every 1.2 frames, not drift by rounding.
@@ -164,13 +171,13 @@ void Runtime::Step(float unscaledDelta) {
     World::RunLateUpdates();
     Rx::FramePump::LateUpdate();
     RunHooks(FramePhase::LateUpdate);
-    const bool requested = s.renderRequested;
-    s.renderRequested = false;
-    if (s.config.render) {
-        RunHooks(FramePhase::Render);
-        World::RunGUI();
-        RunHooks(FramePhase::GUI);
-    } else if (requested) {
+    if (s.config.render &&
+        (!s.config.renderOnDemand || s.renderRequested || (s.renderWanted && s.renderWanted()))) {
+        RenderNow();
+    } else if (!s.config.render && s.renderRequested) {
+        // A run that draws nothing, asked for a picture: the world and the interface only.
+        s.renderRequested = false;
+        s.lastRendered = Time::frameCount();
         RunHooks(FramePhase::Render);
     }
     Rx::FramePump::EndOfFrame();
@@ -182,6 +189,7 @@ void Runtime::Step(float unscaledDelta) {
 
 void Runtime::Shutdown() {
     State& s = S();
+    s.renderWanted = nullptr;
     Rx::FramePump::Reset();
     Tasks::Scheduler::Reset();
     AssetDatabase::UnloadAll();
@@ -197,8 +205,22 @@ void Runtime::Shutdown() {
 
 bool Runtime::IsRunning() { return S().running; }
 const RuntimeConfig& Runtime::Config() { return S().config; }
-void Runtime::SetRendering(bool on) { S().config.render = on; }
+void Runtime::SetRendering(bool on, bool onDemand) {
+    S().config.render = on;
+    S().config.renderOnDemand = onDemand;
+}
 void Runtime::RequestRender() { S().renderRequested = true; }
+void Runtime::SetRenderWanted(std::function<bool()> wanted) { S().renderWanted = std::move(wanted); }
+long long Runtime::LastRenderedFrame() { return S().lastRendered; }
+
+void Runtime::RenderNow() {
+    State& s = S();
+    s.renderRequested = false;
+    s.lastRendered = Time::frameCount();
+    RunHooks(FramePhase::Render);
+    World::RunGUI();
+    RunHooks(FramePhase::GUI);
+}
 
 Runtime::HookId Runtime::AddFrameHook(FramePhase phase, std::function<void()> fn, int order) {
     State& s = S();

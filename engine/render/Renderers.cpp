@@ -6,7 +6,6 @@
 #include <SDL.h>
 
 #include "engine/base/Log.h"
-#include "engine/base/Time.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
@@ -167,7 +166,6 @@ std::vector<RenderSystem::ScreenPass>& ScreenPasses() {
 
 struct RenderState {
     RenderSystem::DisplayProvider provider;
-    long long lastDrawnFrame = -1;
 };
 RenderState& RS() {
     static RenderState s;
@@ -211,7 +209,6 @@ bool DrawIntoTexture(Gfx::Renderer& gfx, Camera& cam, RenderTexture& rt, const s
 void RenderSystem::AddScreenPass(ScreenPass pass) { ScreenPasses().push_back(std::move(pass)); }
 
 void RenderSystem::RenderFrame(Gfx::Renderer& gfx, int width, int height) {
-    RS().lastDrawnFrame = Time::frameCount();
     auto cameras = SceneManager::FindObjectsOfType<Camera>();
     std::erase_if(cameras, [](Camera* c) { return !c->isActiveAndEnabled(); });
     std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
@@ -250,7 +247,5 @@ bool RenderSystem::RenderCamera(Camera& camera) {
 }
 
 void RenderSystem::RequestFrame() { Runtime::RequestRender(); }
-
-long long RenderSystem::LastDrawnFrame() { return RS().lastDrawnFrame; }
 
 }  // namespace Engine

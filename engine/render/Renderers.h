@@ -131,10 +131,8 @@ public:
     // display.
     static bool RenderCamera(Camera& camera);
     // Has the render phase run for this frame (or the next, once it has passed) even in a run that
-    // draws nothing otherwise: a pending screen capture needs a drawn frame.
+    // draws nothing otherwise (Runtime::RequestRender): a pending screen capture needs a drawn frame.
     static void RequestFrame();
-    // Time.frameCount of the last frame RenderFrame drew; -1 before any.
-    static long long LastDrawnFrame();
 };
 
 }  // namespace Engine
