@@ -37,6 +37,9 @@ struct State {
     std::array<std::vector<Hook>, static_cast<size_t>(FramePhase::Count)> hooks;
     int nextHook = 1;
     double fixedAccumulator = 0;
+    bool renderRequested = false;
+    std::function<bool()> renderWanted;
+    long long lastRendered = -1;
 };
 State& S() {
     static State s;
@@ -95,6 +98,9 @@ void Runtime::Initialize(const RuntimeConfig& config) {
     s.config = config;
     s.running = true;
     s.fixedAccumulator = 0;
+    s.renderRequested = false;
+    s.renderWanted = nullptr;
+    s.lastRendered = -1;
     Time::Reset();
     AssetDatabase::UnloadAll();
     World::Reset();
@@ -162,10 +168,9 @@ void Runtime::Step(float unscaledDelta) {
     World::RunLateUpdates();
     Rx::FramePump::LateUpdate();
     RunHooks(FramePhase::LateUpdate);
-    if (s.config.render) {
-        RunHooks(FramePhase::Render);
-        World::RunGUI();
-        RunHooks(FramePhase::GUI);
+    if (s.config.render &&
+        (!s.config.renderOnDemand || s.renderRequested || (s.renderWanted && s.renderWanted()))) {
+        RenderNow();
     }
     Rx::FramePump::EndOfFrame();
     RunHooks(FramePhase::EndOfFrame);
@@ -176,6 +181,7 @@ void Runtime::Step(float unscaledDelta) {
 
 void Runtime::Shutdown() {
     State& s = S();
+    s.renderWanted = nullptr;
     Rx::FramePump::Reset();
     Tasks::Scheduler::Reset();
     AssetDatabase::UnloadAll();
@@ -191,7 +197,22 @@ void Runtime::Shutdown() {
 
 bool Runtime::IsRunning() { return S().running; }
 const RuntimeConfig& Runtime::Config() { return S().config; }
-void Runtime::SetRendering(bool on) { S().config.render = on; }
+void Runtime::SetRendering(bool on, bool onDemand) {
+    S().config.render = on;
+    S().config.renderOnDemand = onDemand;
+}
+void Runtime::RequestRender() { S().renderRequested = true; }
+void Runtime::SetRenderWanted(std::function<bool()> wanted) { S().renderWanted = std::move(wanted); }
+long long Runtime::LastRenderedFrame() { return S().lastRendered; }
+
+void Runtime::RenderNow() {
+    State& s = S();
+    s.renderRequested = false;
+    s.lastRendered = Time::frameCount();
+    RunHooks(FramePhase::Render);
+    World::RunGUI();
+    RunHooks(FramePhase::GUI);
+}
 
 Runtime::HookId Runtime::AddFrameHook(FramePhase phase, std::function<void()> fn, int order) {
     State& s = S();
