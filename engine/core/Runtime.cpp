@@ -13,6 +13,7 @@
 #include "engine/rx/FramePump.h"
 #include "engine/rx/MainThreadDispatcher.h"
 #include "engine/tasks/Scheduler.h"
+#include "engine/web/WebRequest.h"
 
 namespace Engine {
 namespace {
@@ -140,6 +141,8 @@ void Runtime::Step(float unscaledDelta) {
     t.time += scaled;
 
     RunHooks(FramePhase::PollInput);
+    // Transfers advance; those that finished report now, so this frame's code sees them.
+    Web::WebRequest::PumpAll();
 
     s.fixedAccumulator += scaled;
     // Small epsilon: 1/60 s frames must give a step every 1.2 frames, not drift by rounding.
