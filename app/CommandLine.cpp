@@ -3,7 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <charconv>
+#include <cctype>
 #include <cmath>
+#include <limits>
 
 #include "engine/platform/DeviceProfile.h"
 
@@ -11,6 +14,40 @@ namespace Plume::App {
 
 namespace {
 const char* const UsageHint = "Try 'plume --help' for more information.";
+}
+
+std::optional<uint64_t> ParseWholeNumber(std::string_view text, uint64_t max) {
+    if (text.empty()) return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (max - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+std::optional<double> ParseDecimalNumber(std::string_view text) {
+    // Digits, an optional fraction, an optional exponent; from_chars alone would also take
+    // "inf", "nan" and a minus sign.
+    size_t i = 0, digits = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));) ++i, ++digits;
+    if (digits == 0) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        const size_t start = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        if (i == start) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 ParseResult Parse(const std::vector<std::string>& args, const std::string& versionLine) {
@@ -23,9 +60,10 @@ ParseResult Parse(const std::vector<std::string>& args, const std::string& versi
     app.add_flag("--help,-h", help, "show this help and exit");
     app.add_flag("--version", version, "show the version and exit");
     app.add_flag("--headless", o.headless, "no window, no audio device; fixed delta, no sleeping");
-    app.add_option("--frames", o.frames, "exit 0 after N frames")
-        ->check(CLI::Validator([](std::string& v) { return !v.empty() && v.find_first_not_of("0123456789") == std::string::npos ? std::string() : std::string("must be a whole number of frames, 0 or more"); }, "N"));
-    app.add_option("--fixed-dt", o.fixedDt, "the headless frame delta in seconds (default 1/60)");
+    // Numbers are read as text and converted below, decimal only and range-checked.
+    std::string frames, fixedDt, stages, adFill, seed;
+    app.add_option("--frames", frames, "exit 0 after N frames");
+    app.add_option("--fixed-dt", fixedDt, "the headless frame delta in seconds (default 1/60)");
     app.add_option("--device", device, "device profile (desktop, phone, phone-notch, tablet, wide; 'list')");
     app.add_option("--data-dir", o.dataDir, "persistent-data folder (default: XDG data home 'plume/')");
     app.add_option("--screenshot", o.screenshot, "PNG of the last frame, written on exit");
@@ -34,11 +72,9 @@ ParseResult Parse(const std::vector<std::string>& args, const std::string& versi
     app.add_flag("--debug", debugFlag, "debug build behaviour (debug log, viewer, console)");
     app.add_flag("--no-debug", noDebugFlag, "release build behaviour");
     app.add_flag("--autoplay", o.autoplay, "a bot plays every attempt through injected touches");
-    app.add_option("--stages", o.stages, "exit 0 after N attempts have ended")
-        ->check(CLI::Validator([](std::string& v) { return !v.empty() && v.find_first_not_of("0123456789") == std::string::npos ? std::string() : std::string("must be a whole number of attempts, 0 or more"); }, "N"));
-    app.add_option("--ad-fill", o.adFill, "the ad stand-in's fill rate, 0 to 1 (default 1)");
-    uint64_t seed = 0;
-    auto* seedOpt = app.add_option("--seed", seed, "seed every game random source");
+    app.add_option("--stages", stages, "exit 0 after N attempts have ended (N at least 1)");
+    app.add_option("--ad-fill", adFill, "the ad stand-in's fill rate, 0 to 1 (default 1)");
+    app.add_option("--seed", seed, "seed every game random source (0 to 18446744073709551615)");
     // Repeated options: the last one wins.
     for (auto* opt : app.get_options()) opt->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
@@ -75,13 +111,40 @@ ParseResult Parse(const std::vector<std::string>& args, const std::string& versi
     }
     if (!Engine::DeviceProfile::Find(device)) return bad(fmt::format("--device: unknown profile '{}'", device));
     o.device = device;
-    if (!(o.fixedDt > 0 && o.fixedDt <= 1 && std::isfinite(o.fixedDt)))
-        return bad("--fixed-dt: must be a number of seconds above 0 and at most 1");
-    if (!(o.adFill >= 0 && o.adFill <= 1)) return bad("--ad-fill: must be a rate from 0 to 1");
+    if (app.count("--frames")) {
+        auto n = ParseWholeNumber(frames, std::numeric_limits<long long>::max());
+        if (!n) return bad(fmt::format("--frames: '{}' is not a whole number from 0 to {}", frames,
+                                       std::numeric_limits<long long>::max()));
+        o.frames = static_cast<long long>(*n);
+    }
+    if (app.count("--stages")) {
+        auto n = ParseWholeNumber(stages, std::numeric_limits<int>::max());
+        if (!n || *n < 1)
+            return bad(fmt::format("--stages: '{}' is not a whole number from 1 to {}", stages,
+                                   std::numeric_limits<int>::max()));
+        o.stages = static_cast<long long>(*n);
+    }
+    if (app.count("--seed")) {
+        auto n = ParseWholeNumber(seed, std::numeric_limits<uint64_t>::max());
+        if (!n) return bad(fmt::format("--seed: '{}' is not a whole number from 0 to {}", seed,
+                                       std::numeric_limits<uint64_t>::max()));
+        o.seed = *n;
+    }
+    if (app.count("--fixed-dt")) {
+        auto dt = ParseDecimalNumber(fixedDt);
+        if (!dt || !(*dt > 0 && *dt <= 1))
+            return bad(fmt::format("--fixed-dt: '{}' is not a number of seconds above 0 and at most 1", fixedDt));
+        o.fixedDt = static_cast<float>(*dt);
+    }
+    if (app.count("--ad-fill")) {
+        auto rate = ParseDecimalNumber(adFill);
+        if (!rate || !(*rate >= 0 && *rate <= 1))
+            return bad(fmt::format("--ad-fill: '{}' is not a rate from 0 to 1", adFill));
+        o.adFill = static_cast<float>(*rate);
+    }
     if (app.count("--screenshot") && o.screenshot.empty()) return bad("--screenshot: needs a file name");
     if (app.count("--trace") && o.trace.empty()) return bad("--trace: needs a file name or '-'");
     if (app.count("--data-dir") && o.dataDir.empty()) return bad("--data-dir: needs a folder");
-    if (seedOpt->count()) o.seed = seed;
     for (const auto& a : args) {
         if (a == "--debug") o.debug = true;
         if (a == "--no-debug") o.debug = false;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Plume::App {
@@ -29,6 +30,12 @@ struct ParseResult {
     std::string err;  // for stderr (one line naming the bad option, then a usage hint)
     Options options;
 };
+
+// Decimal digits only (a leading zero is not octal; no sign, prefix or space), at most `max`.
+std::optional<uint64_t> ParseWholeNumber(std::string_view text, uint64_t max);
+// A decimal number: digits with an optional fraction and exponent ("0.02", "5e-3"); no sign,
+// hexadecimal, infinity or NaN.
+std::optional<double> ParseDecimalNumber(std::string_view text);
 
 ParseResult Parse(const std::vector<std::string>& args, const std::string& versionLine);
 

@@ -25,10 +25,16 @@ TEST(CommandLineTest, BadInputExitsTwoWithOneLineAndAHint) {
     const std::vector<std::vector<std::string>> cases = {
         {"--frames", "many"}, {"--frames", "-3"}, {"--fixed-dt", "0"}, {"--fixed-dt", "abc"}, {"--device", "toaster"},
         {"--bogus"},          {"--frames"},       {"--trace", ""},     {"extra"},           {"--seed", "x"},
-        {"--stages", "-1"},   {"--stages", "x"},  {"--ad-fill", "1.5"}, {"--ad-fill", "-0.1"}, {"--ad-fill", "nan"}};
+        {"--stages", "-1"},   {"--stages", "x"},  {"--ad-fill", "1.5"}, {"--ad-fill", "-0.1"}, {"--ad-fill", "nan"},
+        // decimal only, in range: no octal or hex reading, no wrap, no saturation
+        {"--frames", "0x10"}, {"--frames", "99999999999999999999"}, {"--frames", "9223372036854775808"},
+        {"--frames", "+5"},   {"--frames", " 5"},  {"--stages", "0"},  {"--stages", "4294967297"},
+        {"--stages", "2147483648"}, {"--seed", "-1"}, {"--seed", "18446744073709551616"}, {"--seed", "1e3"},
+        {"--fixed-dt", "0x1p-6"}, {"--fixed-dt", "inf"}, {"--fixed-dt", "-0.5"}, {"--fixed-dt", "1e999"},
+        {"--fixed-dt", "."}, {"--fixed-dt", "1e"}, {"--ad-fill", "0.5x"}};
     for (const auto& args : cases) {
         auto r = Parse(args, "plume 1.0.0");
-        EXPECT_EQ(r.action, ParseResult::Action::Exit) << args[0];
+        EXPECT_EQ(r.action, ParseResult::Action::Exit) << args[0] << " " << (args.size() > 1 ? args[1] : "");
         EXPECT_EQ(r.exitCode, 2) << args[0];
         EXPECT_NE(r.err.find("plume: "), std::string::npos);
         EXPECT_NE(r.err.find("--help"), std::string::npos);
@@ -50,4 +56,22 @@ TEST(CommandLineTest, DebugFlagsLastOneWins) {
     EXPECT_EQ(Parse({"--debug", "--no-debug"}, "x").options.debug, false);
     EXPECT_EQ(Parse({"--no-debug", "--debug"}, "x").options.debug, true);
     EXPECT_FALSE(Parse({}, "x").options.debug.has_value());
+}
+
+TEST(CommandLineTest, NumbersAreDecimalAndReachTheirRangeEnds) {
+    auto r = Parse({"--frames", "010", "--stages", "09", "--seed", "18446744073709551615", "--fixed-dt", "5e-3",
+                    "--ad-fill", "1"},
+                   "x");
+    ASSERT_EQ(r.action, ParseResult::Action::Run) << r.err;
+    EXPECT_EQ(r.options.frames, 10);
+    EXPECT_EQ(r.options.stages, 9);
+    EXPECT_EQ(r.options.seed, 18446744073709551615u);
+    EXPECT_FLOAT_EQ(r.options.fixedDt, 0.005f);
+    auto ends = Parse({"--frames", "9223372036854775807", "--stages", "2147483647", "--seed", "0", "--frames=0"}, "x");
+    ASSERT_EQ(ends.action, ParseResult::Action::Run) << ends.err;
+    EXPECT_EQ(ends.options.frames, 0);
+    EXPECT_EQ(ends.options.stages, 2147483647);
+    EXPECT_EQ(ends.options.seed, 0u);
+    // The error names the option and the value.
+    EXPECT_NE(Parse({"--stages", "0"}, "x").err.find("--stages: '0' is not a whole number from 1"), std::string::npos);
 }

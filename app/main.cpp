@@ -11,6 +11,7 @@
 #include "engine/host/Host.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/DataFolderLock.h"
 #include "lib/foundation/config/BasicConfig.h"
 #include "lib/foundation/save/SaveKey.h"
 
@@ -53,6 +54,14 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
+    // Two processes on one data folder would overwrite each other's progress.
+    if (!o.dataDir.empty()) Engine::Application::SetPersistentDataPath(o.dataDir);
+    Engine::DataFolderLock dataLock;
+    if (dataLock.Acquire(o.dataDir.empty() ? Engine::Application::persistentDataPath() : o.dataDir) !=
+        Engine::DataFolderLock::Result::Locked) {
+        std::fprintf(stderr, "plume: %s\n", dataLock.Error().c_str());
+        return 1;
+    }
     if (!o.trace.empty() && !Engine::Trace::Open(o.trace)) {
         std::fprintf(stderr, "plume: --trace: cannot write '%s'\n", o.trace.c_str());
         return 2;
@@ -68,7 +77,6 @@ int main(int argc, char** argv) {
         auto* config = Zelk::BasicConfig::Instance();
         return config ? config->EncryptHashKey() : std::string();
     });
-    if (!o.dataDir.empty()) Engine::Application::SetPersistentDataPath(o.dataDir);
     auto& launch = Plume::LaunchOptions::Current();
     launch.autoplay = o.autoplay;
     launch.stageLimit = o.stages < 0 ? -1 : static_cast<int>(o.stages);
@@ -82,6 +90,7 @@ int main(int argc, char** argv) {
     host.screenshot = o.screenshot;
     // Nobody sees a headless frame unless it is captured: draw only then.
     host.render = !o.headless || !o.screenshot.empty();
+    host.renderOnlyWhenAsked = true;
     host.assetsRoot = AssetsRoot();
     int code = Engine::Host::Run(host, [&] {
         if (!o.dataDir.empty()) Engine::Application::SetPersistentDataPath(o.dataDir);

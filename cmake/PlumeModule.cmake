@@ -35,7 +35,7 @@ function(plume_module)
   endif()
   if(PLUME_TESTS AND test_sources)
     add_executable(${M_NAME}_tests ${test_sources})
-    target_link_libraries(${M_NAME}_tests PRIVATE ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${M_NAME}_tests PRIVATE ${M_TEST_DEPS} test_main GTest::gmock)
     if(lib_sources)
       plume_link_whole(${M_NAME}_tests ${M_NAME})
     else()
@@ -43,6 +43,7 @@ function(plume_module)
     endif()
     plume_warnings(${M_NAME}_tests)
     add_test(NAME ${M_NAME} COMMAND ${M_NAME}_tests)
+    plume_guarded_test(${M_NAME})
     set_tests_properties(${M_NAME} PROPERTIES
       ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;PLUME_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
       TIMEOUT 600)
@@ -60,4 +61,10 @@ function(plume_link_whole target)
     endif()
   endforeach()
   target_link_libraries(${target} PRIVATE -Wl,--whole-archive ${files} -Wl,--no-whole-archive ${ARGN})
+endfunction()
+
+# Every test runs between the snapshot and the check of the user's own data folders (tests/CMakeLists.txt),
+# so a test that writes there fails the suite. Call it beside each add_test.
+function(plume_guarded_test name)
+  set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED real_data_folder)
 endfunction()

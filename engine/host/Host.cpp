@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <csignal>
 #include <chrono>
 #include <thread>
 
@@ -23,6 +24,37 @@ namespace {
 Gfx::Display* currentDisplay = nullptr;
 Gfx::ImGuiHost* currentGui = nullptr;
 bool stopRequested = false;
+
+// SIGTERM and SIGINT end the frame loop after the current frame, so the trace is flushed and ends
+// with `quit`. The handler puts the default action back first: a second signal ends the process at once.
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void OnStopSignal(int sig) {
+    stopSignal = sig;
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+class StopSignals {
+public:
+    StopSignals() {
+        stopSignal = 0;
+        struct sigaction sa {};
+        sa.sa_handler = OnStopSignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGTERM, &sa, &oldTerm);
+        sigaction(SIGINT, &sa, &oldInt);
+    }
+    ~StopSignals() {
+        sigaction(SIGTERM, &oldTerm, nullptr);
+        sigaction(SIGINT, &oldInt, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    struct sigaction oldTerm {}, oldInt {};
+};
 }  // namespace
 
 Gfx::Display* Host::CurrentDisplay() { return currentDisplay; }
@@ -31,6 +63,9 @@ void Host::RequestStop() { stopRequested = true; }
 
 int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoot) {
     stopRequested = false;
+    // SDL's own handlers would turn the signals into a window-close event and swallow a second one.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    StopSignals signals;
     const DeviceProfile* profile = DeviceProfile::Find(options.device);
     if (!profile) profile = &DeviceProfile::Default();
     Application::Reset();
@@ -57,10 +92,26 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
     }
     currentDisplay = display.IsOpen() ? &display : nullptr;
     currentGui = gui.IsInitialized() ? &gui : nullptr;
+    // A headless run that draws nothing still opens its display when something needs a picture
+    // (a camera capture, a forced frame); it stays hidden and gets no GUI.
+    bool displayFailed = false;
+    RenderSystem::SetDisplayProvider([&]() -> Gfx::Display* {
+        if (display.IsOpen() || displayFailed || !options.headless) return display.IsOpen() ? &display : nullptr;
+        ds.renderWidth = Screen::width();
+        ds.renderHeight = Screen::height();
+        if (!display.Open(ds)) {
+            displayFailed = true;
+            Log::Errorf("{}", display.Error());
+            return nullptr;
+        }
+        currentDisplay = &display;
+        return &display;
+    });
 
     RuntimeConfig config;
     config.assetsRoot = options.assetsRoot;
     config.render = display.IsOpen();
+    config.renderOnDemand = options.headless && options.renderOnlyWhenAsked;
     Runtime::Initialize(config);
 
     auto resize = Screen::resolutionChanged().Add([&](int w, int h) {
@@ -78,6 +129,7 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
         Input::BeginFrame();
     });
     Runtime::AddFrameHook(FramePhase::Render, [&] {
+        if (!RenderSystem::CurrentDisplay()) return;
         RenderSystem::RenderFrame(display.GetRenderer(), display.RenderWidth(), display.RenderHeight());
         if (gui.IsInitialized()) {
             Gfx::PointerState ps;
@@ -109,7 +161,12 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
     auto last = Clock::now();
     auto next = last;
     long long frame = 0;
-    while (code == 0 && !stopRequested && !Application::QuitRequested() && !windowClosed &&
+    // The frame the loop will end after: by count, or because quitting was asked during it.
+    Runtime::SetRenderWanted([&] {
+        return (options.frames >= 0 && frame + 1 >= options.frames) || stopRequested || stopSignal ||
+               Application::QuitRequested();
+    });
+    while (code == 0 && !stopRequested && !stopSignal && !Application::QuitRequested() && !windowClosed &&
            (options.frames < 0 || frame < options.frames)) {
         float dt = options.fixedDeltaTime;
         if (!options.headless) {
@@ -128,7 +185,10 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
         ++frame;
     }
 
+    if (stopSignal) Log::Infof("stopping on signal {}", static_cast<int>(stopSignal));
     if (!options.screenshot.empty()) {
+        // Quitting asked after the frame's render point (or no frame at all): draw what stands.
+        if (display.IsOpen() && Runtime::LastRenderedFrame() != Time::frameCount()) Runtime::RenderNow();
         if (!display.IsOpen() || !Gfx::Screenshot::SavePng(display, options.screenshot)) {
             Log::Errorf("screenshot '{}' could not be written", options.screenshot);
             if (code == 0) code = 1;
@@ -137,6 +197,7 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
     Trace::Emit("quit");
     Screen::resolutionChanged().Remove(resize);
     Runtime::Shutdown();
+    RenderSystem::SetDisplayProvider({});
     currentDisplay = nullptr;
     currentGui = nullptr;
     gui.Shutdown();

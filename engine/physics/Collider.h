@@ -6,6 +6,7 @@ namespace Engine {
 
 class Rigidbody;
 namespace PhysicsDetail {
+struct Access;
 struct FixtureRecord;
 }
 
@@ -28,7 +29,9 @@ public:
     void Serialize(Archive& ar) override;
     ~Collider() override;
 
-    // The physics world's side of this shape; internal.
+private:
+    friend struct PhysicsDetail::Access;
+    // The physics world's side of this shape.
     PhysicsDetail::FixtureRecord* record = nullptr;
 };
 

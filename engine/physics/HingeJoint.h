@@ -7,6 +7,7 @@ namespace Engine {
 
 class Rigidbody;
 namespace PhysicsDetail {
+struct Access;
 struct JointRecord;
 }
 
@@ -49,7 +50,9 @@ public:
     void Serialize(Archive& ar) override;
     ~HingeJoint() override;
 
-    // The physics world's side of this joint; internal.
+private:
+    friend struct PhysicsDetail::Access;
+    // The physics world's side of this joint.
     PhysicsDetail::JointRecord* record = nullptr;
 };
 

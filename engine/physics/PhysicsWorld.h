@@ -1,5 +1,6 @@
 #pragma once
-// Internal to engine/physics: the Box2D world behind the components. Not for game code.
+// Internal to engine/physics: the Box2D world behind the components. Not for game code. How it
+// steps, pairs and reports is drawn out in docs/PHYSICS.md.
 #include <functional>
 
 #include "engine/base/Math.h"

@@ -5,6 +5,7 @@
 namespace Engine {
 
 namespace PhysicsDetail {
+struct Access;
 struct BodyRecord;
 }
 
@@ -57,7 +58,9 @@ public:
     void Serialize(Archive& ar) override;
     ~Rigidbody() override;
 
-    // The physics world's side of this body; internal.
+private:
+    friend struct PhysicsDetail::Access;
+    // The physics world's side of this body.
     PhysicsDetail::BodyRecord* record = nullptr;
     // Velocity asked for before the body exists in the world (or while kinematic).
     Vector3 pendingVelocity;

@@ -5,8 +5,10 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/base/JsonParse.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/FileSystem.h"
 #include "engine/platform/FileUtil.h"
 
 namespace Engine {
@@ -31,11 +33,14 @@ const std::string& Path() {
 
 // Keeps the bytes: a file we cannot parse may still be repaired by hand.
 void SetAside(const std::string& path, const std::string& why) {
+    FileSystem& fs = FileSystem::Current();
+    auto taken = [&](const std::string& name) {
+        FileInfo info;
+        return !fs.GetInfo(name, info);
+    };
     std::string aside = path + ".corrupt";
-    std::error_code ec;
-    for (int i = 1; std::filesystem::exists(aside, ec) && i < 1000; ++i)
-        aside = path + "." + std::to_string(i) + ".corrupt";
-    std::filesystem::rename(path, aside, ec);
+    for (int i = 1; taken(aside) && i < 1000; ++i) aside = path + "." + std::to_string(i) + ".corrupt";
+    std::error_code ec = fs.Rename(path, aside);
     if (ec) {
         Log::Errorf("settings file {} is corrupt ({}) and could not be set aside: {}", path, why,
                     ec.message());
@@ -56,11 +61,16 @@ void Load() {
     if (!FileUtil::ReadFile(path, bytes, ec)) {
         if (ec == std::errc::no_such_file_or_directory) return;
         s.unreadable = true;
-        Log::Errorf("cannot read settings file {}: {}", path, ec.message());
+        if (ec == std::errc::not_a_directory)
+            Log::Errorf("cannot read settings file {}: the data folder {} is not a folder", path,
+                        std::filesystem::path(path).parent_path().string());
+        else
+            Log::Errorf("cannot read settings file {}: {}", path, ec.message());
         return;
     }
-    Json parsed = Json::parse(bytes, nullptr, false);
-    if (parsed.is_discarded()) return SetAside(path, "not JSON");
+    std::string why;
+    Json parsed = ParseJson(bytes, &why);
+    if (parsed.is_discarded()) return SetAside(path, why);
     if (!parsed.is_object()) return SetAside(path, "not a JSON object");
     s.values = std::move(parsed);
 }

@@ -28,6 +28,42 @@ class Observable;
 
 namespace Engine::Rx::Detail {
 
+// Runs user code (a predicate, selector or handler) and hands back what it threw, null when it
+// returned: the caller ends its stream with it. The downstream's own exceptions are not caught,
+// so call the downstream outside `f`.
+template <typename F>
+std::exception_ptr TryInvoke(F&& f) {
+    try {
+        std::forward<F>(f)();
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+// The end of a stream fed by several sources (merge, zip, when-all, take-until): the first error
+// or the finish ends every subscription and goes downstream once.
+template <typename Down>
+struct SharedSink {
+    explicit SharedSink(ObserverPtr<Down> d) : down(std::move(d)) {}
+    ObserverPtr<Down> down;
+    std::shared_ptr<CompositeDisposable> subscriptions = std::make_shared<CompositeDisposable>();
+    bool done = false;
+
+    void Error(std::exception_ptr error) {
+        if (done) return;
+        done = true;
+        subscriptions->Dispose();
+        down->OnError(error);
+    }
+    void Finish() {
+        if (done) return;
+        done = true;
+        subscriptions->Dispose();
+        down->OnCompleted();
+    }
+};
+
 // Passes each terminal event on once; derived nodes shape OnNext.
 template <typename In, typename Out>
 class Node : public IObserver<In> {
@@ -65,13 +101,8 @@ public:
     WhereNode(ObserverPtr<T> d, P p) : Node<T, T>(std::move(d)), predicate(std::move(p)) {}
     void OnNext(const T& value) override {
         if (this->done) return;
-        bool pass;
-        try {
-            pass = static_cast<bool>(predicate(value));
-        } catch (...) {
-            this->Fail(std::current_exception());
-            return;
-        }
+        bool pass = false;
+        if (auto error = TryInvoke([&] { pass = static_cast<bool>(predicate(value)); })) return this->Fail(error);
         if (pass) this->down->OnNext(value);
     }
 
@@ -88,12 +119,7 @@ public:
         // The result lives on the stack; the selector's own exceptions end the stream, the
         // downstream's are not ours to catch.
         std::optional<U> result;
-        try {
-            result.emplace(selector(value));
-        } catch (...) {
-            this->Fail(std::current_exception());
-            return;
-        }
+        if (auto error = TryInvoke([&] { result.emplace(selector(value)); })) return this->Fail(error);
         this->down->OnNext(*result);
     }
 
@@ -114,13 +140,8 @@ public:
     FirstNode(ObserverPtr<T> d, P p) : Node<T, T>(std::move(d)), predicate(std::move(p)) {}
     void OnNext(const T& value) override {
         if (this->done) return;
-        bool hit;
-        try {
-            hit = static_cast<bool>(predicate(value));
-        } catch (...) {
-            this->Fail(std::current_exception());
-            return;
-        }
+        bool hit = false;
+        if (auto error = TryInvoke([&] { hit = static_cast<bool>(predicate(value)); })) return this->Fail(error);
         if (!hit) return;
         this->done = true;
         this->down->OnNext(value);
@@ -173,39 +194,28 @@ public:
     void OnNext(const T& value) override {
         if (this->done) return;
         if constexpr (!std::is_same_v<N, NoHandler>) {
-            try {
+            auto error = TryInvoke([&] {
                 if constexpr (std::is_invocable_v<N&, const T&>) {
                     onNext(value);
                 } else {
                     onNext();
                 }
-            } catch (...) {
-                this->Fail(std::current_exception());
-                return;
-            }
+            });
+            if (error) return this->Fail(error);
         }
         this->down->OnNext(value);
     }
     void OnError(std::exception_ptr error) override {
         if (this->done) return;
         if constexpr (!std::is_same_v<E, NoHandler>) {
-            try {
-                onError(error);
-            } catch (...) {
-                error = std::current_exception();
-            }
+            if (auto thrown = TryInvoke([&] { onError(error); })) error = thrown;
         }
         this->Fail(error);
     }
     void OnCompleted() override {
         if (this->done) return;
         if constexpr (!std::is_same_v<C, NoHandler>) {
-            try {
-                onCompleted();
-            } catch (...) {
-                this->Fail(std::current_exception());
-                return;
-            }
+            if (auto error = TryInvoke([&] { onCompleted(); })) return this->Fail(error);
         }
         Node<T, T>::OnCompleted();
     }
@@ -263,12 +273,7 @@ public:
         if (this->done) return;
         this->done = true;
         std::optional<Observable<T>> fallback;
-        try {
-            fallback.emplace(handler(error));
-        } catch (...) {
-            this->down->OnError(std::current_exception());
-            return;
-        }
+        if (auto thrown = TryInvoke([&] { fallback.emplace(handler(error)); })) return this->down->OnError(thrown);
         // Replacing the serial's content ends the failed source's subscription.
         serial->Set(fallback->SubscribeRaw(std::make_shared<ForwardNode<T>>(this->down)));
     }
@@ -337,26 +342,17 @@ private:
 
 // Shared by every source of a Merge or SelectMany: completes once all of them have.
 template <typename T>
-struct MergeState {
-    explicit MergeState(ObserverPtr<T> d) : down(std::move(d)) {}
-    ObserverPtr<T> down;
-    std::shared_ptr<CompositeDisposable> subscriptions = std::make_shared<CompositeDisposable>();
+struct MergeState : SharedSink<T> {
+    using SharedSink<T>::SharedSink;
     int64_t active = 0;
-    bool done = false;
 
     void Next(const T& value) {
-        if (!done) down->OnNext(value);
-    }
-    void Error(std::exception_ptr error) {
-        if (done) return;
-        done = true;
-        subscriptions->Dispose();
-        down->OnError(error);
+        if (!this->done) this->down->OnNext(value);
     }
     void Completed() {
-        if (done || --active > 0) return;
-        done = true;
-        down->OnCompleted();
+        if (this->done || --active > 0) return;
+        this->done = true;
+        this->down->OnCompleted();
     }
 };
 
@@ -379,12 +375,7 @@ public:
     void OnNext(const T& value) override {
         if (state->done) return;
         std::optional<Observable<U>> inner;
-        try {
-            inner.emplace(selector(value));
-        } catch (...) {
-            state->Error(std::current_exception());
-            return;
-        }
+        if (auto error = TryInvoke([&] { inner.emplace(selector(value)); })) return state->Error(error);
         ++state->active;
         state->subscriptions->Add(inner->SubscribeRaw(std::make_shared<MergeInner<U>>(state)));
     }
@@ -398,16 +389,14 @@ private:
 
 // Zip of same-typed sources: the i-th values of all of them, as one vector.
 template <typename T>
-struct ZipState {
-    ZipState(ObserverPtr<std::vector<T>> d, size_t n) : down(std::move(d)), queues(n), completed(n, false) {}
-    ObserverPtr<std::vector<T>> down;
+struct ZipState : SharedSink<std::vector<T>> {
+    ZipState(ObserverPtr<std::vector<T>> d, size_t n)
+        : SharedSink<std::vector<T>>(std::move(d)), queues(n), completed(n, false) {}
     std::vector<std::deque<T>> queues;
     std::vector<bool> completed;
-    std::shared_ptr<CompositeDisposable> subscriptions = std::make_shared<CompositeDisposable>();
-    bool done = false;
 
     void Next(size_t i, const T& value) {
-        if (done) return;
+        if (this->done) return;
         queues[i].push_back(value);
         for (auto& q : queues) {
             if (q.empty()) return;
@@ -418,27 +407,15 @@ struct ZipState {
             row.push_back(std::move(q.front()));
             q.pop_front();
         }
-        down->OnNext(row);
+        this->down->OnNext(row);
         for (size_t j = 0; j < queues.size(); ++j) {
-            if (completed[j] && queues[j].empty()) return Finish();
+            if (completed[j] && queues[j].empty()) return this->Finish();
         }
     }
     void Completed(size_t i) {
-        if (done) return;
+        if (this->done) return;
         completed[i] = true;
-        if (queues[i].empty()) Finish();
-    }
-    void Error(std::exception_ptr error) {
-        if (done) return;
-        done = true;
-        subscriptions->Dispose();
-        down->OnError(error);
-    }
-    void Finish() {
-        if (done) return;
-        done = true;
-        subscriptions->Dispose();
-        down->OnCompleted();
+        if (queues[i].empty()) this->Finish();
     }
 };
 
@@ -457,20 +434,17 @@ private:
 
 // Zip of two sources through a selector.
 template <typename A, typename B, typename R, typename F>
-struct Zip2State {
-    Zip2State(ObserverPtr<R> d, F f) : down(std::move(d)), selector(std::move(f)) {}
-    ObserverPtr<R> down;
+struct Zip2State : SharedSink<R> {
+    Zip2State(ObserverPtr<R> d, F f) : SharedSink<R>(std::move(d)), selector(std::move(f)) {}
     F selector;
     std::deque<A> left;
     std::deque<B> right;
     bool leftCompleted = false;
     bool rightCompleted = false;
-    std::shared_ptr<CompositeDisposable> subscriptions = std::make_shared<CompositeDisposable>();
-    bool done = false;
 
     template <size_t I, typename V>
     void Next(const V& value) {
-        if (done) return;
+        if (this->done) return;
         if constexpr (I == 0) {
             left.push_back(value);
         } else {
@@ -478,38 +452,23 @@ struct Zip2State {
         }
         if (left.empty() || right.empty()) return;
         std::optional<R> result;
-        try {
-            result.emplace(selector(left.front(), right.front()));
-        } catch (...) {
-            return Error(std::current_exception());
-        }
+        if (auto error = TryInvoke([&] { result.emplace(selector(left.front(), right.front())); }))
+            return this->Error(error);
         left.pop_front();
         right.pop_front();
-        down->OnNext(*result);
-        if ((leftCompleted && left.empty()) || (rightCompleted && right.empty())) Finish();
+        this->down->OnNext(*result);
+        if ((leftCompleted && left.empty()) || (rightCompleted && right.empty())) this->Finish();
     }
     template <size_t I>
     void Completed() {
-        if (done) return;
+        if (this->done) return;
         if constexpr (I == 0) {
             leftCompleted = true;
-            if (left.empty()) Finish();
+            if (left.empty()) this->Finish();
         } else {
             rightCompleted = true;
-            if (right.empty()) Finish();
+            if (right.empty()) this->Finish();
         }
-    }
-    void Error(std::exception_ptr error) {
-        if (done) return;
-        done = true;
-        subscriptions->Dispose();
-        down->OnError(error);
-    }
-    void Finish() {
-        if (done) return;
-        done = true;
-        subscriptions->Dispose();
-        down->OnCompleted();
     }
 };
 
@@ -527,26 +486,18 @@ private:
 
 // WhenAll: the last value of every source once all have completed.
 template <typename T>
-struct WhenAllState {
-    WhenAllState(ObserverPtr<std::vector<T>> d, size_t n) : down(std::move(d)), last(n), remaining(n) {}
-    ObserverPtr<std::vector<T>> down;
+struct WhenAllState : SharedSink<std::vector<T>> {
+    WhenAllState(ObserverPtr<std::vector<T>> d, size_t n)
+        : SharedSink<std::vector<T>>(std::move(d)), last(n), remaining(n) {}
     std::vector<std::optional<T>> last;
     size_t remaining;
-    std::shared_ptr<CompositeDisposable> subscriptions = std::make_shared<CompositeDisposable>();
-    bool done = false;
 
     void Next(size_t i, const T& value) {
-        if (!done) last[i] = value;
-    }
-    void Error(std::exception_ptr error) {
-        if (done) return;
-        done = true;
-        subscriptions->Dispose();
-        down->OnError(error);
+        if (!this->done) last[i] = value;
     }
     void Completed() {
-        if (done || --remaining > 0) return;
-        done = true;
+        if (this->done || --remaining > 0) return;
+        this->done = true;
         // A source that ended without a value leaves no complete row: the result is empty.
         bool full = true;
         for (auto& v : last) full = full && v.has_value();
@@ -554,9 +505,9 @@ struct WhenAllState {
             std::vector<T> row;
             row.reserve(last.size());
             for (auto& v : last) row.push_back(std::move(*v));
-            down->OnNext(row);
+            this->down->OnNext(row);
         }
-        down->OnCompleted();
+        this->down->OnCompleted();
     }
 };
 
@@ -590,24 +541,7 @@ private:
 
 // Subscribes to `other` and completes the main stream at its first value (or completion).
 template <typename T>
-struct TakeUntilState {
-    explicit TakeUntilState(ObserverPtr<T> d) : down(std::move(d)) {}
-    ObserverPtr<T> down;
-    std::shared_ptr<CompositeDisposable> subscriptions = std::make_shared<CompositeDisposable>();
-    bool done = false;
-    void Error(std::exception_ptr error) {
-        if (done) return;
-        done = true;
-        subscriptions->Dispose();
-        down->OnError(error);
-    }
-    void Completed() {
-        if (done) return;
-        done = true;
-        subscriptions->Dispose();
-        down->OnCompleted();
-    }
-};
+using TakeUntilState = SharedSink<T>;
 
 template <typename T>
 class TakeUntilMain final : public IObserver<T> {
@@ -617,7 +551,7 @@ public:
         if (!state->done) state->down->OnNext(value);
     }
     void OnError(std::exception_ptr error) override { state->Error(error); }
-    void OnCompleted() override { state->Completed(); }
+    void OnCompleted() override { state->Finish(); }
 
 private:
     std::shared_ptr<TakeUntilState<T>> state;
@@ -627,7 +561,7 @@ template <typename T, typename O>
 class TakeUntilOther final : public IObserver<O> {
 public:
     explicit TakeUntilOther(std::shared_ptr<TakeUntilState<T>> s) : state(std::move(s)) {}
-    void OnNext(const O&) override { state->Completed(); }
+    void OnNext(const O&) override { state->Finish(); }
     void OnError(std::exception_ptr error) override { state->Error(error); }
     // A trigger that ends without firing leaves the main stream running.
     void OnCompleted() override {}

@@ -1,11 +1,11 @@
 #include "game/core/AssetPath.h"
 
-#include <fmt/format.h>
+#include "lib/foundation/core/StringFormat.h"
 
 namespace Plume {
 
 std::string AssetPath::ScriptableObject::StageDataByID(int id) {
-    return fmt::format("ScriptableObject/StageData/StageData_{:02d}", id);
+    return Zelk::StringFormat("ScriptableObject/StageData/StageData_{0:D2}", id);
 }
 
 }  // namespace Plume

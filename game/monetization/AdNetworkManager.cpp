@@ -9,8 +9,10 @@
 #include "game/core/LaunchOptions.h"
 #include "game/monetization/AdNetworkConfig.h"
 #include "lib/foundation/config/BasicConfig.h"
+#include "lib/foundation/core/StringFormat.h"
 #include "sdk/ads/AdMediation.h"
 #include "sdk/ads/HouseAds.h"
+#include "sdk/ads/view/HouseAdView.h"
 
 namespace Plume {
 
@@ -22,12 +24,8 @@ void TraceAd(const char* format, const char* what) {
     Engine::Trace::Emit("adEvent", {{"format", format}, {"what", what}});
 }
 
-const char* BoolText(bool value) {
-    return value ? "True" : "False";
-}
-
 std::string ErrorText(const char* event, const Sdk::Ads::AdError& error) {
-    return std::string(event) + " code = " + std::to_string(error.code) + " des = " + error.description;
+    return Zelk::StringFormat("{0} code = {1} des = {2}", event, error.code, error.description);
 }
 
 // A callback that acts only while `owner` (when given) still exists: a stale close after the
@@ -115,7 +113,7 @@ struct AdNetworkManager::Impl {
             if (closed) closed();
         });
         On(e.rewardedVideoAvailabilityChanged, [this](bool available) {
-            m.DebugLog(std::string("RewardedVideoAvailabilityChangedEvent value = ") + BoolText(available));
+            m.DebugLog(Zelk::StringFormat("RewardedVideoAvailabilityChangedEvent value = {0}", available));
             TraceAd("reward", available ? "loaded" : "loadFailed");
         });
         On(e.rewardedVideoAdStarted, [this] {
@@ -127,8 +125,8 @@ struct AdNetworkManager::Impl {
             TraceAd("reward", "hidden");
         });
         On(e.rewardedVideoAdRewarded, [this](const Sdk::Ads::Placement& p) {
-            m.DebugLog("RewardedVideoAdRewardedEvent amount = " + std::to_string(p.rewardAmount) +
-                       " name = " + p.rewardName);
+            m.DebugLog(Zelk::StringFormat("RewardedVideoAdRewardedEvent amount = {0} name = {1}", p.rewardAmount,
+                                          p.rewardName));
             TraceAd("reward", "rewarded");
             auto get = std::move(onRewardGet);
             onRewardGet = nullptr;
@@ -145,7 +143,7 @@ struct AdNetworkManager::Impl {
             if (onError) onError();
         });
         On(e.rewardedVideoAdClicked, [this](const Sdk::Ads::Placement& p) {
-            m.DebugLog("RewardedVideoAdClickedEvent name = " + p.rewardName);
+            m.DebugLog(Zelk::StringFormat("RewardedVideoAdClickedEvent name = {0}", p.rewardName));
             TraceAd("reward", "clicked");
         });
 
@@ -238,8 +236,10 @@ void AdNetworkManager::Initialize() {
     if (initialized) return;
     initialized = true;
     auto& sdk = Sdk::Ads::Mediation();
-    if (auto* house = Sdk::Ads::HouseAdMediation::Current())
+    if (auto* house = Sdk::Ads::HouseAdMediation::Current()) {
         house->settings.fillRate = LaunchOptions::Current().adFill;
+        Sdk::Ads::HouseAdView::Install();
+    }
     sdk.SetClientSideCallbacks(true);
     const std::string key = ChosenAppKey();
     if (key.empty())

@@ -182,6 +182,7 @@ TEST_F(AnalyticsTest, ProgressVocabulary) {
     Progress::SendLoseEvent();
     Progress::SendWinStreak(7);
     Progress::SendWinStreak(123);
+    Progress::SendWinStreak(-3);
     Progress::SendNextButtonEvent();
     Progress::SetDimension("stage-3");
     Progress::SendChangeNameButtonEvent();
@@ -198,6 +199,8 @@ TEST_F(AnalyticsTest, ProgressVocabulary) {
                                             "progression:WinStreak_07:Complete",
                                             "design:WinStreak:",
                                             "progression:WinStreak_123:Complete",
+                                            "design:WinStreak:",
+                                            "progression:WinStreak_-03:Complete",
                                             "design:NextButton:",
                                             "progression:NextButton:Start",
                                             "design:ChangeNameButton:",

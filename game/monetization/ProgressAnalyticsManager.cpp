@@ -1,8 +1,7 @@
 #include "game/monetization/ProgressAnalyticsManager.h"
 
-#include <fmt/format.h>
-
 #include "engine/base/Trace.h"
+#include "lib/foundation/core/StringFormat.h"
 #include "sdk/analytics/GameAnalytics.h"
 
 namespace Plume {
@@ -99,7 +98,7 @@ void ProgressAnalyticsManager::SendLoseEvent() {
     SendCompleteEvent(EventType::Win, "Lose");
 }
 void ProgressAnalyticsManager::SendWinStreak(int winStreak) {
-    SendCompleteEvent(EventType::WinStreak, fmt::format("WinStreak_{:02d}", winStreak));
+    SendCompleteEvent(EventType::WinStreak, Zelk::StringFormat("WinStreak_{0:D2}", winStreak));
 }
 void ProgressAnalyticsManager::SendNextButtonEvent() {
     SendStartEvent(EventType::NextButton, "NextButton");

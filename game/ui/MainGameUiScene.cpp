@@ -1,7 +1,5 @@
 #include "game/ui/MainGameUiScene.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -10,6 +8,7 @@
 #include "engine/base/Trace.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
+#include "lib/foundation/core/StringFormat.h"
 #include "engine/ui/RectTransform.h"
 #include "game/ui/WorldFraming.h"
 #include "engine/core/RxBinding.h"
@@ -31,7 +30,7 @@ void MainGameUiScene::Initialize(Engine::Camera* camera) {
     if (GameManager* gm = GameManager::Instance()) stage = gm->GetUserSaveData().StageID();
     if (auto* label = stageLevelText.get()) {
         label->gameObject()->SetActive(true);
-        label->text = fmt::format("LEVEL {}", stage);
+        label->text = Zelk::StringFormat("LEVEL {0}", stage);
     }
     if (following) return;
     following = true;

@@ -1,5 +1,4 @@
 #pragma once
-#include <fmt/format.h>
 
 #include <deque>
 #include <string>
@@ -9,12 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "lib/foundation/core/StringFormat.h"
+
 namespace Zelk {
 
 // An in-memory debug log: lines in arrival order and the latest value per key, kept only while
 // debug mode is on (BasicConfig); otherwise every write is dropped. Nothing goes to the console or a
 // file. Warnings are stored as "<color=yellow>text</color>", errors as "<color=red>text</color>".
-// Formats use "{0}"-style placeholders. Not copyable: the log viewer holds its address until the log
+// Formats are composite formats ("{0}", "{0:D2}": StringFormat). Not copyable: the log viewer holds its address until the log
 // is destroyed. Main thread only.
 class ZelkDebug {
 public:
@@ -90,13 +91,13 @@ public:
     // "LogName: <name>\n", then the keys and then the lines, each block under a line of 57 '='.
     std::string Output() const;
 
-    // The text form of a value.
+    // The text form of a value, as a "{0}" item writes it ("True", "1.5").
     template <typename T>
     static std::string Text(const T& value) {
         if constexpr (std::is_convertible_v<const T&, std::string_view>) {
             return std::string(std::string_view(value));
         } else {
-            return fmt::format("{}", value);
+            return FormatValue(Detail::MakeFormatArg(value), {});
         }
     }
 
@@ -114,8 +115,8 @@ private:
     template <typename... A>
     static std::string Format(std::string_view format, const A&... logs) {
         try {
-            return fmt::vformat(format, fmt::make_format_args(logs...));
-        } catch (const fmt::format_error& e) {
+            return StringFormat(format, logs...);
+        } catch (const FormatException& e) {
             ReportBadFormat(format, e.what());
             return std::string(format);
         }

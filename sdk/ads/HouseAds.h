@@ -28,12 +28,17 @@ struct HouseAdSettings {
 
 enum class Overlay { None, Interstitial, Reward, Landing };
 
-// The ad-mediation stand-in: serves house ads drawn with the immediate-mode GUI (a banner strip at
-// the bottom, a full-screen interstitial with a close control, a rewarded video with a countdown,
-// a landing page for banner clicks). Outcomes arrive as events in later frames, timed by unscaled
-// time; taps arrive through the engine's touches. Main thread only.
+// The ad-mediation stand-in: serves house ads (a banner strip at the bottom, a full-screen
+// interstitial with a close control, a rewarded video with a countdown, a landing page for banner
+// clicks). Outcomes arrive as events in later frames, timed by unscaled time; taps arrive through
+// the engine's touches. This is the state machine only: what it shows is drawn by the painter set
+// with SetPainter (sdk/ads/view draws with the immediate-mode GUI). Main thread only.
 class HouseAdMediation final : public IAdMediation {
 public:
+    // Draws what a mediation shows, in the GUI phase. Null (the default): nothing is drawn.
+    using Painter = void (*)(const HouseAdMediation&);
+    static void SetPainter(Painter painter);
+
     HouseAdMediation();
     ~HouseAdMediation() override;
 
@@ -69,9 +74,13 @@ public:
     bool BlocksInput() const { return overlay != Overlay::None; }
     bool IsBannerVisible() const { return banner == AdState::Ready && bannerVisible; }
     bool IsCloseControlShown() const;
+    // The rewarded video has paid out (its countdown is over).
+    bool IsRewardPaid() const { return rewardPaid; }
     // Screen pixels, origin bottom-left (the coordinates of touches).
     Engine::Rect CloseControlRect() const;
     Engine::Rect BannerRect() const;
+    // The button of a full-screen ad ("Play now", "Open store").
+    Engine::Rect CallToActionRect() const;
     // Seconds left of the rewarded countdown (0 when none runs).
     double RewardSecondsLeft() const;
     int LoadRequestCount(const char* format) const;
@@ -80,7 +89,7 @@ public:
     void Tap(Engine::Vector2 point);
     // Runs the outcomes that are due; called once per frame by the frame hook.
     void Tick();
-    // Draws what is visible; called in the GUI phase when a GUI exists.
+    // Hands what is visible to the painter; called in the GUI phase.
     void Draw() const;
 
 private:

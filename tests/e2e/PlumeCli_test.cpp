@@ -96,6 +96,16 @@ TEST_F(PlumeCliTest, ScreenshotHasTheProfileSize) {
     }
 }
 
+// Headless runs draw only the frames a picture needs: a run that ends by its attempt count, not
+// at a known frame, still leaves a picture of its last frame.
+TEST_F(PlumeCliTest, ScreenshotOfARunThatEndsByItsAttemptCount) {
+    std::string png = (dir / "stages.png").string();
+    auto r = Plume("--headless --autoplay --stages 1 --frames 5000 --data-dir " + (dir / "data").string() +
+                   " --screenshot " + png);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(PngSize(png), std::make_pair(1334, 750));
+}
+
 TEST_F(PlumeCliTest, ExitCodesAndStdout) {
     EXPECT_EQ(Plume("--frames nope").code, 2);
     EXPECT_EQ(Plume("--device toaster").code, 2);
@@ -107,8 +117,53 @@ TEST_F(PlumeCliTest, ExitCodesAndStdout) {
     EXPECT_EQ(l.code, 0);
     EXPECT_NE(l.out.find("tablet 2048x1536"), std::string::npos);
     EXPECT_EQ(Plume("--help", "env -u DISPLAY -u WAYLAND_DISPLAY").code, 0);
+    // A data folder that is a file: one line saying so, exit 1.
+    const std::string file = (dir / "file").string();
+    std::ofstream(file) << "x";
+    PlumeE2e::PlumeChild notAFolder({"--headless", "--frames", "1", "--data-dir", file});
+    notAFolder.ReadAll();
+    EXPECT_EQ(notAFolder.Wait(), 1);
+    EXPECT_EQ(notAFolder.stderrText, "plume: the data folder '" + file + "' is not a folder\n");
     // A window without a display: says so (on stderr) and fails.
     auto w = Plume("--frames 1", "env -u DISPLAY -u WAYLAND_DISPLAY");
     EXPECT_EQ(w.code, 1);
     EXPECT_TRUE(w.out.empty());
+}
+
+// A signal ends the run in order: every trace line whole, `quit` last, exit 0.
+TEST_F(PlumeCliTest, TermAndIntEndTheRunInOrder) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        const std::string trace = (dir / ("signal-" + std::to_string(sig) + ".jsonl")).string();
+        PlumeE2e::PlumeChild run({"--headless", "--trace", trace, "--data-dir", (dir / "data").string()});
+        ASSERT_TRUE(run.WaitForLine("Title")) << run.stderrText;  // the game is in its frame loop
+        run.Signal(sig);
+        EXPECT_EQ(run.Wait(), 0) << "signal " << sig << " ended it by " << run.termSignal;
+        std::ifstream in(trace);
+        std::string line, last;
+        int lines = 0;
+        while (std::getline(in, line)) {
+            auto j = nlohmann::json::parse(line, nullptr, false);
+            ASSERT_TRUE(j.is_object()) << line;
+            last = j.value("event", "");
+            ++lines;
+        }
+        EXPECT_GT(lines, 5);
+        EXPECT_EQ(last, "quit") << "signal " << sig;
+    }
+}
+
+// A second plume on a data folder in use refuses in one line (headless too); another folder is free.
+TEST_F(PlumeCliTest, ASecondPlumeOnTheSameDataFolderRefuses) {
+    const std::string data = (dir / "data").string();
+    PlumeE2e::PlumeChild first({"--headless", "--data-dir", data});
+    ASSERT_TRUE(first.WaitForLine("Title")) << first.stderrText;
+    PlumeE2e::PlumeChild second({"--headless", "--frames", "1", "--data-dir", data});
+    second.ReadAll();
+    EXPECT_EQ(second.Wait(), 1);
+    EXPECT_EQ(second.stderrText, "plume: the data folder '" + data + "' is in use by another plume (process " +
+                                     std::to_string(first.Pid()) + ")\n");
+    EXPECT_EQ(Plume("--headless --frames 1 --data-dir " + (dir / "other").string()).code, 0);
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(Plume("--headless --frames 1 --data-dir " + data).code, 0);
 }

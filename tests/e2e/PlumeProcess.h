@@ -1,6 +1,8 @@
 #pragma once
 // Runs the built `plume` as a child process, as a player or a check would.
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -41,6 +43,75 @@ inline PlumeRun RunPlume(const std::string& args, const std::string& env = "") {
     }
     return r;
 }
+
+// A `plume` running beside the test: standard output goes to a file (or /dev/null), standard error
+// comes back line by line, so a test can wait for the run to reach a point without sleeping.
+class PlumeChild {
+public:
+    explicit PlumeChild(const std::vector<std::string>& args, const std::string& stdoutPath = "/dev/null") {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            FILE* out = std::fopen(stdoutPath.c_str(), "w");
+            if (out) dup2(fileno(out), STDOUT_FILENO);
+            dup2(fds[1], STDERR_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            std::vector<char*> argv{const_cast<char*>(PLUME_BINARY)};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(PLUME_BINARY, argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        err = fdopen(fds[0], "r");
+    }
+    ~PlumeChild() {
+        if (pid > 0 && code == -2) {
+            kill(pid, SIGKILL);
+            Wait();
+        }
+        if (err) std::fclose(err);
+    }
+    PlumeChild(const PlumeChild&) = delete;
+    PlumeChild& operator=(const PlumeChild&) = delete;
+
+    // Reads standard error until a line holds `text`; false at its end. The lines read are kept.
+    bool WaitForLine(const std::string& text) {
+        if (!err) return false;
+        char buf[4096];
+        while (std::fgets(buf, sizeof buf, err)) {
+            stderrText += buf;
+            if (std::string(buf).find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    // Reads standard error to its end.
+    void ReadAll() {
+        while (WaitForLine("\x01")) {
+        }
+    }
+    void Signal(int sig) const {
+        if (pid > 0) kill(pid, sig);
+    }
+    // The exit status; -1 when a signal ended it.
+    int Wait() {
+        if (code != -2) return code;
+        int status = 0;
+        if (pid <= 0 || waitpid(pid, &status, 0) != pid) return code = -1;
+        termSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        return code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    pid_t Pid() const { return pid; }
+    int termSignal = 0;
+    std::string stderrText;
+
+private:
+    pid_t pid = -1;
+    int code = -2;
+    FILE* err = nullptr;
+};
 
 // Width and height from a PNG's header; {0, 0} when the file is not a PNG.
 inline std::pair<int, int> PngSize(const std::string& path) {
