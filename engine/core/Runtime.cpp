@@ -14,6 +14,7 @@
 #include "engine/rx/FramePump.h"
 #include "engine/rx/MainThreadDispatcher.h"
 #include "engine/tasks/Scheduler.h"
+#include "engine/web/WebRequest.h"
 
 namespace Engine {
 namespace {
@@ -133,6 +134,8 @@ void Runtime::Step(float unscaledDelta) {
     t.time += scaled;
 
     RunHooks(FramePhase::PollInput);
+    // Transfers advance; those that finished report now, so this frame's code sees them.
+    Web::WebRequest::PumpAll();
 
     s.fixedAccumulator += scaled;
     // Small epsilon: 1/60 s frames must give a step every 1.2 frames, not drift by rounding.
@@ -164,6 +167,11 @@ void Runtime::Step(float unscaledDelta) {
     if (s.config.render &&
         (!s.config.renderOnDemand || s.renderRequested || (s.renderWanted && s.renderWanted()))) {
         RenderNow();
+    } else if (!s.config.render && s.renderRequested) {
+        // A run that draws nothing, asked for a picture: the world and the interface only.
+        s.renderRequested = false;
+        s.lastRendered = Time::frameCount();
+        RunHooks(FramePhase::Render);
     }
     Rx::FramePump::EndOfFrame();
     RunHooks(FramePhase::EndOfFrame);

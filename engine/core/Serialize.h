@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/base/JsonParse.h"
 #include "engine/base/Math.h"
 #include "engine/core/Object.h"
 
@@ -130,6 +131,10 @@ void Archive::Read(const nlohmann::json& j, T& value, const std::string& field) 
         float f[3] = {0, 0, 0};
         if (Detail::ReadFloats(j, f, 3) || Detail::ReadFloats(j, f, 2)) value = {f[0], f[1], f[2]};
         else ReportError(field, "expected [x, y, z]");
+    } else if constexpr (std::is_same_v<T, Vector4>) {
+        float f[4] = {0, 0, 0, 0};
+        if (Detail::ReadFloats(j, f, 4)) value = {f[0], f[1], f[2], f[3]};
+        else ReportError(field, "expected [x, y, z, w]");
     } else if constexpr (std::is_same_v<T, Color>) {
         float f[4] = {0, 0, 0, 1};
         if (Detail::ReadFloats(j, f, 4) || Detail::ReadFloats(j, f, 3)) value = {f[0], f[1], f[2], f[3]};
@@ -194,6 +199,8 @@ nlohmann::json Archive::Write(const T& value) {
         return {value.x, value.y};
     } else if constexpr (std::is_same_v<T, Vector3>) {
         return {value.x, value.y, value.z};
+    } else if constexpr (std::is_same_v<T, Vector4>) {
+        return {value.x, value.y, value.z, value.w};
     } else if constexpr (std::is_same_v<T, Color>) {
         return {value.r, value.g, value.b, value.a};
     } else if constexpr (std::is_same_v<T, Rect>) {
@@ -235,9 +242,10 @@ public:
     // `error` says why. Fields of the wrong type are skipped and counted as errors.
     template <SerializableRecord T>
     static bool FromJsonOverwrite(std::string_view text, T& record, std::string* error = nullptr) {
-        nlohmann::json obj = nlohmann::json::parse(text, nullptr, false);
+        std::string why;
+        nlohmann::json obj = ParseJson(text, &why);
         if (obj.is_discarded() || !obj.is_object()) {
-            if (error) *error = obj.is_discarded() ? "not valid JSON" : "not a JSON object";
+            if (error) *error = obj.is_discarded() ? why : "not a JSON object";
             return false;
         }
         Archive ar(obj, true, nullptr, "json");

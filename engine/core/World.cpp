@@ -6,6 +6,7 @@
 #include "engine/base/CallbackGuard.h"
 #include "engine/base/Log.h"
 #include "engine/base/Time.h"
+#include "engine/core/RuntimeAsset.h"
 
 namespace Engine {
 namespace {
@@ -75,6 +76,7 @@ void World::Reset() {
         scene->roots.clear();
         scene->objects.clear();
     }
+    RuntimeAsset::ClearStore();
     s = State{};
     s.persistent = CreateScene("DontDestroyOnLoad", Scene::Kind::Persistent);
     s.templates = CreateScene("Templates", Scene::Kind::Templates);
@@ -310,6 +312,7 @@ void World::DestroyNow(Object* object) {
         DestroyGameObjectNow(go);
     } else if (auto* c = dynamic_cast<Component*>(object)) {
         DestroyComponentNow(c);
+    } else if (RuntimeAsset::DestroyStored(object)) {
     } else if (object) {
         Log::Errorf("Destroy: {} '{}' is not owned by a scene", object->GetType().fullName, object->name());
     }
