@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
     host.screenshot = o.screenshot;
     // Nobody sees a headless frame unless it is captured: draw only then.
     host.render = !o.headless || !o.screenshot.empty();
+    host.renderOnlyWhenAsked = true;
     host.assetsRoot = AssetsRoot();
     int code = Engine::Host::Run(host, [&] {
         if (!o.dataDir.empty()) Engine::Application::SetPersistentDataPath(o.dataDir);

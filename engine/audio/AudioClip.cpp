@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <vorbis/vorbisfile.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,36 @@ bool SetError(std::string* error, std::string message) {
     return false;
 }
 
+uint32_t ReadLE32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// SDL's loader allocates what a chunk declares: every chunk must fit in the bytes present, and the
+// format and data chunks must both be there, before SDL sees the file.
+bool CheckWavChunks(const uint8_t* data, size_t size, std::string* error) {
+    if (size > static_cast<size_t>(INT32_MAX)) return SetError(error, "WAV file larger than 2 GiB");
+    bool format = false, samples = false;
+    size_t at = 12;
+    while (at + 8 <= size) {
+        const std::string id(reinterpret_cast<const char*>(data + at), 4);
+        const uint64_t length = ReadLE32(data + at + 4);
+        const size_t present = size - at - 8;
+        if (length > present) {
+            return SetError(error, "WAV chunk '" + id + "' declares " + std::to_string(length) +
+                                       " bytes but only " + std::to_string(present) + " follow");
+        }
+        format |= id == "fmt ";
+        samples |= id == "data";
+        at += 8 + length + (length & 1);  // chunks are padded to an even length
+    }
+    if (!format) return SetError(error, "WAV file without a format chunk");
+    if (!samples) return SetError(error, "WAV file without a data chunk");
+    return true;
+}
+
 bool DecodeWav(const uint8_t* data, size_t size, AudioSamples& out, std::string* error) {
+    if (!CheckWavChunks(data, size, error)) return false;
     SDL_AudioSpec spec{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;

@@ -59,9 +59,17 @@ TEST(AudioClipTest, RefusesWhatItCannotPlay) {
     const auto wav = MakeWav(1, 1, 22050, 16, Pcm16({1, 2, 3, 4}));
     std::vector<uint8_t> truncated(wav.begin(), wav.begin() + 30);
     std::vector<uint8_t> fakeOgg{'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0};
+    // 117 bytes whose data chunk declares 4 GiB: refused before anything is allocated for it.
+    auto huge = MakeWav(1, 1, 22050, 16, std::vector<uint8_t>(73, 0));
+    for (int i = 0; i < 4; ++i) huge[40 + i] = 0xff;
+    auto noData = MakeWav(1, 1, 22050, 16, {});
+    noData.resize(36);
+    auto bigExtra = MakeWav(1, 1, 22050, 16, Pcm16({1, 2}));
+    bigExtra.insert(bigExtra.end(), {'L', 'I', 'S', 'T', 0x00, 0x00, 0x00, 0x10});
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
+        const char* says = "";
     };
     const Case cases[] = {
         {"empty", {}},
@@ -70,12 +78,16 @@ TEST(AudioClipTest, RefusesWhatItCannotPlay) {
         {"three channels", MakeWav(1, 3, 22050, 16, Pcm16({1, 2, 3}))},
         {"no samples", MakeWav(1, 1, 22050, 16, {})},
         {"broken Ogg", fakeOgg},
+        {"data chunk of 4 GiB in 117 bytes", huge, "WAV chunk 'data' declares 4294967295 bytes but only 73 follow"},
+        {"no data chunk", noData, "WAV file without a data chunk"},
+        {"a later chunk past the end", bigExtra, "WAV chunk 'LIST' declares 268435456 bytes but only 0 follow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string error;
         EXPECT_FALSE(DecodeBytes(c.bytes, &error));
         EXPECT_FALSE(error.empty());
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
 }
 

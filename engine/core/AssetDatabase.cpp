@@ -67,9 +67,10 @@ std::optional<json> AssetDatabase::ReadJson(std::string_view path, bool logMissi
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    json doc = json::parse(ss.str(), nullptr, false);
+    std::string why;
+    json doc = ParseJson(ss.str(), &why);
     if (doc.is_discarded()) {
-        Log::Errorf("file '{}': malformed JSON", path);
+        Log::Errorf("file '{}': {}", path, why);
         return std::nullopt;
     }
     return doc;

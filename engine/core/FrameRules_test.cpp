@@ -169,5 +169,29 @@ TEST_F(FrameRulesTest, HooksRemovedDuringAPassDoNotRun) {
     EXPECT_EQ(ran, (std::vector<std::string>{"added"}));
 }
 
+// Drawing only when asked: the frames the wanted-test names, a frame a request lands in before its
+// render point, and the next frame for a request made after it; updates run on every frame.
+TEST_F(FrameRulesTest, OnDemandRenderingDrawsOnlyTheFramesAskedFor) {
+    std::vector<int64_t> drawn;
+    int64_t updates = 0;
+    Runtime::SetRendering(true, true);
+    Runtime::AddFrameHook(FramePhase::Render, [&] { drawn.push_back(Time::frameCount()); });
+    Runtime::AddFrameHook(FramePhase::Update, [&] {
+        ++updates;
+        if (Time::frameCount() == 3) Runtime::RequestRender();
+    });
+    Runtime::AddFrameHook(FramePhase::EndOfFrame, [&] {
+        if (Time::frameCount() == 5) Runtime::RequestRender();
+    });
+    Runtime::SetRenderWanted([] { return Time::frameCount() == 8; });
+    h.Step(10);
+    EXPECT_EQ(updates, 10);
+    EXPECT_EQ(drawn, (std::vector<int64_t>{3, 6, 8}));
+    EXPECT_EQ(Runtime::LastRenderedFrame(), 8);
+    Runtime::RenderNow();
+    EXPECT_EQ(drawn.back(), 10);
+    Runtime::SetRendering(false);
+}
+
 }  // namespace
 }  // namespace Engine

@@ -13,6 +13,7 @@
 #include "engine/rx/FramePump.h"
 #include "engine/rx/MainThreadDispatcher.h"
 #include "engine/tasks/Scheduler.h"
+#include "engine/web/WebRequest.h"
 
 namespace Engine {
 namespace {
@@ -37,6 +38,9 @@ struct State {
     std::array<std::vector<Hook>, static_cast<size_t>(FramePhase::Count)> hooks;
     int nextHook = 1;
     double fixedAccumulator = 0;
+    bool renderRequested = false;
+    std::function<bool()> renderWanted;
+    long long lastRendered = -1;
 };
 State& S() {
     static State s;
@@ -95,6 +99,9 @@ void Runtime::Initialize(const RuntimeConfig& config) {
     s.config = config;
     s.running = true;
     s.fixedAccumulator = 0;
+    s.renderRequested = false;
+    s.renderWanted = nullptr;
+    s.lastRendered = -1;
     Time::Reset();
     AssetDatabase::UnloadAll();
     World::Reset();
@@ -134,6 +141,8 @@ void Runtime::Step(float unscaledDelta) {
     t.time += scaled;
 
     RunHooks(FramePhase::PollInput);
+    // Transfers advance; those that finished report now, so this frame's code sees them.
+    Web::WebRequest::PumpAll();
 
     s.fixedAccumulator += scaled;
     // Small epsilon: 1/60 s frames must give a step every 1.2 frames, not drift by rounding.
@@ -162,10 +171,9 @@ void Runtime::Step(float unscaledDelta) {
     World::RunLateUpdates();
     Rx::FramePump::LateUpdate();
     RunHooks(FramePhase::LateUpdate);
-    if (s.config.render) {
-        RunHooks(FramePhase::Render);
-        World::RunGUI();
-        RunHooks(FramePhase::GUI);
+    if (s.config.render &&
+        (!s.config.renderOnDemand || s.renderRequested || (s.renderWanted && s.renderWanted()))) {
+        RenderNow();
     }
     Rx::FramePump::EndOfFrame();
     RunHooks(FramePhase::EndOfFrame);
@@ -176,6 +184,7 @@ void Runtime::Step(float unscaledDelta) {
 
 void Runtime::Shutdown() {
     State& s = S();
+    s.renderWanted = nullptr;
     Rx::FramePump::Reset();
     Tasks::Scheduler::Reset();
     AssetDatabase::UnloadAll();
@@ -191,7 +200,22 @@ void Runtime::Shutdown() {
 
 bool Runtime::IsRunning() { return S().running; }
 const RuntimeConfig& Runtime::Config() { return S().config; }
-void Runtime::SetRendering(bool on) { S().config.render = on; }
+void Runtime::SetRendering(bool on, bool onDemand) {
+    S().config.render = on;
+    S().config.renderOnDemand = onDemand;
+}
+void Runtime::RequestRender() { S().renderRequested = true; }
+void Runtime::SetRenderWanted(std::function<bool()> wanted) { S().renderWanted = std::move(wanted); }
+long long Runtime::LastRenderedFrame() { return S().lastRendered; }
+
+void Runtime::RenderNow() {
+    State& s = S();
+    s.renderRequested = false;
+    s.lastRendered = Time::frameCount();
+    RunHooks(FramePhase::Render);
+    World::RunGUI();
+    RunHooks(FramePhase::GUI);
+}
 
 Runtime::HookId Runtime::AddFrameHook(FramePhase phase, std::function<void()> fn, int order) {
     State& s = S();

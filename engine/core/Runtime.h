@@ -22,6 +22,9 @@ enum class StartupPhase { BeforeSceneLoad, AfterSceneLoad };
 struct RuntimeConfig {
     std::string assetsRoot = "assets";
     bool render = false;
+    // With render: draw only the frames that ask for it (RequestRender, or the wanted-test at the
+    // render point). Headless pictures need only the frame they show.
+    bool renderOnDemand = false;
     // Longest delta one frame may add to scaled time, as the engine this game was designed on caps it.
     float maximumDeltaTime = 1.0f / 3.0f;
     // Off for tests that boot a scene of their own without the game's start-up work.
@@ -41,7 +44,15 @@ public:
     static void Shutdown();
     static bool IsRunning();
     static const RuntimeConfig& Config();
-    static void SetRendering(bool on);
+    static void SetRendering(bool on, bool onDemand = false);
+    // In on-demand mode: draw this frame if its render point is still ahead, else the next one.
+    static void RequestRender();
+    // In on-demand mode, asked at each render point: true draws the frame.
+    static void SetRenderWanted(std::function<bool()> wanted);
+    // The Render and GUI phases now, outside a step: a picture of the world as it stands.
+    static void RenderNow();
+    // Frame count of the last frame drawn; -1 before any.
+    static long long LastRenderedFrame();
     static void SetStartupHooksEnabled(bool on);
 
     using HookId = int;

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/base/JsonParse.h"
 #include "engine/base/Math.h"
 #include "engine/core/Object.h"
 
@@ -235,9 +236,10 @@ public:
     // `error` says why. Fields of the wrong type are skipped and counted as errors.
     template <SerializableRecord T>
     static bool FromJsonOverwrite(std::string_view text, T& record, std::string* error = nullptr) {
-        nlohmann::json obj = nlohmann::json::parse(text, nullptr, false);
+        std::string why;
+        nlohmann::json obj = ParseJson(text, &why);
         if (obj.is_discarded() || !obj.is_object()) {
-            if (error) *error = obj.is_discarded() ? "not valid JSON" : "not a JSON object";
+            if (error) *error = obj.is_discarded() ? why : "not a JSON object";
             return false;
         }
         Archive ar(obj, true, nullptr, "json");

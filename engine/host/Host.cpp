@@ -96,6 +96,7 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
     RuntimeConfig config;
     config.assetsRoot = options.assetsRoot;
     config.render = display.IsOpen();
+    config.renderOnDemand = options.headless && options.renderOnlyWhenAsked;
     Runtime::Initialize(config);
 
     auto resize = Screen::resolutionChanged().Add([&](int w, int h) {
@@ -144,6 +145,11 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
     auto last = Clock::now();
     auto next = last;
     long long frame = 0;
+    // The frame the loop will end after: by count, or because quitting was asked during it.
+    Runtime::SetRenderWanted([&] {
+        return (options.frames >= 0 && frame + 1 >= options.frames) || stopRequested || stopSignal ||
+               Application::QuitRequested();
+    });
     while (code == 0 && !stopRequested && !stopSignal && !Application::QuitRequested() && !windowClosed &&
            (options.frames < 0 || frame < options.frames)) {
         float dt = options.fixedDeltaTime;
@@ -165,6 +171,8 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
 
     if (stopSignal) Log::Infof("stopping on signal {}", static_cast<int>(stopSignal));
     if (!options.screenshot.empty()) {
+        // Quitting asked after the frame's render point (or no frame at all): draw what stands.
+        if (display.IsOpen() && Runtime::LastRenderedFrame() != Time::frameCount()) Runtime::RenderNow();
         if (!display.IsOpen() || !Gfx::Screenshot::SavePng(display, options.screenshot)) {
             Log::Errorf("screenshot '{}' could not be written", options.screenshot);
             if (code == 0) code = 1;

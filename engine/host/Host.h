@@ -17,6 +17,9 @@ struct HostOptions {
     std::string title = "Plume";
     std::string assetsRoot = "assets";
     bool render = true;                   // headless runs render too (screenshots); benchmarks turn it off
+    // Headless with a screenshot: draw only the frames a picture needs (the last one, and any a
+    // capture asks for), not every frame.
+    bool renderOnlyWhenAsked = false;
     float guiFontPixelSize = 18;
 };
 

@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 #include <string>
 
+#include "engine/platform/FileSystem.h"
+
 namespace Engine {
 
 DataFolderLock::~DataFolderLock() { Release(); }
@@ -23,13 +25,13 @@ DataFolderLock::Result DataFolderLock::Acquire(const std::string& folder) {
     namespace fs = std::filesystem;
     Release();
     error.clear();
-    std::error_code ec;
-    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
+    FileSystem& files = FileSystem::Current();
+    FileInfo info;
+    if (!files.GetInfo(folder, info) && !info.isFolder) {
         error = fmt::format("the data folder '{}' is not a folder", folder);
         return Result::NotAFolder;
     }
-    fs::create_directories(folder, ec);
-    if (ec) {
+    if (std::error_code ec = files.CreateFolders(folder)) {
         error = fmt::format("cannot create the data folder '{}': {}", folder, ec.message());
         return Result::Failed;
     }
@@ -56,6 +58,7 @@ DataFolderLock::Result DataFolderLock::Acquire(const std::string& folder) {
         close(f);
         return Result::Failed;
     }
+    // The lock itself is flock on a descriptor: the file seam has no locks, and needs none elsewhere.
     // Who holds it, for the message of the next one to try.
     const std::string pid = std::to_string(getpid()) + "\n";
     if (ftruncate(f, 0) == 0) [[maybe_unused]] const ssize_t written = pwrite(f, pid.data(), pid.size(), 0);

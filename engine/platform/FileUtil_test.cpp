@@ -1,13 +1,12 @@
 #include "engine/platform/FileUtil.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
-#include <fstream>
+#include <functional>
+
+#include "tests/support/FaultyFileSystem.h"
 
 namespace Engine {
 namespace {
@@ -21,10 +20,7 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
-    void TearDown() override {
-        fs::permissions(dir, fs::perms::owner_all);
-        fs::remove_all(dir);
-    }
+    void TearDown() override { fs::remove_all(dir); }
     int EntryCount() const { return static_cast<int>(std::distance(fs::directory_iterator(dir), {})); }
     fs::path dir;
 };
@@ -52,21 +48,6 @@ TEST_F(FileUtilTest, ReadErrors) {
     EXPECT_EQ(ec, std::errc::is_a_directory);
 }
 
-TEST_F(FileUtilTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
-    if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-    std::string path = (dir / "f.json").string();
-    std::error_code ec;
-    ASSERT_TRUE(FileUtil::WriteFileAtomic(path, "old", ec));
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(FileUtil::WriteFileAtomic(path, "new", ec));
-    EXPECT_EQ(ec, std::errc::permission_denied);
-    fs::permissions(dir, fs::perms::owner_all);
-    std::string back;
-    ASSERT_TRUE(FileUtil::ReadFile(path, back, ec));
-    EXPECT_EQ(back, "old");
-    EXPECT_EQ(EntryCount(), 1);
-}
-
 TEST_F(FileUtilTest, RenameFailureRemovesTheTemporary) {
     // The target is a non-empty folder: the temporary is written, the rename fails.
     fs::create_directories(dir / "target" / "child");
@@ -83,26 +64,102 @@ TEST_F(FileUtilTest, MissingFolderFails) {
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
 }
 
-// A file-size limit makes the write fail part-way, as a full disk would (works as root too).
-TEST_F(FileUtilTest, WriteFailingPartWayKeepsTheOldFile) {
-    std::string path = (dir / "f.json").string();
+// Each step of the write failing: the call says so with the step's error, the old file is intact
+// and no temporary is left.
+TEST_F(FileUtilTest, AFailingStepKeepsTheOldFileAndLeavesNoTemporary) {
+    using Testing::FileOp;
+    struct Case {
+        const char* name;
+        std::function<void(Testing::FaultyFileSystem&)> arm;
+        std::errc error;
+    } cases[] = {
+        {"create refused", [](auto& f) { f.Fail(FileOp::CreateNew, std::errc::permission_denied); },
+         std::errc::permission_denied},
+        {"disk fills part-way", [](auto& f) { f.FailWritesAfter(4096); }, std::errc::no_space_on_device},
+        {"disk already full", [](auto& f) { f.DiskFull(); }, std::errc::no_space_on_device},
+        {"write EIO", [](auto& f) { f.Fail(FileOp::Append); }, std::errc::io_error},
+        {"fsync EIO", [](auto& f) { f.Fail(FileOp::Sync); }, std::errc::io_error},
+        {"close EIO", [](auto& f) { f.Fail(FileOp::Close); }, std::errc::io_error},
+        {"rename refused", [](auto& f) { f.Fail(FileOp::Rename, std::errc::cross_device_link); },
+         std::errc::cross_device_link},
+    };
+    const std::string path = (dir / "f.json").string();
     std::error_code ec;
     ASSERT_TRUE(FileUtil::WriteFileAtomic(path, "old", ec));
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    bool ok = FileUtil::WriteFileAtomic(path, std::string(100000, 'n'), ec);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(ec, std::errc::file_too_large);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Testing::FaultyFileSystem faulty;
+        c.arm(faulty);
+        EXPECT_FALSE(FileUtil::WriteFileAtomic(path, std::string(100000, 'n'), ec, faulty));
+        EXPECT_EQ(ec, c.error);
+        EXPECT_GE(faulty.Injected(), 1);
+        std::string back;
+        ASSERT_TRUE(FileUtil::ReadFile(path, back, ec));
+        EXPECT_EQ(back, "old");
+        EXPECT_EQ(EntryCount(), 1);
+    }
+}
+
+TEST_F(FileUtilTest, WriteSyncsTheFileAndThenItsFolder) {
+    Testing::FaultyFileSystem faulty;
+    std::error_code ec;
+    ASSERT_TRUE(FileUtil::WriteFileAtomic((dir / "f").string(), "x", ec, faulty));
+    EXPECT_EQ(faulty.Calls(Testing::FileOp::Sync), 1);
+    EXPECT_EQ(faulty.Calls(Testing::FileOp::SyncFolder), 1);
+}
+
+// The new file is in place but not yet durable: a caller must not report it stored.
+TEST_F(FileUtilTest, FailedFolderSyncIsReported) {
+    Testing::FaultyFileSystem faulty;
+    faulty.Fail(Testing::FileOp::SyncFolder);
+    const std::string path = (dir / "f").string();
+    std::error_code ec;
+    EXPECT_FALSE(FileUtil::WriteFileAtomic(path, "new", ec, faulty));
+    EXPECT_EQ(ec, std::errc::io_error);
     std::string back;
     ASSERT_TRUE(FileUtil::ReadFile(path, back, ec));
-    EXPECT_EQ(back, "old");
+    EXPECT_EQ(back, "new");
     EXPECT_EQ(EntryCount(), 1);
+}
+
+TEST_F(FileUtilTest, ReadFailuresLeaveNoBytes) {
+    const std::string path = (dir / "f").string();
+    std::error_code ec;
+    ASSERT_TRUE(FileUtil::WriteFileAtomic(path, std::string(200000, 'r'), ec));
+    struct Case {
+        const char* name;
+        std::function<void(Testing::FaultyFileSystem&)> arm;
+        std::errc error;
+    } cases[] = {
+        {"open refused", [](auto& f) { f.Fail(Testing::FileOp::OpenForRead, std::errc::permission_denied); },
+         std::errc::permission_denied},
+        {"EIO at once", [](auto& f) { f.Fail(Testing::FileOp::Read); }, std::errc::io_error},
+        {"EIO after the first buffers", [](auto& f) { f.FailReadsAfter(150000); }, std::errc::io_error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Testing::FaultyFileSystem faulty;
+        c.arm(faulty);
+        std::string back = "stale";
+        EXPECT_FALSE(FileUtil::ReadFile(path, back, ec, faulty));
+        EXPECT_EQ(ec, c.error);
+        EXPECT_TRUE(back.empty());
+    }
+}
+
+// The current file system is the one FileUtil uses when given none.
+TEST_F(FileUtilTest, ScopedFileSystemReplacesTheCurrentOne) {
+    Testing::FaultyFileSystem faulty;
+    faulty.Fail(Testing::FileOp::CreateNew, std::errc::read_only_file_system);
+    std::error_code ec;
+    {
+        ScopedFileSystem use(faulty);
+        EXPECT_EQ(&FileSystem::Current(), &faulty);
+        EXPECT_FALSE(FileUtil::WriteFileAtomic((dir / "f").string(), "x", ec));
+        EXPECT_EQ(ec, std::errc::read_only_file_system);
+    }
+    EXPECT_EQ(&FileSystem::Current(), &FileSystem::Posix());
+    EXPECT_TRUE(FileUtil::WriteFileAtomic((dir / "f").string(), "x", ec));
 }
 
 }  // namespace

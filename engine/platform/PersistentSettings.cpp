@@ -7,6 +7,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/FileSystem.h"
 #include "engine/platform/FileUtil.h"
 
 namespace Engine {
@@ -31,11 +32,14 @@ const std::string& Path() {
 
 // Keeps the bytes: a file we cannot parse may still be repaired by hand.
 void SetAside(const std::string& path, const std::string& why) {
+    FileSystem& fs = FileSystem::Current();
+    auto taken = [&](const std::string& name) {
+        FileInfo info;
+        return !fs.GetInfo(name, info);
+    };
     std::string aside = path + ".corrupt";
-    std::error_code ec;
-    for (int i = 1; std::filesystem::exists(aside, ec) && i < 1000; ++i)
-        aside = path + "." + std::to_string(i) + ".corrupt";
-    std::filesystem::rename(path, aside, ec);
+    for (int i = 1; taken(aside) && i < 1000; ++i) aside = path + "." + std::to_string(i) + ".corrupt";
+    std::error_code ec = fs.Rename(path, aside);
     if (ec) {
         Log::Errorf("settings file {} is corrupt ({}) and could not be set aside: {}", path, why,
                     ec.message());

@@ -2,20 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <random>
 
 #include "engine/base/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtil.h"
+#include "tests/support/FaultyFileSystem.h"
 
 namespace Engine {
 namespace {
@@ -168,43 +168,85 @@ TEST_F(PersistentSettingsTest, CorruptFileIsSetAsideAndAFreshOneStarted) {
     EXPECT_EQ(Read(file + ".1.corrupt"), "not json");
 }
 
-// Folder permissions do not bind root, so the failure comes from a file-size limit (a full disk).
+// Whatever step of the save fails, it says so once, keeps the file as it was and the values in
+// memory, and a later save stores them.
 TEST_F(PersistentSettingsTest, FailedSaveReturnsFalseKeepsFileAndMemory) {
-    PersistentSettings::SetString("pad", "old");
-    ASSERT_TRUE(PersistentSettings::Save());
-    const std::string before = Read(file);
-    PersistentSettings::SetString("pad", std::string(100000, 'n'));
-
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    bool ok = PersistentSettings::Save();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(Log::ErrorCount(), 1);
-    EXPECT_EQ(Read(file), before);
-    EXPECT_EQ(Entries(), std::vector<std::string>{"settings.json"});
-    EXPECT_EQ(PersistentSettings::GetString("pad").size(), 100000u);
-    EXPECT_TRUE(PersistentSettings::Save());  // memory kept: a later save succeeds
-    PersistentSettings::Reset(file);
-    EXPECT_EQ(PersistentSettings::GetString("pad").size(), 100000u);
+    using Testing::FileOp;
+    struct Case {
+        const char* name;
+        std::function<void(Testing::FaultyFileSystem&)> arm;
+    } cases[] = {
+        {"disk fills part-way", [](auto& f) { f.FailWritesAfter(4096); }},
+        {"folder read-only", [](auto& f) { f.Fail(FileOp::CreateNew, std::errc::permission_denied); }},
+        {"fsync EIO", [](auto& f) { f.Fail(FileOp::Sync); }},
+        {"rename EIO", [](auto& f) { f.Fail(FileOp::Rename); }},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PersistentSettings::Reset(file);
+        PersistentSettings::SetString("pad", "old");
+        ASSERT_TRUE(PersistentSettings::Save());
+        const std::string before = Read(file);
+        const std::string big(100000 + round++, 'n');
+        PersistentSettings::SetString("pad", big);
+        Log::ResetCounts();
+        {
+            Testing::FaultyFileSystem faulty;
+            c.arm(faulty);
+            ScopedFileSystem use(faulty);
+            EXPECT_FALSE(PersistentSettings::Save());
+        }
+        EXPECT_EQ(Log::ErrorCount(), 1);
+        EXPECT_EQ(Read(file), before);
+        EXPECT_EQ(Entries(), std::vector<std::string>{"settings.json"});
+        EXPECT_EQ(PersistentSettings::GetString("pad"), big);
+        EXPECT_TRUE(PersistentSettings::Save());  // memory kept: a later save succeeds
+        PersistentSettings::Reset(file);
+        EXPECT_EQ(PersistentSettings::GetString("pad"), big);
+    }
 }
 
-TEST_F(PersistentSettingsTest, SaveIntoReadOnlyFolderFails) {
-    if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+// The new file is in place, but it may not survive a crash: the save must not claim success.
+TEST_F(PersistentSettingsTest, SaveWhoseFolderCannotBeSyncedFails) {
+    PersistentSettings::SetInt("a", 1);
+    Testing::FaultyFileSystem faulty;
+    faulty.Fail(Testing::FileOp::SyncFolder);
+    ScopedFileSystem use(faulty);
+    EXPECT_FALSE(PersistentSettings::Save());
+    EXPECT_EQ(Log::ErrorCount(), 1);
+}
+
+TEST_F(PersistentSettingsTest, FileThatFailsToReadIsNeverOverwritten) {
     PersistentSettings::SetInt("a", 1);
     ASSERT_TRUE(PersistentSettings::Save());
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    PersistentSettings::SetInt("a", 2);
+    const std::string before = Read(file);
+    PersistentSettings::Reset(file);
+    {
+        Testing::FaultyFileSystem faulty;
+        faulty.Fail(Testing::FileOp::Read);
+        ScopedFileSystem use(faulty);
+        EXPECT_FALSE(PersistentSettings::HasKey("a"));
+    }
+    PersistentSettings::SetInt("b", 2);
+    EXPECT_FALSE(PersistentSettings::Save());  // the disk works again; the file still was not read
+    EXPECT_EQ(Log::ErrorCount(), 2);           // the read, the refused save
+    EXPECT_EQ(Read(file), before);
+}
+
+// A corrupt file that cannot be moved aside stays where it is, and nothing replaces it.
+TEST_F(PersistentSettingsTest, CorruptFileThatCannotBeSetAsideIsKept) {
+    Write(file, "{broken");
+    {
+        Testing::FaultyFileSystem faulty;
+        faulty.Fail(Testing::FileOp::Rename, std::errc::permission_denied);
+        ScopedFileSystem use(faulty);
+        EXPECT_FALSE(PersistentSettings::HasKey("a"));
+    }
+    PersistentSettings::SetInt("a", 1);
     EXPECT_FALSE(PersistentSettings::Save());
-    fs::permissions(dir, fs::perms::owner_all);
-    EXPECT_EQ(nlohmann::json::parse(Read(file))["a"], 1);
-    EXPECT_EQ(PersistentSettings::GetInt("a"), 2);
+    EXPECT_EQ(Read(file), "{broken");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"settings.json"});
 }
 
 TEST_F(PersistentSettingsTest, UnreadableFileIsNeverOverwritten) {

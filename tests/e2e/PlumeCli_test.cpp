@@ -96,6 +96,16 @@ TEST_F(PlumeCliTest, ScreenshotHasTheProfileSize) {
     }
 }
 
+// Headless runs draw only the frames a picture needs: a run that ends by its attempt count, not
+// at a known frame, still leaves a picture of its last frame.
+TEST_F(PlumeCliTest, ScreenshotOfARunThatEndsByItsAttemptCount) {
+    std::string png = (dir / "stages.png").string();
+    auto r = Plume("--headless --autoplay --stages 1 --frames 5000 --data-dir " + (dir / "data").string() +
+                   " --screenshot " + png);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(PngSize(png), std::make_pair(1334, 750));
+}
+
 TEST_F(PlumeCliTest, ExitCodesAndStdout) {
     EXPECT_EQ(Plume("--frames nope").code, 2);
     EXPECT_EQ(Plume("--device toaster").code, 2);

@@ -1,8 +1,11 @@
 #include "lib/foundation/config/PerformanceChecker.h"
 
 // g++ 12 reports a false "maybe uninitialized" inside <regex> under the sanitizer build; the
-// instantiations land at the end of this file, so the whole file is covered.
+// instantiations land at the end of this file, so the whole file is covered. clang has no such
+// warning and rejects the unknown name under -Werror.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <charconv>
 #include <regex>

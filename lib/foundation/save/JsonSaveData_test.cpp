@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/base/Trace.h"
@@ -10,6 +11,7 @@
 #include "lib/foundation/crypto/Encrypter.h"
 #include "lib/foundation/save/SaveRecordCodec.h"
 #include "lib/foundation/save/SaveTestEnvironment.h"
+#include "tests/support/FaultyFileSystem.h"
 
 namespace Zelk {
 namespace {
@@ -241,17 +243,60 @@ TEST_F(JsonSaveDataTest, RecordSurvivesARunWithoutAUsableKey) {
     EXPECT_EQ(back.text, "kept");
 }
 
-TEST_F(JsonSaveDataTest, SaveThatCannotReachStorageSaysSo) {
-    ASSERT_TRUE(Make(1, "old").Save());
-    PersistentSettings::Reset((dir / "missing-folder" / "settings.json").string());
+// Storage that fails at any step of the flush: Save says false, nothing is traced as written, and
+// the record on storage is the old one.
+TEST_F(JsonSaveDataTest, SaveThatCannotReachStorageSaysSoAndKeepsTheOldRecord) {
+    using Engine::Testing::FileOp;
+    const std::string missingFolder = (dir / "missing-folder" / "settings.json").string();
+    struct Case {
+        const char* name;
+        std::function<void(Engine::Testing::FaultyFileSystem&)> arm;
+    } cases[] = {
+        {"the settings folder is gone (real disk)", [&](auto&) { PersistentSettings::Reset(missingFolder); }},
+        {"disk full", [](auto& f) { f.DiskFull(); }},
+        {"write EIO after some bytes", [](auto& f) { f.FailWritesAfter(64, std::errc::io_error); }},
+        {"fsync EIO", [](auto& f) { f.Fail(FileOp::Sync); }},
+        {"rename EIO", [](auto& f) { f.Fail(FileOp::Rename); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        ASSERT_TRUE(Make(1, "old").Save());
+        errors.clear();
+        Engine::Trace::CaptureBegin();
+        {
+            Engine::Testing::FaultyFileSystem faulty;
+            c.arm(faulty);
+            Engine::ScopedFileSystem use(faulty);
+            EXPECT_FALSE(Make(2, "new").Save());
+        }
+        EXPECT_TRUE(SaveEvents(Engine::Trace::CaptureEnd()).empty());
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.back(), "Save Error: Zelk.Tests.ProbeRecord: the settings could not be written to storage");
+        Restart();
+        EXPECT_EQ(ProbeRecord::Load().text, "old");
+    }
+}
+
+// The settings file cannot be read at start: the record loads as defaults, and saving it must not
+// replace the stored one with them.
+TEST_F(JsonSaveDataTest, RecordOnAnUnreadableDiskIsNotOverwritten) {
+    ASSERT_TRUE(Make(5, "stored").Save());
+    Restart();
+    {
+        Engine::Testing::FaultyFileSystem faulty;
+        faulty.FailReadsAfter(10);
+        Engine::ScopedFileSystem use(faulty);
+        EXPECT_EQ(ProbeRecord::Load().number, 7);
+    }
     errors.clear();
-    Engine::Trace::CaptureBegin();
-    EXPECT_FALSE(Make(2, "new").Save());
-    EXPECT_TRUE(SaveEvents(Engine::Trace::CaptureEnd()).empty());
+    EXPECT_FALSE(Make(6, "over").Save());
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back(), "Save Error: Zelk.Tests.ProbeRecord: the settings could not be written to storage");
     Restart();
-    EXPECT_EQ(ProbeRecord::Load().text, "old");
+    ProbeRecord back = ProbeRecord::Load();
+    EXPECT_EQ(back.number, 5);
+    EXPECT_EQ(back.text, "stored");
 }
 
 }  // namespace

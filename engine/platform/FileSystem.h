@@ -1,0 +1,94 @@
+#pragma once
+// The file effects of the engine and the library, behind one small interface: the real one is
+// POSIX; tests put a fake in its place (tests/support/FaultyFileSystem.h) to make any step fail on
+// purpose. Code that writes files (FileUtil, the settings, caches, loaders) takes a FileSystem& or
+// uses FileSystem::Current(), never the OS directly.
+//
+// Errors come back as std::error_code in the generic category (errno values: no_such_file_or_directory,
+// permission_denied, no_space_on_device, io_error, ...); an empty code is success. Nothing here logs.
+// Paths are native paths, used as given. Every implementation may be called from any thread; one
+// open file is used by one thread at a time.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace Engine {
+
+// A file open for reading, front to back. Closed when destroyed.
+class ReadableFile {
+public:
+    virtual ~ReadableFile() = default;
+    // Reads up to `capacity` bytes into `buffer`; `count` is how many came, 0 at the end of the
+    // file. On error `count` is 0.
+    virtual std::error_code Read(char* buffer, size_t capacity, size_t& count) = 0;
+};
+
+// A new file open for writing. Call Close() to learn whether the close failed; destroying an
+// unclosed file closes it and drops that error.
+class WritableFile {
+public:
+    virtual ~WritableFile() = default;
+    // Writes all of `bytes` (short writes are continued) or fails; after a failure part of them
+    // may be in the file.
+    virtual std::error_code Append(std::string_view bytes) = 0;
+    // Forces what was written to storage (fsync).
+    virtual std::error_code Sync() = 0;
+    // Closes the file; later calls of any method fail with bad_file_descriptor.
+    virtual std::error_code Close() = 0;
+};
+
+struct FileInfo {
+    bool isFolder = false;
+    uint64_t size = 0;  // bytes, for files
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // The file system in use: Posix() unless a ScopedFileSystem put another in place.
+    static FileSystem& Current();
+    // The real file system of this machine.
+    static FileSystem& Posix();
+
+    // Opens an existing file. is_a_directory for a folder, no_such_file_or_directory when absent.
+    virtual std::error_code OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>& file) = 0;
+    // Creates a file that must not exist yet (file_exists when it does), with permission bits `mode`
+    // (less the process umask).
+    virtual std::error_code CreateNew(const std::string& path, unsigned mode, std::unique_ptr<WritableFile>& file) = 0;
+    // Moves `from` to `to`, replacing a file there in one step: at every moment `to` names the old
+    // file or the new one. Both in one file system.
+    virtual std::error_code Rename(const std::string& from, const std::string& to) = 0;
+    // Removes a file or an empty folder. no_such_file_or_directory when absent.
+    virtual std::error_code Remove(const std::string& path) = 0;
+    // Forces the folder's entries (files made, renamed or removed in it) to storage.
+    virtual std::error_code SyncFolder(const std::string& folder) = 0;
+    // The names in the folder (without "." and ".."), in no set order.
+    virtual std::error_code List(const std::string& folder, std::vector<std::string>& names) = 0;
+    // What an unprivileged writer can still put on the folder's file system, in bytes.
+    virtual std::error_code FreeSpace(const std::string& folder, uint64_t& bytes) = 0;
+    // Creates the folder and its missing parents; no error when it exists already.
+    virtual std::error_code CreateFolders(const std::string& folder) = 0;
+    // What is at `path`: no_such_file_or_directory when nothing is.
+    virtual std::error_code GetInfo(const std::string& path, FileInfo& info) = 0;
+};
+
+// Puts `fs` in place of the current file system for this object's life, then restores the one
+// before. For tests and tools; make and end it while no other thread touches files. `fs` must
+// outlive it.
+class ScopedFileSystem {
+public:
+    explicit ScopedFileSystem(FileSystem& fs);
+    ~ScopedFileSystem();
+    ScopedFileSystem(const ScopedFileSystem&) = delete;
+    ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+private:
+    FileSystem* previous;
+};
+
+}  // namespace Engine

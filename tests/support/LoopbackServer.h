@@ -1,0 +1,121 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+}  // namespace httplib
+
+namespace Engine::Testing {
+
+// What a route answers. The content type defaults to one the server never compresses on its own
+// (cpp-httplib gzips application/json and text/* when the client accepts gzip).
+struct LoopbackAnswer {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::string contentType = "application/octet-stream";
+};
+
+// A request as the server read it (header names as sent; their order is not kept by cpp-httplib).
+struct LoopbackRequest {
+    std::string method;
+    std::string path;
+    std::string target;  // path and query
+    std::multimap<std::string, std::string> headers;
+    std::string body;
+    std::string Header(const std::string& name) const;  // "" when absent; name matched ignoring case
+    bool HasHeader(const std::string& name) const;
+};
+
+// Ways to misbehave, applied to the answer a route gives.
+struct LoopbackFault {
+    // Close the connection after reading the request, without any answer.
+    bool drop = false;
+    // Seconds to wait before answering (ends early when the server stops).
+    double delaySeconds = 0;
+    // Non-zero: answer with this status instead (same body and headers).
+    int status = 0;
+    // Answer this body instead of the route's (its own Content-Length).
+    bool replaceBody = false;
+    std::string body = {};
+    // Flip every byte of the body (same length, wrong content).
+    bool corrupt = false;
+    // Announce the whole length, send this many body bytes, then close (-1: off).
+    int64_t cutAfterBytes = -1;
+    // Announce the whole length, send this many body bytes, then send nothing until the server
+    // stops (-1: off).
+    int64_t stallAfterBytes = -1;
+    // Send the body one byte at a time, this many seconds apart (0: off).
+    double trickleSeconds = 0;
+    // How many requests the fault applies to (-1: all until cleared).
+    int count = -1;
+};
+
+// An HTTP server of cpp-httplib on 127.0.0.1 at a free port (TCP_NODELAY on), for tests, tools and
+// benchmarks. Routes are set before Start; faults and records may be used from any thread.
+class LoopbackServer {
+public:
+    using Route = std::function<LoopbackAnswer(const LoopbackRequest&)>;
+
+    LoopbackServer();
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    // `path` is an exact path or a regular expression in cpp-httplib's form; method GET, POST or PUT.
+    void Handle(const std::string& method, const std::string& path, Route route);
+    // GET of `path` answers `body` with status 200.
+    void Serve(const std::string& path, std::string body, std::string contentType = "application/octet-stream");
+
+    // Binds and starts serving on a thread of its own; returns false when it cannot bind. `port` 0
+    // takes a free one.
+    bool Start(int port = 0);
+    // Stops: wakes delayed and stalled answers, closes open connections, joins the thread.
+    void Stop();
+    int Port() const { return port; }
+    // "http://127.0.0.1:PORT" (no trailing slash).
+    std::string BaseUrl() const;
+
+    // A fault for every path, or for one exact path (which wins).
+    void SetFault(const LoopbackFault& fault);
+    void SetFault(const std::string& path, const LoopbackFault& fault);
+    void ClearFaults();
+
+    std::vector<LoopbackRequest> Requests() const;
+    int RequestCount() const;
+    void ClearRequests();
+    // Whether requests are recorded (on by default; soaks and benchmarks turn it off).
+    void SetRecording(bool on) { recording = on; }
+
+private:
+    void Answer(const httplib::Request& req, void* res, const Route& route);
+    LoopbackFault TakeFault(const std::string& path);
+    bool WaitOrStop(double seconds);
+    void CloseConnections(int localPort, int remotePort);
+
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    int port = 0;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> recording{true};
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<LoopbackRequest> requests;
+    int requestCount = 0;
+    bool hasGlobalFault = false;
+    LoopbackFault globalFault;
+    std::map<std::string, LoopbackFault> pathFaults;
+};
+
+}  // namespace Engine::Testing
