@@ -131,6 +131,10 @@ void Archive::Read(const nlohmann::json& j, T& value, const std::string& field) 
         float f[3] = {0, 0, 0};
         if (Detail::ReadFloats(j, f, 3) || Detail::ReadFloats(j, f, 2)) value = {f[0], f[1], f[2]};
         else ReportError(field, "expected [x, y, z]");
+    } else if constexpr (std::is_same_v<T, Vector4>) {
+        float f[4] = {0, 0, 0, 0};
+        if (Detail::ReadFloats(j, f, 4)) value = {f[0], f[1], f[2], f[3]};
+        else ReportError(field, "expected [x, y, z, w]");
     } else if constexpr (std::is_same_v<T, Color>) {
         float f[4] = {0, 0, 0, 1};
         if (Detail::ReadFloats(j, f, 4) || Detail::ReadFloats(j, f, 3)) value = {f[0], f[1], f[2], f[3]};
@@ -195,6 +199,8 @@ nlohmann::json Archive::Write(const T& value) {
         return {value.x, value.y};
     } else if constexpr (std::is_same_v<T, Vector3>) {
         return {value.x, value.y, value.z};
+    } else if constexpr (std::is_same_v<T, Vector4>) {
+        return {value.x, value.y, value.z, value.w};
     } else if constexpr (std::is_same_v<T, Color>) {
         return {value.r, value.g, value.b, value.a};
     } else if constexpr (std::is_same_v<T, Rect>) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/base/JsonParse.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileSystem.h"
@@ -60,11 +61,16 @@ void Load() {
     if (!FileUtil::ReadFile(path, bytes, ec)) {
         if (ec == std::errc::no_such_file_or_directory) return;
         s.unreadable = true;
-        Log::Errorf("cannot read settings file {}: {}", path, ec.message());
+        if (ec == std::errc::not_a_directory)
+            Log::Errorf("cannot read settings file {}: the data folder {} is not a folder", path,
+                        std::filesystem::path(path).parent_path().string());
+        else
+            Log::Errorf("cannot read settings file {}: {}", path, ec.message());
         return;
     }
-    Json parsed = Json::parse(bytes, nullptr, false);
-    if (parsed.is_discarded()) return SetAside(path, "not JSON");
+    std::string why;
+    Json parsed = ParseJson(bytes, &why);
+    if (parsed.is_discarded()) return SetAside(path, why);
     if (!parsed.is_object()) return SetAside(path, "not a JSON object");
     s.values = std::move(parsed);
 }

@@ -143,9 +143,11 @@ TEST_F(PersistentSettingsTest, UnstorableValuesAreRefusedAndKeepTheOldValue) {
 }
 
 TEST_F(PersistentSettingsTest, CorruptFileIsSetAsideAndAFreshOneStarted) {
-    const char* cases[] = {"{\"stage\": 3", "", "[1, 2]", "\"text\"", "\x00\x01garbage"};
+    // The last: 100,000 levels (200 KB), which writing back would overflow the stack on.
+    const std::string cases[] = {"{\"stage\": 3", "", "[1, 2]", "\"text\"", std::string("\x00\x01garbage", 9),
+                                 "{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}"};
     int round = 0;
-    for (const char* bytes : cases) {
+    for (const std::string& bytes : cases) {
         SCOPED_TRACE(round);
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -164,7 +166,7 @@ TEST_F(PersistentSettingsTest, CorruptFileIsSetAsideAndAFreshOneStarted) {
     Write(file, "not json");
     PersistentSettings::Reset(file);
     EXPECT_EQ(PersistentSettings::GetInt("stage", -1), -1);
-    EXPECT_EQ(Read(file + ".corrupt"), cases[4]);
+    EXPECT_EQ(Read(file + ".corrupt"), cases[5]);
     EXPECT_EQ(Read(file + ".1.corrupt"), "not json");
 }
 
@@ -247,6 +249,31 @@ TEST_F(PersistentSettingsTest, CorruptFileThatCannotBeSetAsideIsKept) {
     EXPECT_FALSE(PersistentSettings::Save());
     EXPECT_EQ(Read(file), "{broken");
     EXPECT_EQ(Entries(), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(PersistentSettingsTest, TooDeepAFileSaysSo) {
+    Write(file, "[" + std::string(300, '{') + "]");
+    std::string logged;
+    const int listener = Log::AddListener([&](LogLevel, std::string_view m) { logged = m; });
+    EXPECT_FALSE(PersistentSettings::HasKey("x"));
+    Log::RemoveListener(listener);
+    EXPECT_EQ(logged, "settings file " + file + " is corrupt (nested deeper than 256 levels); kept as " + file +
+                          ".corrupt, starting fresh");
+}
+
+// A data folder that is a file: said in those words, and nothing is written.
+TEST_F(PersistentSettingsTest, ADataFolderThatIsAFileIsNamed) {
+    const std::string notAFolder = (dir / "data").string();
+    Write(notAFolder, "x");
+    PersistentSettings::Reset(notAFolder + "/settings.json");
+    std::string logged;
+    const int listener = Log::AddListener([&](LogLevel, std::string_view m) { logged = m; });
+    PersistentSettings::SetInt("a", 1);
+    Log::RemoveListener(listener);
+    EXPECT_EQ(logged, "cannot read settings file " + notAFolder + "/settings.json: the data folder " + notAFolder +
+                          " is not a folder");
+    EXPECT_FALSE(PersistentSettings::Save());
+    EXPECT_EQ(Read(notAFolder), "x");
 }
 
 TEST_F(PersistentSettingsTest, UnreadableFileIsNeverOverwritten) {

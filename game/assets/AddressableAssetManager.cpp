@@ -5,7 +5,8 @@
 namespace Plume {
 
 void AddressableAssetManager::LogLoadFailure(const std::string& assetPath) {
-    Engine::Log::Error("Addressableのロードに失敗しました path = " + assetPath);
+    // English first, for every reader of the log; the Japanese text is the original wording.
+    Engine::Log::Error("Addressable load failed (Addressableのロードに失敗しました) path = " + assetPath);
 }
 
 }  // namespace Plume

@@ -117,6 +117,13 @@ TEST_F(PlumeCliTest, ExitCodesAndStdout) {
     EXPECT_EQ(l.code, 0);
     EXPECT_NE(l.out.find("tablet 2048x1536"), std::string::npos);
     EXPECT_EQ(Plume("--help", "env -u DISPLAY -u WAYLAND_DISPLAY").code, 0);
+    // A data folder that is a file: one line saying so, exit 1.
+    const std::string file = (dir / "file").string();
+    std::ofstream(file) << "x";
+    PlumeE2e::PlumeChild notAFolder({"--headless", "--frames", "1", "--data-dir", file});
+    notAFolder.ReadAll();
+    EXPECT_EQ(notAFolder.Wait(), 1);
+    EXPECT_EQ(notAFolder.stderrText, "plume: the data folder '" + file + "' is not a folder\n");
     // A window without a display: says so (on stderr) and fails.
     auto w = Plume("--frames 1", "env -u DISPLAY -u WAYLAND_DISPLAY");
     EXPECT_EQ(w.code, 1);
