@@ -13,6 +13,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/World.h"
 #include "engine/platform/FileUtil.h"
+#include "engine/render/Texture2D.h"
 
 namespace Engine {
 
@@ -48,10 +49,6 @@ std::string StemOf(std::string_view path) {
     return p.stem().string();
 }
 
-// Pictures stay encoded until something draws them; the renderer's texture loader decodes them.
-std::unique_ptr<Object> MakeImageAsset(std::string name, std::string bytes) {
-    return std::make_unique<TextAsset>(std::move(name), std::move(bytes));
-}
 
 }  // namespace
 
@@ -243,9 +240,18 @@ Object* AssetBundle::Build(size_t index) {
             loaded[index].owned = std::move(asset);
             break;
         }
-        case AssetKind::Image:
-            loaded[index].owned = MakeImageAsset(stem, std::move(bytes));
+        case AssetKind::Image: {
+            auto texture = Texture2D::DecodeImage(
+                std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), &error);
+            if (texture) {
+                texture->setName(stem);
+            } else {
+                Log::Errorf("{}: {}", where, error);
+                slot.failed = true;
+            }
+            loaded[index].owned = std::move(texture);
             break;
+        }
         case AssetKind::Audio: {
             auto clip = AudioClip::Decode(stem, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &error);
             if (!clip) {
@@ -259,8 +265,7 @@ Object* AssetBundle::Build(size_t index) {
             loaded[index].owned = std::make_unique<TextAsset>(stem, std::move(bytes));
             break;
     }
-    // `slot` may have moved if a nested build grew nothing; the vector never resizes after open.
-    loaded[index].building = false;
+    slot.building = false;
     return Get(index);
 }
 

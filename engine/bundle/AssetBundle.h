@@ -74,8 +74,8 @@ private:
 // itself, then in the other loaded bundles, then in the assets folder. Its scenes load by name
 // through the scene manager, ahead of the build's own. Objects loaded from a bundle belong to it:
 // Unload(true) destroys them, Unload(false) leaves them alive until the engine's next run.
-// Pictures are kept as their encoded bytes (TextAsset) and decoded where they are drawn, so
-// headless runs need no renderer. Main thread only.
+// Pictures become Texture2D: CPU pixels uploaded on first draw, so headless runs need no renderer.
+// Main thread only.
 class AssetBundle : public Object, public AssetSource {
     ENGINE_TYPE(AssetBundle, Object, "Engine.AssetBundle")
 

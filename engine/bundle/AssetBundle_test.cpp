@@ -9,6 +9,7 @@
 #include "engine/core/ScriptableObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Serialize.h"
+#include "engine/render/Texture2D.h"
 #include "tests/support/EngineHarness.h"
 
 using namespace Engine;
@@ -53,6 +54,13 @@ std::string MakeBundle(const std::string& name, const std::vector<Item>& items) 
     return w.Finish();
 }
 
+std::string Png() {
+    Texture2D t(3, 2);
+    t.Fill({255, 0, 0, 255});
+    const std::vector<uint8_t> bytes = t.EncodeToPNG();
+    return std::string(bytes.begin(), bytes.end());
+}
+
 std::string Wav() {
     auto bytes = Testing::MakeWav(1, 1, 8000, 16, Testing::Pcm16({0, 1000, -1000, 0}));
     return std::string(bytes.begin(), bytes.end());
@@ -72,7 +80,8 @@ TEST_F(AssetBundleTest, LoadsEveryKindOnceAndByAnyOfItsNames) {
         {AssetKind::DataAsset, "data/Gold.json", R"({"type": "Test.Prize", "fields": {"weight": 7}})"},
         {AssetKind::Template, "templates/Face.json", R"({"object": {"name": "Face", "components": [{"type": "Test.Marker", "fields": {"prize": {"asset": "data/Gold.json"}}}]}})"},
         {AssetKind::Audio, "sounds/Ding.wav", Wav()},
-        {AssetKind::Image, "images/Icon.png", "\x89PNG..."},
+        {AssetKind::Image, "images/Icon.png", Png()},
+        {AssetKind::Image, "images/Broken.png", "\x89PNG but not really"},
         {AssetKind::Text, "notes/Readme.txt", "hello"},
         {AssetKind::Scene, "scenes/Room.json", R"({"objects": []})"},
     }));
@@ -95,16 +104,22 @@ TEST_F(AssetBundleTest, LoadsEveryKindOnceAndByAnyOfItsNames) {
     auto* ding = b->LoadAsset<AudioClip>("ding");
     ASSERT_TRUE(ding);
     EXPECT_EQ(ding->samples(), 4);
-    EXPECT_EQ(b->LoadAsset<TextAsset>("icon")->bytes(), "\x89PNG...");
+    auto* icon = b->LoadAsset<Texture2D>("icon");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->width(), 3);
+    EXPECT_EQ(icon->height(), 2);
+    EXPECT_EQ(icon->UploadCount(), 0) << "nothing drawn, nothing uploaded";
     EXPECT_EQ(b->LoadAsset<TextAsset>("readme")->text(), "hello");
     EXPECT_EQ(NewErrors(), 0);
+    EXPECT_FALSE(b->LoadAsset("broken"));
+    EXPECT_EQ(NewErrors(), 1);
 
     EXPECT_FALSE(b->LoadAsset("room")) << "a scene is not an asset";
     EXPECT_FALSE(b->LoadAsset("missing"));
     EXPECT_FALSE(b->LoadAsset<AudioClip>("gold")) << "wrong type";
-    EXPECT_EQ(b->LoadAllAssets().size(), 5u);
+    EXPECT_EQ(b->LoadAllAssets().size(), 5u) << "all but the scene and the broken picture";
     EXPECT_EQ(b->GetAllScenePaths(), std::vector<std::string>{"scenes/Room.json"});
-    EXPECT_EQ(b->GetAllAssetNames().size(), 5u);
+    EXPECT_EQ(b->GetAllAssetNames().size(), 6u);
 }
 
 TEST_F(AssetBundleTest, ReferencesResolveInTheBundleThenLoadedBundlesThenAssets) {

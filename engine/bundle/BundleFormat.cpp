@@ -129,7 +129,7 @@ std::optional<AssetKind> AssetKindFromString(std::string_view text) {
 
 std::optional<AssetKind> DetectAssetKind(std::string_view path, std::string_view bytes, std::string& error) {
     const std::string ext = ToLowerAscii(std::filesystem::path(path).extension().string());
-    if (ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp") return AssetKind::Image;
+    if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") return AssetKind::Image;
     if (ext == ".wav" || ext == ".ogg") return AssetKind::Audio;
     if (ext != ".json") return AssetKind::Text;
     const nlohmann::json doc = nlohmann::json::parse(bytes, nullptr, false);

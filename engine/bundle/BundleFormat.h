@@ -14,7 +14,7 @@ enum class AssetKind : uint8_t {
     Scene = 1,      // JSON {"objects": [...]}: loaded through the scene manager
     Template = 2,   // JSON {"object": {...}}
     DataAsset = 3,  // JSON {"type": ..., "fields": ...}
-    Image = 4,      // PNG (or another picture SDL_image reads)
+    Image = 4,      // PNG or JPEG: a Texture2D
     Audio = 5,      // WAV or Ogg Vorbis
     Text = 6,       // any other file: bytes as they are
 };
