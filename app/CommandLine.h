@@ -23,6 +23,7 @@ struct Options {
     float adFill = 1.0f;        // the ad stand-in's fill rate
     std::string input;          // touches to replay (JSON Lines)
     std::string recordInput;    // where to write the run's touches
+    bool debugMenu = false;     // with debug mode: open the debug menu's tuning page
 };
 
 struct ParseResult {
