@@ -32,7 +32,7 @@ Cache& C() {
 // Data-asset fields may refer to templates and other assets, never to scene objects.
 class AssetContext : public ArchiveContext {
 public:
-    Object* ResolveReference(const json& ref, const TypeInfo&, const std::string& where) override {
+    Object* ResolveReference(const Json& ref, const TypeInfo&, const std::string& where) override {
         Object* o = nullptr;
         if (ref.is_object()) {
             if (auto t = ref.find("template"); t != ref.end() && t->is_string())
@@ -45,7 +45,7 @@ public:
         if (!o) Log::Errorf("{}: unresolved reference {}", where, ref.dump());
         return o;
     }
-    json WriteReference(Object* target) override {
+    Json WriteReference(Object* target) override {
         auto h = target->handle();
         return {{"handle", {h.index, h.generation}}};
     }
@@ -149,7 +149,7 @@ std::unique_ptr<Object> AssetDatabase::MakeDataAsset(const json& doc, const std:
         return nullptr;
     }
     std::unique_ptr<Object> asset = type->factory();
-    json fields = doc.contains("fields") ? doc["fields"] : json::object();
+    Json fields = doc.contains("fields") ? Json(doc["fields"]) : Json::object();
     AssetContext ctx;
     std::vector<Archive::Fixup> fixups;
     Archive ar(fields, true, &ctx, "file '" + where + "': " + typeName);
