@@ -66,6 +66,19 @@ struct Vector3 {
 };
 constexpr Vector3 operator*(float s, Vector3 v) { return v * s; }
 
+struct Vector4 {
+    float x = 0, y = 0, z = 0, w = 0;
+    constexpr Vector4() = default;
+    constexpr Vector4(float x_, float y_, float z_ = 0, float w_ = 0) : x(x_), y(y_), z(z_), w(w_) {}
+    constexpr Vector4 operator+(Vector4 o) const { return {x + o.x, y + o.y, z + o.z, w + o.w}; }
+    constexpr Vector4 operator-(Vector4 o) const { return {x - o.x, y - o.y, z - o.z, w - o.w}; }
+    constexpr Vector4 operator*(float s) const { return {x * s, y * s, z * s, w * s}; }
+    Vector4& operator+=(Vector4 o) { x += o.x; y += o.y; z += o.z; w += o.w; return *this; }
+    constexpr bool operator==(const Vector4&) const = default;
+    static constexpr Vector4 zero() { return {0, 0, 0, 0}; }
+};
+constexpr Vector4 operator*(float s, Vector4 v) { return v * s; }
+
 // Axis-aligned rectangle; which corner (x, y) is depends on the coordinate space using it
 // (screen space: bottom-left, y up; immediate-mode GUI: top-left, y down).
 struct Rect {

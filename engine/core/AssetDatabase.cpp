@@ -1,5 +1,6 @@
 #include "engine/core/AssetDatabase.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +21,8 @@ struct Cache {
     std::map<std::string, Ref<GameObject>, std::less<>> templates;
     std::map<std::string, std::unique_ptr<Object>, std::less<>> assets;
     std::map<std::string, AssetDatabase::Loader> loaders;
+    std::vector<AssetSource*> sources;
+    std::vector<AssetSource*> scopes;
 };
 Cache& C() {
     static Cache c;
@@ -29,7 +32,7 @@ Cache& C() {
 // Data-asset fields may refer to templates and other assets, never to scene objects.
 class AssetContext : public ArchiveContext {
 public:
-    Object* ResolveReference(const json& ref, const TypeInfo&, const std::string& where) override {
+    Object* ResolveReference(const Json& ref, const TypeInfo&, const std::string& where) override {
         Object* o = nullptr;
         if (ref.is_object()) {
             if (auto t = ref.find("template"); t != ref.end() && t->is_string())
@@ -42,7 +45,7 @@ public:
         if (!o) Log::Errorf("{}: unresolved reference {}", where, ref.dump());
         return o;
     }
-    json WriteReference(Object* target) override {
+    Json WriteReference(Object* target) override {
         auto h = target->handle();
         return {{"handle", {h.index, h.generation}}};
     }
@@ -76,7 +79,45 @@ std::optional<json> AssetDatabase::ReadJson(std::string_view path, bool logMissi
     return doc;
 }
 
+// Inside a source's content: that source, then the others; null to go on to the folder.
+template <typename F>
+static auto FindInSources(F&& find) -> decltype(find(static_cast<AssetSource*>(nullptr))) {
+    Cache& c = C();
+    if (c.scopes.empty()) return nullptr;
+    AssetSource* scope = c.scopes.back();
+    if (auto* found = find(scope)) return found;
+    const std::vector<AssetSource*> others = c.sources;  // a find may load and add a source
+    for (AssetSource* s : others)
+        if (s != scope)
+            if (auto* found = find(s)) return found;
+    return nullptr;
+}
+
+void AssetDatabase::AddSource(AssetSource* source) {
+    if (source) C().sources.push_back(source);
+}
+
+void AssetDatabase::RemoveSource(AssetSource* source) {
+    auto& v = C().sources;
+    v.erase(std::remove(v.begin(), v.end(), source), v.end());
+}
+
+AssetSource* AssetDatabase::FindSceneSource(std::string_view name, json& doc) {
+    const std::vector<AssetSource*> sources = C().sources;
+    for (AssetSource* s : sources) {
+        if (auto found = s->FindScene(name)) {
+            doc = std::move(*found);
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+AssetDatabase::SourceScope::SourceScope(AssetSource* source) { C().scopes.push_back(source); }
+AssetDatabase::SourceScope::~SourceScope() { C().scopes.pop_back(); }
+
 GameObject* AssetDatabase::LoadTemplate(std::string_view path) {
+    if (GameObject* found = FindInSources([&](AssetSource* s) { return s->FindTemplate(path); })) return found;
     Cache& c = C();
     if (auto it = c.templates.find(path); it != c.templates.end()) {
         if (GameObject* go = it->second.get()) return go;
@@ -108,7 +149,7 @@ std::unique_ptr<Object> AssetDatabase::MakeDataAsset(const json& doc, const std:
         return nullptr;
     }
     std::unique_ptr<Object> asset = type->factory();
-    json fields = doc.contains("fields") ? doc["fields"] : json::object();
+    Json fields = doc.contains("fields") ? Json(doc["fields"]) : Json::object();
     AssetContext ctx;
     std::vector<Archive::Fixup> fixups;
     Archive ar(fields, true, &ctx, "file '" + where + "': " + typeName);
@@ -123,6 +164,7 @@ std::unique_ptr<Object> AssetDatabase::MakeDataAsset(const json& doc, const std:
 }
 
 Object* AssetDatabase::LoadAsset(std::string_view path) {
+    if (Object* found = FindInSources([&](AssetSource* s) { return s->FindAsset(path); })) return found;
     Cache& c = C();
     if (auto it = c.assets.find(path); it != c.assets.end()) return it->second.get();
     if (auto it = c.templates.find(path); it != c.templates.end() && it->second) return it->second.get();

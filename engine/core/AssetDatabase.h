@@ -10,6 +10,22 @@
 
 namespace Engine {
 
+class Scene;
+
+// A place assets come from beside the assets folder (a loaded asset bundle). Paths are the same
+// relative form as under the assets folder ("templates/Crane.json"), matched ignoring case.
+class AssetSource {
+public:
+    virtual ~AssetSource() = default;
+    // Null when this source has no such asset (or it cannot be built).
+    virtual Object* FindAsset(std::string_view path) = 0;
+    virtual GameObject* FindTemplate(std::string_view path) = 0;
+    // The scene file of a scene name ("Mvrp"), if this source holds one.
+    virtual std::optional<nlohmann::json> FindScene(std::string_view name) = 0;
+    // For messages: "bundle 'chara/face'".
+    virtual std::string Describe() const = 0;
+};
+
 // Files under the assets folder, by path relative to it ("templates/Crane.json"), loaded once and
 // cached. Templates (JSON {"object": {...}}) live in the template store; data assets
 // (JSON {"type": ..., "fields": ...}) and other kinds (pictures, sounds: loaders registered by
@@ -36,6 +52,22 @@ public:
     static std::optional<nlohmann::json> ReadJson(std::string_view path, bool logMissing = true);
     // Builds a data asset of a registered type from {"type", "fields"}; null (logged) on failure.
     static std::unique_ptr<Object> MakeDataAsset(const nlohmann::json& doc, const std::string& where);
+
+    // Sources are asked only for references made by their own content (inside a SourceScope): the
+    // scope's source first, then every added source in the order added, then the assets folder.
+    // Plain loads of the game never look into a source.
+    static void AddSource(AssetSource* source);
+    static void RemoveSource(AssetSource* source);
+    // Each added source in turn, for scene loads by name.
+    static AssetSource* FindSceneSource(std::string_view name, nlohmann::json& doc);
+    // While alive, references resolve in `source` first.
+    class SourceScope {
+    public:
+        explicit SourceScope(AssetSource* source);
+        ~SourceScope();
+        SourceScope(const SourceScope&) = delete;
+        SourceScope& operator=(const SourceScope&) = delete;
+    };
 
     using Loader = std::function<std::unique_ptr<Object>(const std::string& fullPath)>;
     // Loader for files with this extension (".png", ".wav").

@@ -12,7 +12,7 @@
 namespace Engine {
 namespace {
 
-using json = nlohmann::json;
+using json = Json;
 
 class BuildContext : public ArchiveContext {
 public:

@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Serialize.h"
 
 namespace Engine {
 
@@ -21,10 +22,10 @@ class ObjectBuilder {
 public:
     // Builds the entries as roots of `scene` (or under `parent`), resolves references, and does not
     // activate anything. Returns the roots built.
-    static std::vector<GameObject*> Build(const nlohmann::json& entries, Scene* scene, Transform* parent,
+    static std::vector<GameObject*> Build(const Json& entries, Scene* scene, Transform* parent,
                                           const std::string& file);
     // The JSON form of a live subtree, with references inside it written as local ids.
-    static nlohmann::json Capture(GameObject* root);
+    static Json Capture(GameObject* root);
     // Copies a live or template object into `scene` under `parent`, not activated.
     static GameObject* Clone(GameObject* original, Scene* scene, Transform* parent);
 };

@@ -174,6 +174,11 @@ void Runtime::Step(float unscaledDelta) {
     if (s.config.render &&
         (!s.config.renderOnDemand || s.renderRequested || (s.renderWanted && s.renderWanted()))) {
         RenderNow();
+    } else if (!s.config.render && s.renderRequested) {
+        // A run that draws nothing, asked for a picture: the world and the interface only.
+        s.renderRequested = false;
+        s.lastRendered = Time::frameCount();
+        RunHooks(FramePhase::Render);
     }
     Rx::FramePump::EndOfFrame();
     RunHooks(FramePhase::EndOfFrame);

@@ -45,7 +45,8 @@ public:
     static bool IsRunning();
     static const RuntimeConfig& Config();
     static void SetRendering(bool on, bool onDemand = false);
-    // In on-demand mode: draw this frame if its render point is still ahead, else the next one.
+    // Draws this frame if its render point is still ahead, else the next one: in on-demand mode,
+    // and also while rendering is off (then the Render phase alone runs, without the GUI phases).
     static void RequestRender();
     // In on-demand mode, asked at each render point: true draws the frame.
     static void SetRenderWanted(std::function<bool()> wanted);

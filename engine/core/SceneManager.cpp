@@ -1,5 +1,7 @@
 #include "engine/core/SceneManager.h"
 
+#include <optional>
+
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
 #include "engine/core/AssetDatabase.h"
@@ -59,8 +61,17 @@ static void UnloadOne(Scene* scene) {
 }
 
 Scene* SceneManager::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
-    const std::string path = "scenes/" + name + ".json";
-    auto doc = AssetDatabase::ReadJson(path, false);
+    // Scenes of loaded bundles come first, like the build's own.
+    nlohmann::json bundled;
+    AssetSource* source = AssetDatabase::FindSceneSource(name, bundled);
+    std::string path = "scenes/" + name + ".json";
+    std::optional<nlohmann::json> doc;
+    if (source) {
+        doc = std::move(bundled);
+        path = source->Describe() + ": scene '" + name + "'";
+    } else {
+        doc = AssetDatabase::ReadJson(path, false);
+    }
     if (!doc) {
         Log::Errorf("Scene '{}' couldn't be loaded: no valid file '{}'", name, path);
         return nullptr;
@@ -74,7 +85,10 @@ Scene* SceneManager::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
     Scene* scene = World::CreateScene(name);
     const nlohmann::json objects = doc->is_object() && doc->contains("objects") ? (*doc)["objects"]
                                                                                  : nlohmann::json::array();
+    std::optional<AssetDatabase::SourceScope> scope;
+    if (source) scope.emplace(source);
     auto roots = ObjectBuilder::Build(objects, scene, nullptr, path);
+    scope.reset();
     if (mode == LoadSceneMode::Single || !World::ActiveScene()) World::SetActiveScene(scene);
     for (GameObject* root : roots) World::Activate(root);
     Trace::Emit("sceneLoaded", {{"scene", name}, {"mode", ToString(mode)}});

@@ -4,7 +4,7 @@
 
 namespace Engine {
 
-bool Detail::ReadFloats(const nlohmann::json& j, float* out, int n) {
+bool Detail::ReadFloats(const Json& j, float* out, int n) {
     if (j.is_array()) {
         if (static_cast<int>(j.size()) != n) return false;
         for (int i = 0; i < n; ++i) {

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -11,6 +13,10 @@
 #include "engine/core/Object.h"
 
 namespace Engine {
+
+// The JSON value of the serializer: members keep the order they were written in, so a record
+// writes its fields in declaration order (a base class's first, when its Serialize runs first).
+using Json = nlohmann::ordered_json;
 
 class Archive;
 
@@ -39,9 +45,9 @@ class ArchiveContext {
 public:
     virtual ~ArchiveContext() = default;
     // Reading: called after the whole file is built; null with a logged error when unresolved.
-    virtual Object* ResolveReference(const nlohmann::json& ref, const TypeInfo& wanted, const std::string& where) = 0;
+    virtual Object* ResolveReference(const Json& ref, const TypeInfo& wanted, const std::string& where) = 0;
     // Writing: the JSON form of a reference to `target` (never null).
-    virtual nlohmann::json WriteReference(Object* target) = 0;
+    virtual Json WriteReference(Object* target) = 0;
     virtual std::string Describe() const { return {}; }
 };
 
@@ -51,12 +57,12 @@ public:
 class Archive {
 public:
     // Reading from `node` (an object) or writing into it.
-    Archive(nlohmann::json& node, bool reading, ArchiveContext* context = nullptr, std::string where = {})
+    Archive(Json& node, bool reading, ArchiveContext* context = nullptr, std::string where = {})
         : json(node), readingMode(reading), ctx(context), location(std::move(where)) {}
 
     bool IsReading() const { return readingMode; }
     bool IsWriting() const { return !readingMode; }
-    nlohmann::json& Node() { return json; }
+    Json& Node() { return json; }
     const std::string& Where() const { return location; }
     // Errors seen while reading (also logged).
     int ErrorCount() const { return errors ? *errors : ownErrors; }
@@ -75,7 +81,7 @@ public:
 
     // Deferred reference fix-ups collected while reading; the loader runs them after building.
     struct Fixup {
-        nlohmann::json ref;
+        Json ref;
         const TypeInfo* wanted;
         std::function<bool(Object*)> assign;
         std::string where;
@@ -84,12 +90,12 @@ public:
     void ReportError(const std::string& field, const std::string& problem);
 
     template <typename T>
-    void Read(const nlohmann::json& j, T& value, const std::string& field);
+    void Read(const Json& j, T& value, const std::string& field);
     template <typename T>
-    nlohmann::json Write(const T& value);
+    Json Write(const T& value);
 
 private:
-    nlohmann::json& json;
+    Json& json;
     bool readingMode;
     ArchiveContext* ctx;
     std::string location;
@@ -100,23 +106,64 @@ public:
 };
 
 namespace Detail {
-bool ReadFloats(const nlohmann::json& j, float* out, int n);
-}
+bool ReadFloats(const Json& j, float* out, int n);
 
+// The integer in `j` when it is one (or a float with an integral value) that `T` can hold.
 template <typename T>
-void Archive::Read(const nlohmann::json& j, T& value, const std::string& field) {
+bool ReadInteger(const Json& j, T& out) {
+    using Limits = std::numeric_limits<T>;
+    if (j.is_number_unsigned()) {
+        const uint64_t v = j.get<uint64_t>();
+        if (v > static_cast<uint64_t>(Limits::max())) return false;
+        out = static_cast<T>(v);
+        return true;
+    }
+    if (j.is_number_integer()) {
+        const int64_t v = j.get<int64_t>();
+        if constexpr (std::is_unsigned_v<T>) {
+            if (v < 0 || static_cast<uint64_t>(v) > static_cast<uint64_t>(Limits::max())) return false;
+        } else {
+            if (v < static_cast<int64_t>(Limits::min()) || v > static_cast<int64_t>(Limits::max())) return false;
+        }
+        out = static_cast<T>(v);
+        return true;
+    }
+    if (j.is_number_float()) {
+        const double d = j.get<double>();
+        // Compared as doubles before any cast: a cast of an out-of-range double is undefined.
+        if (!(d >= static_cast<double>(Limits::min()) && d <= static_cast<double>(Limits::max()))) return false;
+        // Within int64 (2^63 itself passes the test above for 64-bit types but fits none of them).
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return false;
+        if (d != static_cast<double>(static_cast<int64_t>(d))) return false;
+        out = static_cast<T>(d);
+        return true;
+    }
+    return false;
+}
+}  // namespace Detail
+
+// JSON null reads as "absent": the field keeps its value (the record's default when freshly made).
+// Integers outside the field's range are refused, never wrapped.
+template <typename T>
+void Archive::Read(const Json& j, T& value, const std::string& field) {
+    if (j.is_null() && !IsRef<T>::value) return;
     if constexpr (std::is_same_v<T, bool>) {
         if (j.is_boolean()) value = j.get<bool>();
-        else if (j.is_number_integer()) value = j.get<int>() != 0;
+        else if (j.is_number_unsigned()) value = j.get<uint64_t>() != 0;
+        else if (j.is_number_integer()) value = j.get<int64_t>() != 0;
         else ReportError(field, "expected a boolean");
     } else if constexpr (std::is_enum_v<T>) {
-        if (j.is_number_integer()) value = static_cast<T>(j.get<std::underlying_type_t<T>>());
+        std::underlying_type_t<T> raw{};
+        if ((j.is_number_integer() || j.is_number_unsigned()) && Detail::ReadInteger(j, raw)) value = static_cast<T>(raw);
+        else if (j.is_number_integer()) ReportError(field, "enumeration value out of range");
         else ReportError(field, "expected an enumeration value (integer)");
     } else if constexpr (std::is_integral_v<T>) {
-        if (j.is_number_integer() || j.is_number_unsigned()) value = j.get<T>();
-        else if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<T>(j.get<double>())))
-            value = static_cast<T>(j.get<double>());
-        else ReportError(field, "expected an integer");
+        if (Detail::ReadInteger(j, value)) {
+        } else if (j.is_number()) {
+            ReportError(field, "expected an integer within the field's range");
+        } else {
+            ReportError(field, "expected an integer");
+        }
     } else if constexpr (std::is_floating_point_v<T>) {
         if (j.is_number()) value = j.get<T>();
         else ReportError(field, "expected a number");
@@ -131,6 +178,10 @@ void Archive::Read(const nlohmann::json& j, T& value, const std::string& field) 
         float f[3] = {0, 0, 0};
         if (Detail::ReadFloats(j, f, 3) || Detail::ReadFloats(j, f, 2)) value = {f[0], f[1], f[2]};
         else ReportError(field, "expected [x, y, z]");
+    } else if constexpr (std::is_same_v<T, Vector4>) {
+        float f[4] = {0, 0, 0, 0};
+        if (Detail::ReadFloats(j, f, 4)) value = {f[0], f[1], f[2], f[3]};
+        else ReportError(field, "expected [x, y, z, w]");
     } else if constexpr (std::is_same_v<T, Color>) {
         float f[4] = {0, 0, 0, 1};
         if (Detail::ReadFloats(j, f, 4) || Detail::ReadFloats(j, f, 3)) value = {f[0], f[1], f[2], f[3]};
@@ -175,7 +226,7 @@ void Archive::Read(const nlohmann::json& j, T& value, const std::string& field) 
             ReportError(field, "expected an object");
             return;
         }
-        nlohmann::json copy = j;
+        Json copy = j;
         Archive nested(copy, true, ctx, location + "." + field);
         nested.fixups = fixups;
         nested.errors = errors ? errors : &ownErrors;
@@ -186,7 +237,7 @@ void Archive::Read(const nlohmann::json& j, T& value, const std::string& field) 
 }
 
 template <typename T>
-nlohmann::json Archive::Write(const T& value) {
+Json Archive::Write(const T& value) {
     if constexpr (std::is_enum_v<T>) {
         return static_cast<std::underlying_type_t<T>>(value);
     } else if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) {
@@ -195,24 +246,26 @@ nlohmann::json Archive::Write(const T& value) {
         return {value.x, value.y};
     } else if constexpr (std::is_same_v<T, Vector3>) {
         return {value.x, value.y, value.z};
+    } else if constexpr (std::is_same_v<T, Vector4>) {
+        return {value.x, value.y, value.z, value.w};
     } else if constexpr (std::is_same_v<T, Color>) {
         return {value.r, value.g, value.b, value.a};
     } else if constexpr (std::is_same_v<T, Rect>) {
         return {value.x, value.y, value.width, value.height};
     } else if constexpr (IsVector<T>::value) {
-        nlohmann::json arr = nlohmann::json::array();
+        Json arr = Json::array();
         for (const auto& v : value) arr.push_back(Write(v));
         return arr;
     } else if constexpr (IsStringMap<T>::value) {
-        nlohmann::json obj = nlohmann::json::object();
+        Json obj = Json::object();
         for (const auto& [k, v] : value) obj[k] = Write(v);
         return obj;
     } else if constexpr (IsRef<T>::value) {
         Object* o = value.get();
         if (!o) return nullptr;
-        return ctx ? ctx->WriteReference(o) : nlohmann::json(nullptr);
+        return ctx ? ctx->WriteReference(o) : Json(nullptr);
     } else if constexpr (SerializableRecord<T>) {
-        nlohmann::json obj = nlohmann::json::object();
+        Json obj = Json::object();
         Archive nested(obj, false, ctx, location);
         const_cast<T&>(value).Serialize(nested);
         return obj;
@@ -227,7 +280,7 @@ class JsonUtility {
 public:
     template <SerializableRecord T>
     static std::string ToJson(const T& record) {
-        nlohmann::json obj = nlohmann::json::object();
+        Json obj = Json::object();
         Archive ar(obj, false);
         const_cast<T&>(record).Serialize(ar);
         return obj.dump();
@@ -237,7 +290,7 @@ public:
     template <SerializableRecord T>
     static bool FromJsonOverwrite(std::string_view text, T& record, std::string* error = nullptr) {
         std::string why;
-        nlohmann::json obj = ParseJson(text, &why);
+        Json obj = ParseJson<Json>(text, &why);
         if (obj.is_discarded() || !obj.is_object()) {
             if (error) *error = obj.is_discarded() ? why : "not a JSON object";
             return false;

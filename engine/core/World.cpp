@@ -5,6 +5,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Time.h"
+#include "engine/core/RuntimeAsset.h"
 
 namespace Engine {
 namespace {
@@ -78,6 +79,7 @@ void World::Reset() {
         scene->roots.clear();
         scene->objects.clear();
     }
+    RuntimeAsset::ClearStore();
     s = State{};
     s.persistent = CreateScene("DontDestroyOnLoad", Scene::Kind::Persistent);
     s.templates = CreateScene("Templates", Scene::Kind::Templates);
@@ -313,6 +315,7 @@ void World::DestroyNow(Object* object) {
         DestroyGameObjectNow(go);
     } else if (auto* c = dynamic_cast<Component*>(object)) {
         DestroyComponentNow(c);
+    } else if (RuntimeAsset::DestroyStored(object)) {
     } else if (object) {
         Log::Errorf("Destroy: {} '{}' is not owned by a scene", object->GetType().fullName, object->name());
     }

@@ -53,6 +53,7 @@ private:
     friend class GameObject;
     friend class Component;
     friend class Behaviour;
+    friend class RuntimeAsset;
     static void QueueDestroy(Object* object);
     static void OnComponentAdded(Component* c);
     static void EnableBehaviour(Behaviour* b);

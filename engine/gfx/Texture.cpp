@@ -28,6 +28,20 @@ SDL_Texture* Texture::Sdl() const {
     return IsValid() ? handle->texture : nullptr;
 }
 
+bool Texture::Update(const uint8_t* rgba, int pitch) {
+    if (!IsValid() || !rgba) return false;
+    if (pitch <= 0) pitch = width * 4;
+    if (SDL_UpdateTexture(handle->texture, nullptr, rgba, pitch) != 0) {
+        Log::Errorf("Texture: cannot update a {}x{} texture: {}", width, height, SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void Texture::SetSmooth(bool smooth) {
+    if (IsValid()) SDL_SetTextureScaleMode(handle->texture, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+}
+
 Texture Texture::Adopt(Renderer& renderer, SDL_Texture* texture) {
     Texture t;
     if (!texture) return t;

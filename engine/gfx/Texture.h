@@ -33,6 +33,11 @@ public:
     Vector2 Size() const { return {float(Width()), float(Height())}; }
     // Null when empty. Borrowed: valid while this handle (or a copy) lives.
     SDL_Texture* Sdl() const;
+    // Replaces every pixel with `width` x `height` RGBA rows (as FromPixels). False, logged, when
+    // empty or on SDL failure; every copy of the handle sees the new pixels.
+    bool Update(const uint8_t* rgba, int pitch = 0);
+    // Smooth (bilinear, the default) or blocky (nearest) scaling.
+    void SetSmooth(bool smooth);
 
 private:
     struct Handle;

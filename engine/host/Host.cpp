@@ -95,6 +95,21 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
     }
     currentDisplay = display.IsOpen() ? &display : nullptr;
     currentGui = gui.IsInitialized() ? &gui : nullptr;
+    // A headless run that draws nothing still opens its display when something needs a picture
+    // (a camera capture, a forced frame); it stays hidden and gets no GUI.
+    bool displayFailed = false;
+    RenderSystem::SetDisplayProvider([&]() -> Gfx::Display* {
+        if (display.IsOpen() || displayFailed || !options.headless) return display.IsOpen() ? &display : nullptr;
+        ds.renderWidth = Screen::width();
+        ds.renderHeight = Screen::height();
+        if (!display.Open(ds)) {
+            displayFailed = true;
+            Log::Errorf("{}", display.Error());
+            return nullptr;
+        }
+        currentDisplay = &display;
+        return &display;
+    });
 
     RuntimeConfig config;
     config.assetsRoot = options.assetsRoot;
@@ -117,6 +132,7 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
         Input::BeginFrame();
     });
     Runtime::AddFrameHook(FramePhase::Render, [&] {
+        if (!RenderSystem::CurrentDisplay()) return;
         RenderSystem::RenderFrame(display.GetRenderer(), display.RenderWidth(), display.RenderHeight());
         if (gui.IsInitialized()) {
             Gfx::PointerState ps;
@@ -184,6 +200,7 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
     Trace::Emit("quit");
     Screen::resolutionChanged().Remove(resize);
     Runtime::Shutdown();
+    RenderSystem::SetDisplayProvider({});
     currentDisplay = nullptr;
     currentGui = nullptr;
     gui.Shutdown();

@@ -4,6 +4,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Serialize.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Renderers.h"
 
 namespace Engine {
 
@@ -19,15 +20,28 @@ Camera* Camera::main() {
     return first;
 }
 
+int Camera::pixelWidth() const {
+    RenderTexture* rt = targetTexture.get();
+    return rt ? rt->width() : Screen::width();
+}
+
+int Camera::pixelHeight() const {
+    RenderTexture* rt = targetTexture.get();
+    return rt ? rt->height() : Screen::height();
+}
+
 float Camera::PixelsPerUnit() const {
-    float h = static_cast<float>(Screen::height());
+    float h = static_cast<float>(pixelHeight());
     return orthographicSize > 0 ? h / (2 * orthographicSize) : 1;
 }
 
 Vector2 Camera::HalfExtents() const {
-    float aspect = Screen::height() > 0 ? static_cast<float>(Screen::width()) / Screen::height() : 1;
+    const int w = pixelWidth(), h = pixelHeight();
+    float aspect = h > 0 ? static_cast<float>(w) / h : 1;
     return {orthographicSize * aspect, orthographicSize};
 }
+
+bool Camera::Render() { return RenderSystem::RenderCamera(*this); }
 
 Rect Camera::WorldView() const {
     Vector3 c = transform()->position();
@@ -38,14 +52,14 @@ Rect Camera::WorldView() const {
 Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
     Vector3 c = transform()->position();
     float ppu = PixelsPerUnit();
-    return {(world.x - c.x) * ppu + Screen::width() / 2.0f, (world.y - c.y) * ppu + Screen::height() / 2.0f,
+    return {(world.x - c.x) * ppu + pixelWidth() / 2.0f, (world.y - c.y) * ppu + pixelHeight() / 2.0f,
             world.z - c.z};
 }
 
 Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
     Vector3 c = transform()->position();
     float ppu = PixelsPerUnit();
-    return {(screen.x - Screen::width() / 2.0f) / ppu + c.x, (screen.y - Screen::height() / 2.0f) / ppu + c.y,
+    return {(screen.x - pixelWidth() / 2.0f) / ppu + c.x, (screen.y - pixelHeight() / 2.0f) / ppu + c.y,
             c.z + screen.z};
 }
 

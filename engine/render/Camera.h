@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/base/Math.h"
 #include "engine/core/Component.h"
+#include "engine/render/RenderTexture.h"
 
 namespace Engine {
 
@@ -16,6 +17,9 @@ public:
     bool clear = true;
     float depth = 0;
     int cullingMask = -1;
+    // Set: the camera draws into this texture (its size gives the view's aspect) and not onto
+    // the screen. Run time only.
+    Ref<RenderTexture> targetTexture;
 
     // The enabled camera tagged "MainCamera", else the first enabled camera; null when none.
     static Camera* main();
@@ -27,6 +31,11 @@ public:
     Vector2 HalfExtents() const;
     // The view in world units (x, y = bottom-left corner).
     Rect WorldView() const;
+    // Pixels of what the camera draws: its target texture's, else the screen's.
+    int pixelWidth() const;
+    int pixelHeight() const;
+    // Draws the camera's view now (RenderSystem::RenderCamera). False when nothing can draw.
+    bool Render();
 
     void Serialize(Archive& ar) override;
 };

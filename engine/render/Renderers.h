@@ -5,9 +5,12 @@
 
 #include "engine/base/Math.h"
 #include "engine/core/Component.h"
+#include "engine/render/Material.h"
+#include "engine/render/Sprite.h"
 
 namespace Engine {
 namespace Gfx {
+class Display;
 class Renderer;
 }
 class Camera;
@@ -35,6 +38,14 @@ public:
     int sortingOrder = 0;
     virtual void Draw(DrawContext&) {}
     void Serialize(Archive& ar) override;
+
+    // This renderer's own material, made on first use; it ends with the renderer.
+    Material* material();
+    // Null until material() made one.
+    Material* materialIfAny() const { return ownMaterial.get(); }
+
+private:
+    std::unique_ptr<Material> ownMaterial;
 };
 
 // Filled and outlined shapes: a box of `size`, a circle of diameter size.x, or a polygon of
@@ -73,14 +84,17 @@ public:
     void Serialize(Archive& ar) override;
 };
 
-// A PNG picture of `size` world units, centred on the object, tinted by color.
+// A PNG picture of `size` world units, centred on the object, tinted by color; or a run-time
+// `sprite`, drawn at its own size (rect / pixelsPerUnit) about its pivot. The material's "_Offset"
+// scrolls the picture inside its box (see Material).
 class SpriteRenderer : public RendererBase {
     ENGINE_TYPE(SpriteRenderer, RendererBase, "Engine.SpriteRenderer")
 
 public:
-    std::string texture;  // path under the assets folder
+    std::string texture;  // path under the assets folder; drawn when no sprite is set
     Vector2 size{1, 1};
     bool flipX = false;
+    Ref<Sprite> sprite;   // run time only
     void Draw(DrawContext& ctx) override;
     void Serialize(Archive& ar) override;
 };
@@ -100,11 +114,25 @@ public:
 // Draws every camera's view of the loaded scenes. Installed by the host as a Render-phase hook.
 class RenderSystem {
 public:
+    // Cameras with a target texture draw into it first; then the others, and the screen passes,
+    // draw the screen (`width` x `height`, the current target).
     static void RenderFrame(Gfx::Renderer& gfx, int width, int height);
     // Drawn after every camera, in order of registration (screen-space interfaces). Registered at
     // start-up by the modules that draw them; kept for the whole process.
     using ScreenPass = std::function<void(Gfx::Renderer& gfx, int width, int height)>;
     static void AddScreenPass(ScreenPass pass);
+
+    // The display frames are drawn on. The host installs it for its run (a headless run that draws
+    // nothing opens its display only when first asked); tests install their own. Null: none.
+    using DisplayProvider = std::function<Gfx::Display*()>;
+    static void SetDisplayProvider(DisplayProvider provider);
+    static Gfx::Display* CurrentDisplay();
+    // Draws one camera now, into its target texture or onto the screen. False (logged) without a
+    // display.
+    static bool RenderCamera(Camera& camera);
+    // Has the render phase run for this frame (or the next, once it has passed) even in a run that
+    // draws nothing otherwise (Runtime::RequestRender): a pending screen capture needs a drawn frame.
+    static void RequestFrame();
 };
 
 }  // namespace Engine

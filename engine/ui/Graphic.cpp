@@ -112,17 +112,22 @@ void Image::OnDraw(UiDrawContext& ctx) {
     Color col = DrawColor();
     if (col.a <= 0 && outlineColor.a <= 0) return;
     Rect r = p.screen;
-    if (!sprite.empty() && type != Type::Filled) {
-        Gfx::Texture tex = ctx.gfx.Textures().Get(AssetDatabase::FullPath(sprite));
-        if (tex.Width() > 0 && tex.Height() > 0) {
+    Sprite* runtime = overrideSprite.get();
+    Texture2D* runtimeTexture = runtime ? runtime->texture() : nullptr;
+    if ((runtimeTexture || !sprite.empty()) && type != Type::Filled) {
+        Gfx::Texture tex = runtimeTexture ? runtimeTexture->GpuTexture(ctx.gfx)
+                                          : ctx.gfx.Textures().Get(AssetDatabase::FullPath(sprite));
+        const Rect source = runtimeTexture ? runtime->TopDownRect() : Rect(0, 0, float(tex.Width()), float(tex.Height()));
+        if (source.width > 0 && source.height > 0 && tex) {
             Rect dest = r;
             if (preserveAspect) {
-                float k = std::min(r.width / tex.Width(), r.height / tex.Height());
-                dest = {r.center().x - tex.Width() * k / 2, r.center().y - tex.Height() * k / 2, tex.Width() * k,
-                        tex.Height() * k};
+                float k = std::min(r.width / source.width, r.height / source.height);
+                dest = {r.center().x - source.width * k / 2, r.center().y - source.height * k / 2, source.width * k,
+                        source.height * k};
             }
             Rect px = ctx.ToPixels(dest);
-            ctx.gfx.DrawTexture(tex, {px.x + px.width / 2, px.y + px.height / 2}, {px.width, px.height}, -p.angle, col);
+            ctx.gfx.DrawTexture(tex, {px.x + px.width / 2, px.y + px.height / 2}, {px.width, px.height}, -p.angle, col,
+                                runtimeTexture ? &source : nullptr);
             return;
         }
     }

@@ -3,6 +3,7 @@
 
 #include "engine/base/Math.h"
 #include "engine/gfx/Renderer.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/UIBehaviour.h"
 
 namespace Engine::UI {
@@ -35,8 +36,8 @@ public:
     void Serialize(Archive& ar) override;
 };
 
-// A picture (a PNG under the assets folder) or, without one, a drawn shape, optionally filled only
-// in part.
+// A picture (a PNG under the assets folder, or a run-time sprite) or, without one, a drawn shape,
+// optionally filled only in part.
 class Image : public Graphic {
     ENGINE_TYPE(Image, Graphic, "Engine.UI.Image")
 
@@ -46,6 +47,8 @@ public:
     enum class Shape { Rectangle = 0, RoundedRectangle = 1, Ellipse = 2 };
 
     std::string sprite;  // path under the assets folder; empty draws the shape in color
+    // Run time only: drawn in place of `sprite` while it (and its texture) lives.
+    Ref<Sprite> overrideSprite;
     Type type = Type::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
     // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial: 0 bottom, 1 right, 2 top, 3 left.

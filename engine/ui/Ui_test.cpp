@@ -12,6 +12,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Renderers.h"
+#include "engine/render/Texture2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -358,4 +359,31 @@ TEST_F(UiTest, CanvasesDrawOverTheCamerasPicture) {
     EXPECT_EQ(at(150, 50).r, 0);
     EXPECT_EQ(at(1334 - 75, 700).g, 255) << "the filled half";
     EXPECT_EQ(at(1334 - 25, 700).g, 0) << "the empty half";
+}
+
+TEST_F(UiTest, AnImageShowsARuntimeSpriteUntilItsTextureGoes) {
+    Gfx::Display display;
+    Gfx::DisplaySettings ds;
+    ds.headless = true;
+    ds.renderWidth = Screen::width();
+    ds.renderHeight = Screen::height();
+    ASSERT_TRUE(display.Open(ds)) << display.Error();
+    // 2 x 1 pixels: left blue, right green; only the right one is the sprite.
+    Texture2D* texture = Texture2D::Create(2, 1);
+    texture->filterMode = FilterMode::Point;
+    texture->SetPixel32(0, 0, {0, 0, 255, 255});
+    texture->SetPixel32(1, 0, {0, 255, 0, 255});
+    GameObject* canvas = MakeCanvas();
+    auto* image = MakeElement<Image>("Picture", canvas, {0, 0}, {0, 0}, {0, 0}, {100, 100}, {0, 0});
+    image->sprite = "no/such/file.png";
+    image->overrideSprite = Sprite::Create(texture, Rect(1, 0, 1, 1));
+    auto centre = [&] {
+        RenderSystem::RenderFrame(display.GetRenderer(), display.RenderWidth(), display.RenderHeight());
+        auto shot = Gfx::Screenshot::Capture(display);
+        return Gfx::Screenshot::PixelAt(shot.get(), 50, display.RenderHeight() - 50);
+    };
+    EXPECT_EQ(centre(), (Gfx::Color32{0, 255, 0, 255}));
+    Object::DestroyImmediate(texture);
+    image->sprite.clear();
+    EXPECT_EQ(centre(), (Gfx::Color32{255, 255, 255, 255})) << "back to the plain shape in its colour";
 }

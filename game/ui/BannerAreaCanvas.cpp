@@ -14,6 +14,19 @@ ENGINE_REGISTER_TYPE(BannerAreaCanvas)
 
 void BannerAreaCanvas::Awake() { Apply(); }
 
+void BannerAreaCanvas::Start() { FitBacking(); }
+
+void BannerAreaCanvas::FitBacking() {
+    auto* backing = bannerBackingTr.get();
+    auto* canvas = GetComponent<Engine::UI::Canvas>();
+    if (!backing || !canvas) return;
+    Engine::UI::Canvas::ForceUpdateCanvases();
+    const float scale = canvas->scaleFactor();
+    if (!(scale > 0)) return;
+    backing->sizeDelta = {backing->sizeDelta.x, ReservedTop() / scale};
+    backing->ApplyLayout();
+}
+
 int BannerAreaCanvas::StripHeight() const {
     int height = normalHeight;
     const Engine::RuntimePlatform p = Engine::Application::platform();
@@ -53,6 +66,7 @@ void BannerAreaCanvas::Serialize(Engine::Archive& ar) {
     ar.Field("ScreenWidth", ScreenWidth);
     ar.Field("bannerAreaImageTr", bannerAreaImageTr);
     ar.Field("normalHeight", normalHeight);
+    ar.Field("bannerBackingTr", bannerBackingTr);
 }
 
 }  // namespace Plume

@@ -13,6 +13,9 @@ public:
     int ScreenWidth = 750;
     Engine::Ref<Engine::UI::RectTransform> bannerAreaImageTr;
     int normalHeight = 160;
+    // A band from the screen's bottom up to ReservedTop, so the strip and a banner that reaches
+    // above it read as one ground under the stage (sized when the component starts).
+    Engine::Ref<Engine::UI::RectTransform> bannerBackingTr;
 
     // The strip's height in canvas units on the running device.
     int StripHeight() const;
@@ -20,7 +23,9 @@ public:
     // own top where that is higher (the strip adds the inset in pixels to canvas units).
     float ReservedTop() const;
     void Apply();
+    void FitBacking();
     void Awake() override;
+    void Start() override;
     void Serialize(Engine::Archive& ar) override;
 };
 

@@ -12,10 +12,15 @@
 #include "engine/ui/RectTransform.h"
 #include "game/ui/WorldFraming.h"
 #include "engine/core/RxBinding.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/Serialize.h"
 #include "engine/rx/FrameStreams.h"
 #include "engine/ui/UiStreams.h"
 #include "game/core/GameManager.h"
+#include "game/core/SceneLoader.h"
+#include "game/ui/BasePopup.h"
+#include "game/ui/BuildVersionText.h"
+#include "game/ui/LoadingView.h"
 #include "game/core/MainGameModel.h"
 #include "engine/platform/Input.h"
 
@@ -40,10 +45,11 @@ void MainGameUiScene::Initialize(Engine::Camera* camera) {
 
 void MainGameUiScene::OnState(GameState state) {
     compositeDisposable->Clear();
+    lastState = state;
+    layoutPending = true;
     Engine::Log::Info(ToString(state));
     switch (state) {
     case GameState::Title:
-        layoutPending = true;
         if (auto* b = retryButton.get()) b->SetActive(false);
         if (auto* t = titleUI.get()) t->SetActive(true);
         break;
@@ -52,7 +58,6 @@ void MainGameUiScene::OnState(GameState state) {
         if (auto* t = tutorialUI.get()) t->SetActive(true);
         break;
     case GameState::Draw:
-        layoutPending = true;
         // Title and Draw can land in one frame (the title skipped): the title must not stay up.
         if (auto* t = titleUI.get()) t->SetActive(false);
         if (auto* b = retryButton.get()) b->SetActive(true);
@@ -172,6 +177,42 @@ void MainGameUiScene::FrameWorldCamera() {
     WorldFraming::Apply(*cam, UsableRect(bannerAreaCanvas.get()), PlayAreaRect(playAreaCenter, playAreaSize));
 }
 
+namespace {
+std::function<MainGameUiScene::AdRects()>& AdRectSource() {
+    static std::function<MainGameUiScene::AdRects()> source;
+    return source;
+}
+
+MainGameUiScene::AdRects CurrentAdRects() { return AdRectSource() ? AdRectSource()() : MainGameUiScene::AdRects{}; }
+
+bool Shows(const Engine::GameObject* go) { return go && go->activeInHierarchy(); }
+template <typename C>
+bool Shows(const C* c) {
+    return c && c->gameObject()->activeInHierarchy();
+}
+
+// What the player sees of an object: the union of its drawn pieces (shapes and text) on screen.
+Engine::Rect Drawn(const Engine::GameObject* go) {
+    Engine::Rect r;
+    if (!Shows(go)) return r;
+    std::vector<Engine::UI::Graphic*> pieces = go->GetComponentsInChildren<Engine::UI::Graphic>();
+    for (Engine::UI::Graphic* g : pieces) {
+        if (!g->isActiveAndEnabled() || g->DrawColor().a <= 0) continue;
+        Engine::Rect b = Bounds(g);
+        if (b.width > 0.01f && b.height > 0.01f) r = Union(r, b);
+    }
+    return r;
+}
+
+template <typename C>
+Engine::GameObject* Child(const C* c, std::string_view path) {
+    Engine::Transform* t = c ? c->transform()->Find(path) : nullptr;
+    return t ? t->gameObject() : nullptr;
+}
+}  // namespace
+
+void MainGameUiScene::SetAdRectSource(std::function<AdRects()> source) { AdRectSource() = std::move(source); }
+
 MainGameUiScene::Layout MainGameUiScene::CurrentLayout() const {
     Engine::UI::Canvas::ForceUpdateCanvases();
     Layout l;
@@ -189,23 +230,82 @@ MainGameUiScene::Layout MainGameUiScene::CurrentLayout() const {
         Engine::Rect crane = craneObj ? WorldFraming::WorldBounds(craneObj, "Rope") : Engine::Rect{};
         if (crane.width > 0) l.crane = WorldFraming::ToScreen(*cam, crane);
     }
-    if (auto* t = titleUI.get(); t && t->gameObject()->activeInHierarchy()) {
+    if (auto* t = titleUI.get(); Shows(t)) {
         for (auto* g : t->gameObject()->GetComponentsInChildren<Engine::UI::Text>()) l.title = Union(l.title, Bounds(g));
+        l.titleCard = Drawn(Child(t, "Card"));
+    }
+    if (auto* t = tutorialUI.get(); Shows(t)) {
+        l.tutorialText = Drawn(Child(t, "Message"));
+        l.tutorialHand = Drawn(Child(t, "Hand"));
     }
     l.levelLabel = Bounds(stageLevelText.get());
     if (auto* b = retryButton.get(); b && b->button) l.retryButton = Bounds(b->button.get()->targetGraphic.get());
+    if (auto* overlay = gameOverImage.get(); Shows(overlay)) l.gameOverOverlay = Bounds(overlay);
+    if (auto* panel = gameClearUI.get(); Shows(panel)) {
+        if (auto* tint = panel->GetComponent<Engine::UI::Image>()) l.clearOverlay = Bounds(tint);
+        l.clearPanel = Drawn(Child(panel, "Content/Banner"));
+        if (auto* next = panel->nextButton.get(); Shows(next)) l.nextButton = Bounds(next->targetGraphic.get());
+    }
+    if (auto* version = Engine::SceneManager::FindObjectOfType<BuildVersionText>(); Shows(version))
+        l.versionLabel = Bounds(version->GetComponent<Engine::UI::Text>());
+    if (auto* loader = SceneLoader::Instance(); loader && Shows(loader->loadingView.get()))
+        l.loadingView = Drawn(Child(loader->loadingView.get(), "Cover"));
+    for (BasePopup* popup : Engine::SceneManager::FindObjectsOfType<BasePopup>())
+        if (Shows(popup)) l.popups.push_back(Drawn(Child(popup, "Card")));
+    const AdRects ads = CurrentAdRects();
+    l.banner = ads.banner;
+    l.adOverlay = ads.overlay;
     return l;
 }
 
+std::vector<bool> MainGameUiScene::Shown() const {
+    std::vector<bool> shown;
+    auto* panel = gameClearUI.get();
+    shown.push_back(Shows(panel));
+    shown.push_back(panel && Shows(panel->nextButton.get()));
+    shown.push_back(Shows(gameOverImage.get()));
+    auto* loader = SceneLoader::Instance();
+    shown.push_back(loader && Shows(loader->loadingView.get()));
+    for (BasePopup* popup : Engine::SceneManager::FindObjectsOfType<BasePopup>()) shown.push_back(Shows(popup));
+    const AdRects ads = CurrentAdRects();
+    shown.push_back(ads.banner.width > 0);
+    shown.push_back(ads.overlay.width > 0);
+    return shown;
+}
+
 void MainGameUiScene::LateUpdate() {
-    if (!layoutPending) return;
+    if (!following) return;
+    std::vector<bool> shown = Shown();
+    if (!layoutPending && shown == lastShown) return;
     layoutPending = false;
-    Layout l = CurrentLayout();
-    Engine::Trace::Emit("uiLayout", {{"screen", ToJson(l.screen)},       {"safeArea", ToJson(l.safeArea)},
-                                     {"usable", ToJson(l.usable)},       {"bannerStrip", ToJson(l.bannerStrip)},
-                                     {"playArea", ToJson(l.playArea)},   {"stage", ToJson(l.stage)},
-                                     {"crane", ToJson(l.crane)},         {"title", ToJson(l.title)},
-                                     {"levelLabel", ToJson(l.levelLabel)}, {"retryButton", ToJson(l.retryButton)}});
+    lastShown = std::move(shown);
+    const Layout l = CurrentLayout();
+    nlohmann::json popups = nlohmann::json::array();
+    for (const Engine::Rect& r : l.popups) popups.push_back(ToJson(r));
+    Engine::Trace::Emit("uiLayout", {{"state", ToString(lastState)},
+                                     {"screen", ToJson(l.screen)},
+                                     {"safeArea", ToJson(l.safeArea)},
+                                     {"usable", ToJson(l.usable)},
+                                     {"bannerStrip", ToJson(l.bannerStrip)},
+                                     {"playArea", ToJson(l.playArea)},
+                                     {"stage", ToJson(l.stage)},
+                                     {"crane", ToJson(l.crane)},
+                                     {"title", ToJson(l.title)},
+                                     {"titleCard", ToJson(l.titleCard)},
+                                     {"tutorialText", ToJson(l.tutorialText)},
+                                     {"tutorialHand", ToJson(l.tutorialHand)},
+                                     {"levelLabel", ToJson(l.levelLabel)},
+                                     {"retryButton", ToJson(l.retryButton)},
+                                     {"gameOverOverlay", ToJson(l.gameOverOverlay)},
+                                     {"missCue", ToJson(l.missCue)},
+                                     {"clearOverlay", ToJson(l.clearOverlay)},
+                                     {"clearPanel", ToJson(l.clearPanel)},
+                                     {"nextButton", ToJson(l.nextButton)},
+                                     {"versionLabel", ToJson(l.versionLabel)},
+                                     {"banner", ToJson(l.banner)},
+                                     {"loadingView", ToJson(l.loadingView)},
+                                     {"adOverlay", ToJson(l.adOverlay)},
+                                     {"popups", popups}});
 }
 
 void MainGameUiScene::OnDestroy() {

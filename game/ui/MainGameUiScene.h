@@ -1,6 +1,8 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/Math.h"
 #include "engine/core/GameObject.h"
@@ -42,11 +44,23 @@ public:
     Engine::Vector2 RetryButtonScreenCenter() const;
 
     // Where things sit on screen (pixels, origin bottom-left), for the layout checks: also traced
-    // as uiLayout once the stage stands.
+    // as uiLayout at every state and whenever a piece of the interface appears or goes. Hidden
+    // pieces read as empty rectangles.
     struct Layout {
-        Engine::Rect screen, safeArea, usable, bannerStrip, playArea, stage, crane, title, levelLabel, retryButton;
+        Engine::Rect screen, safeArea, usable, bannerStrip, playArea, stage, crane;
+        // The interface: text and buttons (all inside the safe area) ...
+        Engine::Rect title, titleCard, tutorialText, levelLabel, retryButton, clearPanel, nextButton, missCue,
+            versionLabel;
+        std::vector<Engine::Rect> popups;  // each open pop-up's card
+        // ... the tutorial's hand (over the crane), the banner ad, and the full-screen layers.
+        Engine::Rect tutorialHand, banner, gameOverOverlay, clearOverlay, loadingView, adOverlay;
     };
     Layout CurrentLayout() const;
+    // What the ad layer shows (empty rectangles for what it does not); set by the monetization room.
+    struct AdRects {
+        Engine::Rect banner, overlay;
+    };
+    static void SetAdRectSource(std::function<AdRects()> source);
 
     void LateUpdate() override;
     void OnDestroy() override;
@@ -68,7 +82,11 @@ public:
 private:
     void OnState(GameState state);
     void FrameWorldCamera();
+    // What is shown, in brief: a change of it traces the layout again.
+    std::vector<bool> Shown() const;
     bool layoutPending = false;
+    std::vector<bool> lastShown;
+    GameState lastState = GameState::Title;
     Engine::Ref<Engine::Camera> mainCamera;
     // The running overlay count-up; emptied at every state change.
     std::shared_ptr<Engine::Rx::CompositeDisposable> compositeDisposable =

@@ -198,7 +198,7 @@ TEST_P(MainGameUiProfileTest, TheWorldAndTheLabelsSitInsideTheSafeAreaAboveTheBa
 INSTANTIATE_TEST_SUITE_P(Profiles, MainGameUiProfileTest,
                          ::testing::Values("desktop", "phone", "phone-notch", "tablet", "wide"));
 
-TEST(WorldFramingMaths, ThePlayAreaFillsTheUsableRectangleCentred) {
+TEST(WorldFramingMaths, ThePlayAreaFillsTheUsableRectangleStandingOnItsBottom) {
     struct Case {
         Engine::Rect usable;
         float w, h;
@@ -209,7 +209,8 @@ TEST(WorldFramingMaths, ThePlayAreaFillsTheUsableRectangleCentred) {
     const Case cases[] = {
         {{0, 0, 1200, 720}, 1200, 720, 6, {0, 1}},           // exact fit
         {{0, 120, 1200, 600}, 1200, 720, 7.2f, {0, -0.2f}},  // height-bound: the picture moves up over the strip
-        {{100, 0, 1000, 720}, 1200, 720, 7.2f, {0, 1}},      // width-bound, centred insets
+        {{100, 0, 1000, 720}, 1200, 720, 7.2f, {0, 2.2f}},   // width-bound: centred across, on the bottom
+        {{0, 0, 1200, 900}, 1200, 900, 7.5f, {0, 2.5f}},     // a taller screen: the room goes to the sky
         {{0, 0, 0, 720}, 1200, 720, 5, {0, 1}},              // degenerate usable rectangle: left alone
     };
     for (const Case& c : cases) {

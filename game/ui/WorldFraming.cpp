@@ -17,9 +17,11 @@ WorldFraming::Result WorldFraming::Frame(const Engine::Rect& usable, const Engin
         return r;
     const float ppu = std::min(usable.width / playArea.width, usable.height / playArea.height);
     r.orthographicSize = screenHeight / (2 * ppu);
-    // The play area's centre lands on the usable rectangle's centre.
-    const Engine::Vector2 offset{(usable.center().x - screenWidth / 2) / ppu, (usable.center().y - screenHeight / 2) / ppu};
-    r.cameraPosition = {playArea.center().x - offset.x, playArea.center().y - offset.y};
+    // Centred across; standing on the usable rectangle's bottom, so the pits sit on the banner's
+    // ground and the room a taller screen leaves goes to the sky.
+    const float x = (usable.center().x - screenWidth / 2) / ppu;
+    const float y = (usable.y + playArea.height * ppu / 2 - screenHeight / 2) / ppu;
+    r.cameraPosition = {playArea.center().x - x, playArea.center().y - y};
     return r;
 }
 

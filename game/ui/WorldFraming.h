@@ -8,8 +8,8 @@
 namespace Plume {
 
 // Frames the world camera so that the play area (a world rectangle the stages are designed in)
-// fits, as large as it can, inside the usable part of the screen: the safe area above the banner
-// strip, centred there. See docs/UI.md.
+// fits, as large as it can, inside the usable part of the screen (the safe area above the banner
+// strip), centred across and standing on its bottom. See docs/UI.md.
 struct WorldFraming {
     struct Result {
         float orthographicSize;

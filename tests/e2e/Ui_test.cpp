@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -33,16 +34,16 @@ struct Profile {
 
 // Pixels, origin bottom-left. The scaling rounds, so rectangles match within a few pixels.
 const Profile kProfiles[] = {
-    {"desktop", 1334, 750, {0, 0, 1334, 750}, {0, 0, 1334, 90}, {134.7, 90, 1064.6, 660}, {317, 244.7, 700, 330.3},
+    {"desktop", 1334, 750, {0, 0, 1334, 750}, {0, 0, 1334, 90}, {134.7, 90, 1064.6, 660}, {317, 226.3, 700, 328.7},
      {32, 642, 420, 80}},
     {"phone", 1920, 1080, {0, 0, 1920, 1080}, {0, 0, 1920, 129.5}, {193.5, 129.5, 1533, 950.5},
-     {456, 352.4, 1008, 475.6}, {46.1, 924.5, 604.8, 115.2}},
+     {456, 325.9, 1008, 473.3}, {46.1, 924.5, 604.8, 115.2}},
     {"phone-notch", 1920, 887, {106.9, 47.8, 1706.2, 839.2}, {0, 0, 1920, 137.6}, {369, 154.1, 1182, 732.9},
-     {568.4, 321.6, 783.3, 369.6}, {139.8, 766.1, 470, 89.5}},
-    {"tablet", 1920, 1440, {0, 0, 1920, 1440}, {0, 0, 1920, 172.7}, {0, 211.2, 1920, 1190.4},
-     {288, 469.9, 1344, 634.1}, {61.4, 1232.6, 806.4, 153.6}},
+     {568.4, 301, 783.3, 367.8}, {139.8, 766.1, 470, 89.5}},
+    {"tablet", 1920, 1440, {0, 0, 1920, 1440}, {0, 0, 1920, 172.7}, {0, 172.7, 1920, 1190.4},
+     {288, 434.6, 1344, 631}, {61.4, 1232.6, 806.4, 153.6}},
     {"wide", 1920, 863, {0, 0, 1920, 863}, {0, 0, 1920, 103.5}, {347.5, 103.5, 1225, 759.5},
-     {557.3, 281.6, 805.5, 380}, {62.5, 738.7, 483.3, 92.1}},
+     {557.3, 260.4, 805.5, 378.2}, {62.5, 738.7, 483.3, 92.1}},
 };
 
 constexpr double Tolerance = 3;
@@ -102,6 +103,60 @@ TEST_P(UiLayoutTest, TheFirstStageFitsTheSafeAreaAboveTheBanner) {
     ExpectPlayable(ToBox(layout["crane"]), safe, strip, "crane");
     ExpectPlayable(ToBox(layout["title"]), safe, strip, "title");
     ExpectPlayable(ToBox(layout["levelLabel"]), safe, strip, "level label");
+}
+
+// Every layout of four autoplayed attempts (title, tutorial, drawing, crane, clear, the interstitial,
+// the loading view between them): everything on screen, text and buttons inside the safe area, the
+// full-screen layers covering the screen.
+TEST_P(UiLayoutTest, EveryLayoutKeepsTheInterfaceOnScreenAndItsTextInTheSafeArea) {
+    const Profile& p = GetParam();
+    const auto run = PlumeE2e::RunPlume("--headless --autoplay --stages 4 --frames 6000 --device " + std::string(p.name) +
+                                        " --data-dir " + (dir / "data").string() + " --trace -");
+    ASSERT_EQ(run.code, 0);
+    const char* texts[] = {"title", "titleCard", "tutorialText", "levelLabel", "retryButton",
+                           "clearPanel", "nextButton", "missCue", "versionLabel"};
+    const char* layers[] = {"gameOverOverlay", "clearOverlay", "loadingView", "adOverlay"};
+    const char* others[] = {"tutorialHand", "banner", "playArea", "stage", "crane"};
+    std::set<std::string> seen;
+    int layouts = 0;
+    auto shown = [](const Box& b) { return b.w > 0 && b.h > 0; };
+    for (const json& e : run.events) {
+        if (e.value("event", "") != "uiLayout") continue;
+        ++layouts;
+        const std::string at = std::string(p.name) + " frame " + std::to_string(e.value("frame", 0)) + " " +
+                               e.value("state", "") + ": ";
+        const Box screen = ToBox(e["screen"]), safe = ToBox(e["safeArea"]);
+        auto inside = [&](const Box& b, const Box& area, const std::string& what) {
+            EXPECT_GE(b.x, area.x - 1) << at << what;
+            EXPECT_GE(b.y, area.y - 1) << at << what;
+            EXPECT_LE(b.x + b.w, area.x + area.w + 1) << at << what;
+            EXPECT_LE(b.y + b.h, area.y + area.h + 1) << at << what;
+        };
+        for (const char* k : texts) {
+            ASSERT_TRUE(e.contains(k)) << at << k;
+            const Box b = ToBox(e[k]);
+            if (!shown(b)) continue;
+            seen.insert(k);
+            inside(b, safe, k);
+        }
+        for (const json& popup : e.at("popups")) inside(ToBox(popup), safe, "popup");
+        for (const char* k : layers) {
+            const Box b = ToBox(e.at(k));
+            if (!shown(b)) continue;
+            seen.insert(k);
+            ExpectNear(b, screen, (at + k).c_str());
+        }
+        for (const char* k : others) {
+            const Box b = ToBox(e.at(k));
+            if (!shown(b)) continue;
+            seen.insert(k);
+            inside(b, screen, k);
+        }
+    }
+    EXPECT_GT(layouts, 10);
+    for (const char* k : {"title", "titleCard", "tutorialText", "tutorialHand", "levelLabel", "retryButton",
+                          "clearPanel", "nextButton", "clearOverlay", "loadingView", "adOverlay", "banner"})
+        EXPECT_TRUE(seen.count(k)) << p.name << ": " << k << " never laid out";
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, UiLayoutTest, ::testing::ValuesIn(kProfiles),

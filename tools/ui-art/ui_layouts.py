@@ -35,6 +35,7 @@ WHITE = [1, 1, 1, 1]
 ORANGE = [0.95, 0.55, 0.24, 1]
 GREEN = [0.27, 0.68, 0.45, 1]
 SHADOW = [0.29, 0.21, 0.17, 0.25]
+GROUND = [0.35, 0.27, 0.22, 1]
 
 def button(name, label, color, size, pos, amin, pivot, path):
     # A rounded button with a drop shadow and a centred label.
@@ -57,36 +58,44 @@ retry = obj("RetryButton", [rt((1,1),None,(1,1),(130,130),(-24,-20)), img(ORANGE
 level = obj("StageLevelText", [rt((0,1),None,(0,1),(420,80),(32,-28)), text("LEVEL 1", 52, INK, 3)], active=False)
 
 title = obj("TitleUI", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), {"type": "Plume.TitleUI"}],
-    [obj("Card", [rt((0.5,0.5),None,(0.5,0.5),(720,270),(0,85)), img([1,0.99,0.96,0.88], 1, 48, False, ([0.95,0.55,0.24,1], 6))],
+    [obj("Card", [rt((0.5,0.5),None,(0.5,0.5),(720,270),(0,65)), img([1,0.99,0.96,1], 1, 48, False, ([0.95,0.55,0.24,1], 6))],
         [obj("Logo", [rt((0.5,1),None,(0.5,1),(700,150),(0,-20)), text("Plume", 128, INK)]),
          obj("Tagline", [rt((0.5,0),None,(0.5,0),(700,50),(0,40)), text("Draw the claw, catch the prize", 32, INK)])]),
-     obj("TapToStart", [rt((0.5,0.5),None,(0.5,0.5),(600,60),(0,-100)), text("TAP TO START", 44, ORANGE),
+     obj("TapToStart", [rt((0.5,0.5),None,(0.5,0.5),(600,60),(0,-115)), text("TAP TO START", 44, ORANGE),
                         {"type": "Plume.FlashingText", "fields": {"scaleMax": 1.15, "time": 0.8}}])],
     active=False)
 
+TUT = ROOT + "/TutorialHolder/TutorialUI"
 tutorial = obj("TutorialUI", [rt((0.5,0.5),None,(0.5,0.5),(0,0),(0,0)),
         {"type": "Plume.TutorialUI", "fields": {
-            "rectTr": {"ref": ROOT + "/TutorialUI", "component": "Engine.UI.RectTransform"},
-            "animator": {"ref": ROOT + "/TutorialUI", "component": "Engine.Animator"},
-            "hideObjects": [{"ref": ROOT + "/TutorialUI/Message"}]}},
+            "rectTr": {"ref": TUT, "component": "Engine.UI.RectTransform"},
+            "animator": {"ref": TUT, "component": "Engine.Animator"},
+            "hideObjects": [{"ref": TUT + "/Message"}]}},
         {"type": "Engine.Animator", "fields": {"states": [{"name": "TutorialUI"}, {"name": "Drawing"}], "defaultState": "TutorialUI"}}],
     [obj("Hand", [rt((0.5,0.5),None,(0.34,0.98),(90,120),(-26,-454)),
                   {"type": "Plume.TutorialHand", "fields": {
-                      "animator": {"ref": ROOT + "/TutorialUI", "component": "Engine.Animator"},
+                      "animator": {"ref": TUT, "component": "Engine.Animator"},
                       "strokeOffset": [-70, -150], "period": 1.6}}],
          [obj("Finger", [rt((0.5,1),None,(0.5,1),(34,80),(-14,0)), img([1,0.86,0.72,1], 1, 17, False, ([0.29,0.21,0.17,1], 4))]),
           obj("Palm", [rt((0.5,0),None,(0.5,0),(84,70),(0,0)), img([1,0.86,0.72,1], 1, 26, False, ([0.29,0.21,0.17,1], 4))]),
           obj("Tip", [rt((0.5,1),None,(0.5,0.5),(22,22),(-14,-2)), img([0.95,0.55,0.24,0.85], 2, raycast=False)])]),
      obj("Message", [rt((0.5,0.5),None,(0.5,0.5),(800,60),(0,-720)), text("Draw each arm from its hinge", 40, INK)])],
     active=False)
+# The tutorial places itself by converting the crane's screen point into its own space and setting
+# that as its position: it must sit at its parent's origin, which a centred holder guarantees
+# whatever pivot the safe-area fit gives the root.
+tutorial = obj("TutorialHolder", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0))], [tutorial])
 
+# The clear screen's tint covers the whole screen; its panel and button keep to the safe area.
+CLEAR = "MainGameUiCanvas/GameClearUI"
 clear = obj("GameClearUI", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), img([1,0.97,0.9,0.55]),
-        {"type": "Plume.GameClearUI", "fields": {"nextButton": {"ref": ROOT + "/GameClearUI/NextButton", "component": "Engine.UI.Button"}}}],
-    [obj("Banner", [rt((0.5,0.5),None,(0.5,0.5),(760,190),(0,110)), img(ORANGE, 1, 40, False, ([1,1,1,1], 6))],
+        {"type": "Plume.GameClearUI", "fields": {"nextButton": {"ref": CLEAR + "/Content/NextButton", "component": "Engine.UI.Button"}}}],
+    [obj("Content", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), {"type": "Plume.SafeAreaRevision"}], [
+     obj("Banner", [rt((0.5,0.5),None,(0.5,0.5),(760,190),(0,110)), img(ORANGE, 1, 40, False, ([1,1,1,1], 6))],
          [obj("Label", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), text("STAGE CLEAR!", 86, WHITE)])]),
      obj("NextButton", [rt((0.5,0.5),None,(0.5,0.5),(340,110),(0,-110)), img(GREEN, 1, 55, outline=([1,1,1,1], 6)),
                         {"type": "Engine.UI.Button", "fields": {}}, SOUND],
-         [obj("Label", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), text("NEXT \u25b6", 50, WHITE)])], active=False)],
+         [obj("Label", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), text("NEXT \u25b6", 50, WHITE)])], active=False)])],
     active=False)
 
 progress = obj("ProgressUI", [rt((0.5,1),None,(0.5,1),(520,60),(0,-40)),
@@ -99,30 +108,33 @@ progress = obj("ProgressUI", [rt((0.5,1),None,(0.5,1),(520,60),(0,-40)),
      obj("Current", [rt((0,0.5),None,(0,0.5),(60,60),(0,0)), text("1", 36, INK)]),
      obj("Next", [rt((1,0.5),None,(1,0.5),(60,60),(0,0)), text("2", 36, INK)])], active=False)
 
-version = obj("BuildVersionText", [rt((1,0),None,(1,0),(400,30),(-12,8)), text("", 20, [0.29,0.21,0.17,0.7], 8),
+version = obj("BuildVersionText", [rt((1,0),None,(1,0),(400,30),(-12,8)), text("", 20, [0.96,0.93,0.87,0.8], 8),
                                    {"type": "Plume.BuildVersionText"}])
 
 root = obj("Root", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), {"type": "Plume.SafeAreaRevision"}],
-           [level, progress, title, tutorial, retry, clear, version])
+           [level, progress, title, tutorial, retry, version])
 
 overlay = obj("GameOverImage", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), img([0.16,0.12,0.1,0.35])], active=False)
 
 canvas = obj("MainGameUiCanvas", [{"type": "Engine.UI.Canvas", "fields": {"sortingOrder": 0}},
     {"type": "Engine.UI.CanvasScaler", "fields": {"uiScaleMode": 1, "referenceResolution": [1334, 750], "matchWidthOrHeight": 1}}],
-    [overlay, root])
+    [overlay, root, clear])
 
 banner = obj("BannerCanvas", [{"type": "Engine.UI.Canvas", "fields": {"sortingOrder": 10}},
     {"type": "Engine.UI.CanvasScaler", "fields": {"uiScaleMode": 1, "referenceResolution": [750, 1334], "matchWidthOrHeight": 1}},
-    {"type": "Plume.BannerAreaCanvas", "fields": {"bannerAreaImageTr": {"ref": "BannerCanvas/BannerArea", "component": "Engine.UI.RectTransform"}}}],
-    [obj("BannerArea", [rt((0,0),(1,0),(0.5,0),(0,160),(0,0)), img([0.29,0.21,0.17,0.9])])])
+    {"type": "Plume.BannerAreaCanvas", "fields": {
+        "bannerAreaImageTr": {"ref": "BannerCanvas/BannerArea", "component": "Engine.UI.RectTransform"},
+        "bannerBackingTr": {"ref": "BannerCanvas/Backing", "component": "Engine.UI.RectTransform"}}}],
+    [obj("Backing", [rt((0,0),(1,0),(0.5,0),(0,160),(0,0)), img(GROUND, raycast=False)]),
+     obj("BannerArea", [rt((0,0),(1,0),(0.5,0),(0,160),(0,0)), img(GROUND)])])
 
 scene = {"objects": [
     canvas, banner,
     {"name": "MainGameUiScene", "components": [{"type": "Plume.MainGameUiScene", "fields": {
-        "gameClearUI": {"ref": ROOT + "/GameClearUI", "component": "Plume.GameClearUI"},
+        "gameClearUI": {"ref": CLEAR, "component": "Plume.GameClearUI"},
         "retryButton": {"ref": ROOT + "/RetryButton", "component": "Plume.GenericButton"},
         "titleUI": {"ref": ROOT + "/TitleUI", "component": "Plume.TitleUI"},
-        "tutorialUI": {"ref": ROOT + "/TutorialUI", "component": "Plume.TutorialUI"},
+        "tutorialUI": {"ref": TUT, "component": "Plume.TutorialUI"},
         "gameOverImage": {"ref": "MainGameUiCanvas/GameOverImage", "component": "Engine.UI.Image"},
         "stageLevelText": {"ref": ROOT + "/StageLevelText", "component": "Engine.UI.Text"},
         "bannerAreaCanvas": {"ref": "BannerCanvas", "component": "Plume.BannerAreaCanvas"}}}]}

@@ -54,7 +54,7 @@ void HouseAdView::Draw(const HouseAdMediation& ads) {
     }
     if (overlay == Overlay::None) return;
 
-    const ImU32 back = overlay == Overlay::Landing ? IM_COL32(236, 240, 244, 255) : IM_COL32(24, 28, 48, 250);
+    const ImU32 back = overlay == Overlay::Landing ? IM_COL32(236, 240, 244, 255) : IM_COL32(24, 28, 48, 255);
     FillRect(dl, {0, 0, w, h}, back);
     const ImU32 ink = overlay == Overlay::Landing ? IM_COL32(30, 30, 40, 255) : IM_COL32(255, 255, 255, 255);
     const char* title = overlay == Overlay::Interstitial ? "PLUME  Deluxe"

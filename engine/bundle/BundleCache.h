@@ -1,0 +1,93 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "engine/base/Hash128.h"
+#include "engine/platform/FileSystem.h"
+
+namespace Engine {
+
+// The bundle download cache: whole bundle files keyed by URL and 128-bit version (the XXH3-128 of
+// the file), under a root folder (default: the application's cache folder, "bundles"). Layout in
+// docs/BUNDLES.md: <root>/<Hash128(url)>/<version>, so every name on disk comes from a hash and no
+// URL can reach outside the root.
+//
+// Rules: an entry is whole or absent (written as a ".part" file, checked against the expected size
+// and the version, fsynced, then renamed into place); a file whose hash is not its version is never
+// stored and never served (reads check it and drop a damaged entry). Every effect goes through
+// FileSystem::Current(). Main thread only (the root is shared state).
+class BundleCache {
+public:
+    static std::string Root();
+    // Empty: back to the default.
+    static void SetRoot(std::string folder);
+
+    static std::string EntryPath(std::string_view url, Hash128 version);
+    static bool IsVersionCached(std::string_view url, Hash128 version);
+    // The entry's bytes, checked against its version. False when absent or unreadable; a damaged
+    // entry is removed (so the next request fetches again) and reported as io_error.
+    static bool Read(std::string_view url, Hash128 version, std::string& bytes, std::error_code& error);
+    // Every version cached for the URL, in no set order.
+    static std::vector<Hash128> CachedVersions(std::string_view url);
+    // The bytes the cache holds (entries only).
+    static uint64_t SizeOnDisk();
+
+    static bool Remove(std::string_view url, Hash128 version);
+    // Removes every version of the URL but `keep`.
+    static int ClearOtherCachedVersions(std::string_view url, Hash128 keep);
+    // Removes every entry not in `keep` (URL and version); returns how many went.
+    static int ClearExcept(const std::vector<std::pair<std::string, Hash128>>& keep);
+    // Removes everything under the root that the cache made. False when something could not be removed.
+    static bool ClearCache();
+
+    // The folder name of a URL's entries.
+    static std::string UrlFolder(std::string_view url) { return Hash128::Compute(url).ToString(); }
+};
+
+// One download on its way into the cache. Bytes go to a unique ".part" file beside the entry and
+// into a running hash; Commit checks size and hash, fsyncs, renames and fsyncs the folder. A writer
+// destroyed without a successful Commit removes its ".part": nothing half written stays.
+class BundleCacheWriter {
+public:
+    // Why a Commit failed: the bytes were wrong, or the disk refused them.
+    enum class Failure { None, WrongSize, WrongHash, Disk };
+
+    // Null with `error` when the folder or the ".part" file cannot be made. `expectedSize` -1:
+    // not known. Stale ".part" files of dead processes for this entry are removed first.
+    static std::unique_ptr<BundleCacheWriter> Begin(std::string_view url, Hash128 version, int64_t expectedSize,
+                                                    std::error_code& error);
+    ~BundleCacheWriter();
+    BundleCacheWriter(const BundleCacheWriter&) = delete;
+    BundleCacheWriter& operator=(const BundleCacheWriter&) = delete;
+
+    // False (and the writer is spent) when the disk refuses or the bytes pass the expected size.
+    bool Append(std::string_view bytes);
+    // True once the entry is in place. On false, Failure() and Error() say why; nothing is stored.
+    bool Commit();
+
+    int64_t BytesWritten() const { return written; }
+    Hash128 HashSoFar() const { return hasher.Finish(); }
+    enum Failure FailureKind() const { return failure; }
+    const std::string& Error() const { return error; }
+
+private:
+    BundleCacheWriter() = default;
+    void Fail(enum Failure kind, std::string why);
+
+    std::string folder, partPath, entryPath;
+    Hash128 version;
+    int64_t expected = -1;
+    int64_t written = 0;
+    Hash128Builder hasher;
+    std::unique_ptr<WritableFile> file;
+    bool committed = false;
+    enum Failure failure = Failure::None;
+    std::string error;
+};
+
+}  // namespace Engine

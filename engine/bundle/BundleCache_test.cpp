@@ -1,0 +1,247 @@
+#include "engine/bundle/BundleCache.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "engine/bundle/AssetBundle.h"
+#include "engine/bundle/BundleDownload.h"
+#include "engine/bundle/TextAsset.h"
+#include "engine/web/WebRequest.h"
+#include "tests/support/EngineHarness.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/LoopbackServer.h"
+
+using namespace Engine;
+using Testing::FaultyFileSystem;
+using Testing::FileOp;
+using Testing::LoopbackFault;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string MakeBundle(const std::string& name, size_t payload = 20000) {
+    BundleWriter w(name);
+    std::string error;
+    // Incompressible, so the file is as long as the payload and faults can cut inside it.
+    std::mt19937 rng(7);
+    std::string data;
+    for (size_t i = 0; i < payload; ++i) data += char(rng());
+    EXPECT_TRUE(w.Add(AssetKind::Text, "data.txt", data, error));
+    return w.Finish();
+}
+
+// Every file under the cache root, relative to it.
+std::vector<std::string> CacheFiles() {
+    std::vector<std::string> out;
+    std::error_code ec;
+    if (!fs::exists(BundleCache::Root())) return out;
+    for (auto& e : fs::recursive_directory_iterator(BundleCache::Root(), ec))
+        if (e.is_regular_file()) out.push_back(fs::relative(e.path(), BundleCache::Root()).string());
+    return out;
+}
+
+class BundleCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BundleCache::SetRoot(h.TempDir() + "/cache");
+        bundle = MakeBundle("stage");
+        version = Hash128::Compute(bundle);
+        server.Serve("/b/stage.bundle", bundle);
+        ASSERT_TRUE(server.Start());
+        url = server.BaseUrl() + "/b/stage.bundle";
+    }
+    void TearDown() override { BundleCache::SetRoot(""); }
+
+    std::unique_ptr<BundleDownload> Fetch(BundleDownload::Options o) {
+        auto d = BundleDownload::Get(url, o);
+        for (int i = 0; i < 2000 && !d->IsDone(); ++i) {
+            Web::WebRequest::WaitForActivity(20);
+            h.Step();
+        }
+        EXPECT_TRUE(d->IsDone());
+        return d;
+    }
+    BundleDownload::Options Checked() const {
+        BundleDownload::Options o;
+        o.version = version;
+        o.expectedSize = int64_t(bundle.size());
+        return o;
+    }
+    void ExpectLoaded(BundleDownload& d) {
+        AssetBundle* b = d.GetAssetBundle();
+        ASSERT_TRUE(b) << d.Error();
+        EXPECT_EQ(b->LoadAsset<TextAsset>("data")->text().size(), 20000u);
+        b->Unload(true);
+    }
+
+    Testing::EngineHarness h;
+    Testing::LoopbackServer server;
+    std::string bundle, url;
+    Hash128 version;
+};
+
+}  // namespace
+
+TEST_F(BundleCacheTest, ADownloadIsStoredUnderHashNamesAndServedFromTheCacheNextTime) {
+    auto first = Fetch(Checked());
+    EXPECT_FALSE(first->FromCache());
+    EXPECT_EQ(first->DownloadProgress(), 1.0f);
+    ExpectLoaded(*first);
+    EXPECT_TRUE(BundleCache::IsVersionCached(url, version));
+    EXPECT_EQ(CacheFiles(), std::vector<std::string>{BundleCache::UrlFolder(url) + "/" + version.ToString()});
+    EXPECT_EQ(BundleCache::SizeOnDisk(), bundle.size());
+
+    auto second = BundleDownload::Get(url, Checked());
+    EXPECT_FALSE(second->IsDone()) << "a cache hit completes at the pump, not inside Get";
+    h.Step();
+    ASSERT_TRUE(second->IsDone());
+    EXPECT_TRUE(second->FromCache());
+    ExpectLoaded(*second);
+    EXPECT_EQ(server.RequestCount(), 1);
+}
+
+TEST_F(BundleCacheTest, BadAnswersAreNeverStoredAndTheNextRunFetchesAgain) {
+    struct Case {
+        const char* what;
+        LoopbackFault fault;
+        bool network, http, content;
+    };
+    LoopbackFault cut;
+    cut.cutAfterBytes = 5000;
+    LoopbackFault corrupt;
+    corrupt.corrupt = true;
+    LoopbackFault longer;
+    longer.replaceBody = true;
+    longer.body = bundle + "tail";
+    LoopbackFault shorter;
+    shorter.replaceBody = true;
+    shorter.body = bundle.substr(0, bundle.size() - 1);
+    LoopbackFault error500;
+    error500.status = 500;
+    error500.replaceBody = true;
+    error500.body = "<html><body>Internal Server Error</body></html>";
+    const Case cases[] = {
+        {"cut connection", cut, true, false, false},
+        {"same-length corrupted file", corrupt, false, false, true},
+        {"longer file", longer, false, false, true},
+        {"shorter file", shorter, false, false, true},
+        {"500 with an HTML body", error500, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackFault fault = c.fault;
+        fault.count = 1;
+        server.SetFault("/b/stage.bundle", fault);
+        const int before = server.RequestCount();
+        auto bad = Fetch(Checked());
+        EXPECT_EQ(bad->IsNetworkError(), c.network) << bad->Error();
+        EXPECT_EQ(bad->IsHttpError(), c.http) << bad->Error();
+        EXPECT_EQ(bad->IsContentError(), c.content) << bad->Error();
+        EXPECT_FALSE(bad->GetAssetBundle());
+        EXPECT_FALSE(BundleCache::IsVersionCached(url, version));
+        EXPECT_TRUE(CacheFiles().empty()) << "no entry and no .part";
+
+        auto good = Fetch(Checked());
+        EXPECT_FALSE(good->FromCache());
+        ExpectLoaded(*good);
+        EXPECT_EQ(server.RequestCount(), before + 2);
+        EXPECT_TRUE(BundleCache::ClearCache());
+    }
+}
+
+TEST_F(BundleCacheTest, ADamagedEntryIsDroppedAndFetchedAgain) {
+    ExpectLoaded(*Fetch(Checked()));
+    const std::string path = BundleCache::EntryPath(url, version);
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(100);
+        f.put('\0');
+    }
+    auto again = Fetch(Checked());
+    EXPECT_FALSE(again->FromCache());
+    ExpectLoaded(*again);
+    EXPECT_EQ(server.RequestCount(), 2);
+    std::string bytes;
+    std::error_code ec;
+    EXPECT_TRUE(BundleCache::Read(url, version, bytes, ec)) << "stored whole again";
+}
+
+TEST_F(BundleCacheTest, DiskFailuresLeaveNoEntryButTheBundleStillLoads) {
+    struct Case {
+        const char* what;
+        FileOp op;
+        std::errc error;
+    };
+    const Case cases[] = {
+        {"disk full", FileOp::Append, std::errc::no_space_on_device},
+        {"fsync", FileOp::Sync, std::errc::io_error},
+        {"rename", FileOp::Rename, std::errc::io_error},
+        {"no folder", FileOp::CreateFolders, std::errc::permission_denied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultyFileSystem faulty;
+        faulty.Fail(c.op, c.error);
+        {
+            ScopedFileSystem scope(faulty);
+            auto d = Fetch(Checked());
+            EXPECT_FALSE(d->IsNetworkError() || d->IsHttpError() || d->IsContentError()) << d->Error();
+            EXPECT_FALSE(d->CacheError().empty());
+            ExpectLoaded(*d);
+        }
+        EXPECT_FALSE(BundleCache::IsVersionCached(url, version));
+        EXPECT_TRUE(CacheFiles().empty()) << "no entry and no .part";
+    }
+}
+
+TEST_F(BundleCacheTest, WithoutAVersionNothingIsCachedAndFileUrlsWork) {
+    auto d = Fetch({});
+    ExpectLoaded(*d);
+    EXPECT_TRUE(CacheFiles().empty());
+
+    const std::string path = h.TempDir() + "/local.bundle";
+    fs::create_directories(h.TempDir());
+    std::ofstream(path, std::ios::binary) << bundle;
+    auto local = BundleDownload::Get("file://" + path, {});
+    for (int i = 0; i < 200 && !local->IsDone(); ++i) h.Step();
+    ASSERT_TRUE(local->IsDone());
+    ExpectLoaded(*local);
+
+    auto missing = BundleDownload::Get("file://" + path + ".none", {});
+    for (int i = 0; i < 200 && !missing->IsDone(); ++i) h.Step();
+    EXPECT_TRUE(missing->IsNetworkError());
+    EXPECT_FALSE(missing->GetAssetBundle());
+}
+
+TEST_F(BundleCacheTest, AbortLeavesNothingAndClearingKeepsWhatIsAsked) {
+    LoopbackFault stall;
+    stall.stallAfterBytes = 1000;
+    server.SetFault("/b/stage.bundle", stall);
+    auto d = BundleDownload::Get(url, Checked());
+    for (int i = 0; i < 50 && d->BytesReceived() < 1000; ++i) {
+        Web::WebRequest::WaitForActivity(20);
+        h.Step();
+    }
+    EXPECT_GT(d->DownloadProgress(), 0.0f);
+    EXPECT_LT(d->DownloadProgress(), 1.0f);
+    d->Abort();
+    EXPECT_TRUE(d->IsDone() && d->IsNetworkError());
+    EXPECT_TRUE(CacheFiles().empty());
+    server.ClearFaults();
+
+    ExpectLoaded(*Fetch(Checked()));
+    const Hash128 other = Hash128::Compute("other");
+    fs::create_directories(BundleCache::Root() + "/" + BundleCache::UrlFolder("http://x/other"));
+    std::ofstream(BundleCache::EntryPath("http://x/other", other)) << "other";
+    std::ofstream(BundleCache::Root() + "/unrelated.txt") << "not ours";
+    EXPECT_EQ(BundleCache::ClearExcept({{url, version}}), 1);
+    EXPECT_TRUE(BundleCache::IsVersionCached(url, version));
+    EXPECT_FALSE(BundleCache::IsVersionCached("http://x/other", other));
+    EXPECT_EQ(BundleCache::ClearOtherCachedVersions(url, version), 0);
+    EXPECT_TRUE(BundleCache::ClearCache());
+    EXPECT_FALSE(BundleCache::IsVersionCached(url, version));
+    EXPECT_EQ(CacheFiles(), std::vector<std::string>{"unrelated.txt"});
+}

@@ -1,0 +1,193 @@
+#include "engine/gfx/ImageCodec.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+#include <memory>
+
+#include <fmt/format.h>
+
+namespace Engine::Gfx {
+namespace {
+
+constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+
+enum class Kind { None, Png, Jpeg };
+
+Kind KindOf(std::span<const uint8_t> b) {
+    if (b.size() >= 8 && std::memcmp(b.data(), PngSignature, 8) == 0) return Kind::Png;
+    if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return Kind::Jpeg;
+    return Kind::None;
+}
+
+// Walks the JPEG markers up to the frame header (SOFn), which holds the size.
+bool JpegSize(std::span<const uint8_t> b, uint32_t& w, uint32_t& h) {
+    size_t i = 2;
+    while (i + 4 <= b.size()) {
+        if (b[i] != 0xFF) return false;
+        const uint8_t marker = b[i + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
+            i += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) return false;  // end or scan data before any frame
+        const uint16_t len = Be16(&b[i + 2]);
+        if (len < 2) return false;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (i + 9 > b.size() || len < 7) return false;
+            h = Be16(&b[i + 5]);
+            w = Be16(&b[i + 7]);
+            return true;
+        }
+        i += 2 + size_t(len);
+    }
+    return false;
+}
+
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+// An SDL stream that appends to a byte vector (IMG_SavePNG_RW writes through it).
+struct VectorSink {
+    std::vector<uint8_t>* bytes;
+    size_t position = 0;
+};
+
+Sint64 SinkSize(SDL_RWops* rw) { return Sint64(static_cast<VectorSink*>(rw->hidden.unknown.data1)->bytes->size()); }
+
+Sint64 SinkSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+    auto* sink = static_cast<VectorSink*>(rw->hidden.unknown.data1);
+    Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? Sint64(sink->position) : SinkSize(rw);
+    Sint64 to = base + offset;
+    if (to < 0) return -1;
+    sink->position = size_t(to);
+    return to;
+}
+
+size_t SinkRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+
+size_t SinkWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    auto* sink = static_cast<VectorSink*>(rw->hidden.unknown.data1);
+    const size_t n = size * count;
+    if (sink->bytes->size() < sink->position + n) sink->bytes->resize(sink->position + n);
+    std::memcpy(sink->bytes->data() + sink->position, data, n);
+    sink->position += n;
+    return count;
+}
+
+int SinkClose(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+}  // namespace
+
+bool ImageCodec::ReadHeader(std::span<const uint8_t> bytes, int& width, int& height, std::string& error) {
+    uint32_t w = 0, h = 0;
+    switch (KindOf(bytes)) {
+        case Kind::Png:
+            // The first chunk must be IHDR: length, "IHDR", width, height.
+            if (bytes.size() < 24 || std::memcmp(&bytes[12], "IHDR", 4) != 0) {
+                error = "PNG header is truncated or damaged";
+                return false;
+            }
+            w = Be32(&bytes[16]);
+            h = Be32(&bytes[20]);
+            break;
+        case Kind::Jpeg:
+            if (!JpegSize(bytes, w, h)) {
+                error = "JPEG header is truncated or damaged";
+                return false;
+            }
+            break;
+        case Kind::None:
+            error = "not a PNG or JPEG image";
+            return false;
+    }
+    if (w == 0 || h == 0 || w > uint32_t(MaxSide) || h > uint32_t(MaxSide)) {
+        error = fmt::format("image size {}x{} is outside 1..{}", w, h, MaxSide);
+        return false;
+    }
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
+bool ImageCodec::Decode(std::span<const uint8_t> bytes, Image& out, std::string& error) {
+    int w = 0, h = 0;
+    if (!ReadHeader(bytes, w, h, error)) return false;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    if (!rw) {
+        error = SDL_GetError();
+        return false;
+    }
+    SurfacePtr decoded(IMG_LoadTyped_RW(rw, 1, KindOf(bytes) == Kind::Png ? "PNG" : "JPG"));
+    if (!decoded) {
+        error = fmt::format("cannot decode the image: {}", IMG_GetError());
+        return false;
+    }
+    SurfacePtr rgba(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    if (!rgba || rgba->w != w || rgba->h != h) {
+        error = rgba ? "decoded size differs from the header" : fmt::format("cannot convert the image: {}", SDL_GetError());
+        return false;
+    }
+    Image img;
+    img.width = w;
+    img.height = h;
+    img.rgba.resize(size_t(w) * size_t(h) * 4);
+    const size_t row = size_t(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(img.rgba.data() + size_t(y) * row, static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch, row);
+    out = std::move(img);
+    return true;
+}
+
+bool ImageCodec::EncodePng(int width, int height, const uint8_t* rgba, bool withAlpha, std::vector<uint8_t>& out,
+                           std::string& error) {
+    if (width <= 0 || height <= 0 || !rgba) {
+        error = fmt::format("cannot encode a {}x{} image", width, height);
+        return false;
+    }
+    SurfacePtr source(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), width, height, 32, width * 4,
+                                                         SDL_PIXELFORMAT_RGBA32));
+    SurfacePtr rgb;
+    if (source && !withAlpha) rgb.reset(SDL_ConvertSurfaceFormat(source.get(), SDL_PIXELFORMAT_RGB24, 0));
+    SDL_Surface* surface = withAlpha ? source.get() : rgb.get();
+    if (!surface) {
+        error = fmt::format("cannot prepare the image: {}", SDL_GetError());
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    VectorSink sink{&bytes};
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) {
+        error = SDL_GetError();
+        return false;
+    }
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &sink;
+    rw->size = SinkSize;
+    rw->seek = SinkSeek;
+    rw->read = SinkRead;
+    rw->write = SinkWrite;
+    rw->close = SinkClose;
+    if (IMG_SavePNG_RW(surface, rw, 1) != 0 || bytes.empty()) {
+        error = fmt::format("cannot encode PNG: {}", IMG_GetError());
+        return false;
+    }
+    out = std::move(bytes);
+    return true;
+}
+
+}  // namespace Engine::Gfx

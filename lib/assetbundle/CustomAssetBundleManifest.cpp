@@ -1,0 +1,354 @@
+#include "lib/assetbundle/CustomAssetBundleManifest.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <system_error>
+
+#include "engine/base/Gzip.h"
+#include "engine/base/PathRules.h"
+#include "engine/platform/FileUtil.h"
+#include "lib/diagnostics/ZelkDebug.h"
+#include "lib/foundation/config/BasicConfig.h"
+
+namespace Zelk::AssetBundle {
+
+namespace {
+
+// Little-endian fields of the inflated payload, never read past its end.
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : p(reinterpret_cast<const uint8_t*>(bytes.data())), left(bytes.size()) {}
+    size_t Left() const { return left; }
+    bool I32(int32_t& v) {
+        if (left < 4) return false;
+        v = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        Skip(4);
+        return true;
+    }
+    bool I64(int64_t& v) {
+        if (left < 8) return false;
+        uint64_t u = 0;
+        for (int i = 0; i < 8; ++i) u |= uint64_t(p[i]) << (8 * i);
+        v = int64_t(u);
+        Skip(8);
+        return true;
+    }
+    bool U8(uint8_t& v) {
+        if (left < 1) return false;
+        v = *p;
+        Skip(1);
+        return true;
+    }
+    // A 7-bit varint of at most 5 bytes (a 32-bit length), then that many bytes.
+    const char* String(std::string_view& s) {
+        uint32_t length = 0;
+        for (int i = 0;; ++i) {
+            if (i == 5) return "a string length of more than 5 bytes";
+            uint8_t b;
+            if (!U8(b)) return "a string length past the end";
+            if (i == 4 && (b & 0x70)) return "a string length over 32 bits";
+            length |= uint32_t(b & 0x7f) << (7 * i);
+            if (!(b & 0x80)) break;
+        }
+        if (length > left) return "a string past the end";
+        s = std::string_view(reinterpret_cast<const char*>(p), length);
+        Skip(length);
+        return nullptr;
+    }
+
+private:
+    void Skip(size_t n) {
+        p += n;
+        left -= n;
+    }
+    const uint8_t* p;
+    size_t left;
+};
+
+void PutI32(std::string& out, int32_t v) {
+    const uint32_t u = uint32_t(v);
+    for (int i = 0; i < 4; ++i) out += char((u >> (8 * i)) & 0xff);
+}
+void PutI64(std::string& out, int64_t v) {
+    const uint64_t u = uint64_t(v);
+    for (int i = 0; i < 8; ++i) out += char((u >> (8 * i)) & 0xff);
+}
+void PutString(std::string& out, std::string_view s) {
+    uint32_t v = uint32_t(s.size());
+    while (v >= 0x80) {
+        out += char((v & 0x7f) | 0x80);
+        v >>= 7;
+    }
+    out += char(v);
+    out += s;
+}
+
+// The first entry on a dependency cycle (a self-dependency included), or none. Iterative, so a
+// chain of any depth is checked without growing the call stack.
+std::optional<size_t> FindCycle(size_t n, const std::vector<size_t>& firstEdge, const std::vector<int32_t>& edges) {
+    enum : uint8_t { White, Grey, Black };
+    std::vector<uint8_t> colour(n, White);
+    std::vector<std::pair<size_t, size_t>> stack;  // node, next edge
+    for (size_t start = 0; start < n; ++start) {
+        if (colour[start] != White) continue;
+        colour[start] = Grey;
+        stack.push_back({start, firstEdge[start]});
+        while (!stack.empty()) {
+            auto& [node, next] = stack.back();
+            if (next == firstEdge[node + 1]) {
+                colour[node] = Black;
+                stack.pop_back();
+                continue;
+            }
+            const size_t to = size_t(edges[next++]);
+            if (colour[to] == Grey) return to;
+            if (colour[to] == White) {
+                colour[to] = Grey;
+                stack.push_back({to, firstEdge[to]});
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+CustomAssetBundleManifest::CustomAssetBundleManifest(std::string_view data) {
+    std::string error;
+    if (!Load(data, error, DefaultMaxInflatedSize)) throw std::runtime_error(error);
+}
+
+std::optional<CustomAssetBundleManifest> CustomAssetBundleManifest::Parse(std::string_view data, std::string& error,
+                                                                          size_t maxInflatedSize) {
+    CustomAssetBundleManifest m;
+    if (!m.Load(data, error, maxInflatedSize)) return std::nullopt;
+    return m;
+}
+
+Engine::Hash128 CustomAssetBundleManifest::GetAssetBunldeFileNameHash(std::string_view assetBundleName) {
+    std::string text;
+    text.reserve(assetBundleName.size() + 4);
+    text.append("_{").append(assetBundleName).append("}_");
+    return Engine::Hash128::Compute(text);
+}
+
+bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, size_t maxInflatedSize) {
+    names.clear();
+    infos.clear();
+    index.clear();
+    auto fail = [&](std::string why) {
+        error = "manifest: " + std::move(why);
+        return false;
+    };
+
+    std::string payload;
+    if (const Engine::GzipStatus s = Engine::Gzip::Decompress(data, maxInflatedSize, payload); s != Engine::GzipStatus::Ok)
+        return fail(s == Engine::GzipStatus::TooLarge ? fmt::format("inflates to more than {} bytes", maxInflatedSize)
+                                                      : Engine::Gzip::Describe(s));
+    Reader r(payload);
+
+    int32_t count = 0;
+    if (!r.I32(count)) return fail("no entry count");
+    if (count < 0) return fail(fmt::format("negative entry count {}", count));
+    // Each entry takes at least a 1-byte name, a dependency count, a 33-byte hash text, a size and a flag.
+    constexpr size_t MinEntryBytes = 1 + 4 + 33 + 8 + 1;
+    if (size_t(count) > r.Left() / MinEntryBytes) return fail(fmt::format("entry count {} is past the end", count));
+    const size_t n = size_t(count);
+
+    std::vector<std::string> readNames;
+    std::vector<Info> readInfos;
+    readNames.reserve(n);
+    readInfos.reserve(n);
+    const bool timed = BasicConfig::DebugModeEnabled();
+    const auto started = std::chrono::steady_clock::now();
+    std::string why;
+    for (size_t i = 0; i < n; ++i) {
+        std::string_view name;
+        if (const char* problem = r.String(name)) return fail(fmt::format("name {}: {}", i, problem));
+        if (!Engine::IsSafeRelativePath(name, &why)) return fail(fmt::format("bundle name '{}': {}", name, why));
+        readNames.emplace_back(name);
+        readInfos.emplace_back().SetFileNameHash(GetAssetBunldeFileNameHash(name));
+    }
+    if (timed) {
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        ZelkDebug::Log(fmt::format("CreateFileNameHash:{}ms", ms));
+    }
+
+    std::vector<size_t> firstEdge(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        int32_t deps = 0;
+        if (!r.I32(deps)) return fail(fmt::format("dependency count {} is past the end", i));
+        if (deps < 0) return fail(fmt::format("bundle '{}' has a negative dependency count {}", readNames[i], deps));
+        firstEdge[i + 1] = firstEdge[i] + size_t(deps);
+    }
+    // The references, hash texts, sizes and flags that must still follow.
+    const size_t totalEdges = firstEdge[n];
+    const size_t tail = n * (33 + 8 + 1);
+    if (r.Left() < tail || totalEdges > (r.Left() - tail) / 4) return fail("dependency counts run past the end");
+    std::vector<int32_t> edges(totalEdges);
+    for (size_t e = 0; e < totalEdges; ++e) {
+        r.I32(edges[e]);
+        if (edges[e] < 0 || size_t(edges[e]) >= n)
+            return fail(fmt::format("dependency reference {} is out of range 0 to {}", edges[e], int64_t(n) - 1));
+    }
+    for (size_t i = 0; i < n; ++i) {
+        std::string_view text;
+        if (const char* problem = r.String(text)) return fail(fmt::format("hash of '{}': {}", readNames[i], problem));
+        const std::optional<Engine::Hash128> hash = Engine::Hash128::Parse(text);
+        if (!hash) return fail(fmt::format("hash of '{}' is not 32 hex digits", readNames[i]));
+        readInfos[i].SetHash(*hash);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        int64_t size = 0;
+        if (!r.I64(size)) return fail("file sizes run past the end");
+        readInfos[i].SetFileSize(size);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t flag = 0;
+        if (!r.U8(flag)) return fail("platform flags run past the end");
+        readInfos[i].SetByPlatform(flag != 0);
+    }
+    if (r.Left() != 0) return fail(fmt::format("{} bytes left after the last column", r.Left()));
+
+    if (const auto cyclic = FindCycle(n, firstEdge, edges))
+        return fail(fmt::format("bundle '{}' depends on itself through its dependencies", readNames[*cyclic]));
+    for (size_t i = 0; i < n; ++i) {
+        std::vector<std::string> deps;
+        deps.reserve(firstEdge[i + 1] - firstEdge[i]);
+        for (size_t e = firstEdge[i]; e < firstEdge[i + 1]; ++e) deps.push_back(readNames[size_t(edges[e])]);
+        readInfos[i].SetDependencies(std::move(deps));
+    }
+    std::unordered_map<std::string, size_t> readIndex;
+    readIndex.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        if (!readIndex.emplace(readNames[i], i).second) return fail(fmt::format("bundle '{}' is listed twice", readNames[i]));
+
+    names = std::move(readNames);
+    infos = std::move(readInfos);
+    index = std::move(readIndex);
+    return true;
+}
+
+bool CustomAssetBundleManifest::ToBytes(std::string& out, std::string& error, int level) const {
+    const size_t n = names.size();
+    std::unordered_map<std::string_view, size_t> first;
+    first.reserve(n);
+    for (size_t i = 0; i < n; ++i) first.emplace(names[i], i);
+    std::vector<size_t> firstEdge(n + 1, 0);
+    std::vector<int32_t> edges;
+    for (size_t i = 0; i < n; ++i) {
+        for (const std::string& dep : infos[i].Dependencies()) {
+            auto it = first.find(dep);
+            if (it == first.end()) {
+                error = fmt::format("manifest: bundle '{}' depends on '{}', which is not in the manifest", names[i], dep);
+                return false;
+            }
+            edges.push_back(int32_t(it->second));
+        }
+        firstEdge[i + 1] = edges.size();
+    }
+    if (const auto cyclic = FindCycle(n, firstEdge, edges)) {
+        error = fmt::format("manifest: bundle '{}' depends on itself through its dependencies", names[*cyclic]);
+        return false;
+    }
+    std::string payload;
+    payload.reserve(4 + n * 64 + edges.size() * 4);
+    PutI32(payload, int32_t(n));
+    for (const std::string& name : names) PutString(payload, name);
+    for (size_t i = 0; i < n; ++i) PutI32(payload, int32_t(infos[i].Dependencies().size()));
+    for (int32_t e : edges) PutI32(payload, e);
+    for (const Info& info : infos) PutString(payload, info.Hash().ToString());
+    for (const Info& info : infos) PutI64(payload, info.FileSize());
+    for (const Info& info : infos) payload += char(info.ByPlatform() ? 1 : 0);
+    out = Engine::Gzip::Compress(payload, level);
+    return true;
+}
+
+bool CustomAssetBundleManifest::Save(const std::string& filePath, std::string* error) const {
+    std::string bytes, why;
+    if (!ToBytes(bytes, why)) {
+        if (error) *error = why;
+        return false;
+    }
+    std::error_code ec;
+    if (!Engine::FileUtil::WriteFileAtomic(filePath, bytes, ec)) {
+        if (error) *error = fmt::format("manifest '{}': {}", filePath, ec.message());
+        return false;
+    }
+    return true;
+}
+
+void CustomAssetBundleManifest::Add(std::string bundleName, std::vector<std::string> dependencies, Engine::Hash128 hash,
+                                    int64_t fileSize, bool byPlatform) {
+    if (index.count(bundleName)) throw std::invalid_argument("An item with the same key has already been added. Key: " + bundleName);
+    index.emplace(bundleName, names.size());
+    names.push_back(std::move(bundleName));
+    infos.emplace_back(std::move(dependencies), hash, fileSize, byPlatform);
+}
+
+std::optional<size_t> CustomAssetBundleManifest::IndexOf(std::string_view exactName) const {
+    auto it = index.find(std::string(exactName));
+    if (it == index.end()) return std::nullopt;
+    return it->second;
+}
+
+const CustomAssetBundleManifest::Info* CustomAssetBundleManifest::GetInfo(std::string_view bundleName) const {
+    const auto i = IndexOf(Engine::ToLowerAscii(bundleName));
+    return i ? &infos[*i] : nullptr;
+}
+
+std::vector<std::string> CustomAssetBundleManifest::GetDirectDependencies(std::string_view bundleName) const {
+    const Info* info = GetInfo(bundleName);
+    return info ? info->Dependencies() : std::vector<std::string>{};
+}
+
+std::vector<std::string> CustomAssetBundleManifest::GetAllDependencies(std::string_view bundleName) const {
+    std::vector<std::string> out;
+    const Info* start = GetInfo(bundleName);
+    if (!start) return out;
+    // A name counts as seen when first visited, so a cycle added after load cannot loop.
+    std::unordered_map<std::string, bool> seen{{Engine::ToLowerAscii(bundleName), true}};
+    struct Frame {
+        const std::string* name;
+        const Info* info;
+        size_t next;
+    };
+    std::vector<Frame> stack{{nullptr, start, 0}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.info->Dependencies().size()) {
+            if (top.name) out.push_back(*top.name);
+            stack.pop_back();
+            continue;
+        }
+        const std::string& dep = top.info->Dependencies()[top.next++];
+        if (!seen.emplace(dep, true).second) continue;
+        if (const Info* info = GetInfo(dep)) stack.push_back({&dep, info, 0});
+    }
+    return out;
+}
+
+Engine::Hash128 CustomAssetBundleManifest::GetAssetBundleHash(std::string_view bundleName) const {
+    const Info* info = GetInfo(bundleName);
+    return info ? info->Hash() : Engine::Hash128{};
+}
+
+Engine::Hash128 CustomAssetBundleManifest::GetAssetBundleFileNameHash(std::string_view bundleName) const {
+    const Info* info = GetInfo(bundleName);
+    return info ? info->FileNameHash() : Engine::Hash128{};
+}
+
+int64_t CustomAssetBundleManifest::GetAssetBundleFileSize(std::string_view bundleName) const {
+    const Info* info = GetInfo(bundleName);
+    return info ? info->FileSize() : 0;
+}
+
+bool CustomAssetBundleManifest::GetAssetBundleByPlayformFlag(std::string_view bundleName) const {
+    const Info* info = GetInfo(bundleName);
+    return info && info->ByPlatform();
+}
+
+std::vector<std::string> CustomAssetBundleManifest::GetAllAssetBundles() const { return names; }
+
+}  // namespace Zelk::AssetBundle
