@@ -71,6 +71,7 @@ ParseResult Parse(const std::vector<std::string>& args, const std::string& versi
     bool debugFlag = false, noDebugFlag = false;
     app.add_flag("--debug", debugFlag, "debug build behaviour (debug log, viewer, console)");
     app.add_flag("--no-debug", noDebugFlag, "release build behaviour");
+    app.add_flag("--debug-menu", o.debugMenu, "with --debug: open the debug menu with the crane and line tuning page");
     app.add_flag("--autoplay", o.autoplay, "a bot plays every attempt through injected touches");
     app.add_option("--stages", stages, "exit 0 after N attempts have ended (N at least 1)");
     app.add_option("--ad-fill", adFill, "the ad stand-in's fill rate, 0 to 1 (default 1)");

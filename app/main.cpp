@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
     launch.autoplay = o.autoplay;
     launch.stageLimit = o.stages < 0 ? -1 : static_cast<int>(o.stages);
     launch.adFill = o.adFill;
+    launch.debugMenu = o.debugMenu;
 
     Engine::HostOptions host;
     host.headless = o.headless;

@@ -230,7 +230,9 @@ TEST_F(InGameManagerTest, PastTheLastStageADrawnStageIsRetriedUntilCleared) {
     EXPECT_EQ(built["random"], true);
     EXPECT_EQ(built["saved"], 500);
     EXPECT_GE(stage, 1);
-    EXPECT_LE(stage, 20);
+    auto count = Engine::AssetDatabase::ReadJson("data/stages/StageCountData.json");
+    ASSERT_TRUE(count);
+    EXPECT_LE(stage, (*count)["fields"]["StageDataCount"].get<int>());
     h.Step(5);
     PressRetry();
     EXPECT_EQ(Last("gameOver")["reason"], "retry");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -38,8 +39,10 @@ struct CraneTest : ::testing::Test {
     int ended = 0;
 
     // Ground: the top of a floor at `floorTop` (none when below -50).
+    // With `crossed`, each arm is drawn across the middle to the other side, both on the arms' own
+    // layer, as a player's strokes are.
     void Start(float delta = 1.0f / 60.0f, int openAngle = 30, int closeAngle = 30, float floorTop = -100,
-               float descentAmount = 3.0f) {
+               float descentAmount = 3.0f, bool crossed = false) {
         h = std::make_unique<Testing::EngineHarness>();
         h->delta = delta;
         h->WriteAsset("build.json", R"({"scenes": ["CraneTest"]})");
@@ -67,12 +70,21 @@ struct CraneTest : ::testing::Test {
         Physics::IgnoreLayerCollision(Plume::Game::PlayLayers::Crane, RightArmLayer);
         Physics::IgnoreLayerCollision(Plume::Game::PlayLayers::ArmRoot, RightArmLayer);
         for (Transform* root : {crane->armRootL.get(), crane->armRootR.get()}) {
+            const bool right = root == crane->armRootR.get();
             GameObject* seg = GameObject::Create("Segment");
-            seg->setLayer(root == crane->armRootR.get() ? RightArmLayer : Plume::Game::PlayLayers::Arm);
+            seg->setLayer(right && !crossed ? RightArmLayer : Plume::Game::PlayLayers::Arm);
             seg->transform()->SetParent(root, false);
-            seg->transform()->setLocalPosition({0, -1, 0});
-            seg->transform()->setLocalRotation(90);
-            seg->transform()->setLocalScale({2, 0.3f, 1});
+            if (crossed) {
+                // From the hinge down and 1.6 across, past the other hinge.
+                const float dx = right ? -1.6f : 1.6f;
+                seg->transform()->setLocalPosition({dx / 2, -1, 0});
+                seg->transform()->setLocalRotation(std::atan2(-2.0f, dx) * 57.29578f);
+                seg->transform()->setLocalScale({std::sqrt(dx * dx + 4.0f), 0.3f, 1});
+            } else {
+                seg->transform()->setLocalPosition({0, -1, 0});
+                seg->transform()->setLocalRotation(90);
+                seg->transform()->setLocalScale({2, 0.3f, 1});
+            }
             seg->AddComponent<BoxCollider>();
         }
         h->Step();
@@ -232,3 +244,32 @@ TEST_F(CraneTest, DestroyedMidSequenceEndsQuietly) {
 }
 
 }  // namespace
+
+// Two arms drawn across each other pass through each other: they open and close as far as straight
+// ones instead of locking together at the hinges.
+TEST_F(CraneTest, CrossedArmsOpenAndCloseFreely) {
+    Start(1.0f / 60.0f, 30, 30, -100, 3.0f, true);
+    crane->OnStart();
+    h->Step(FramesFor(1.9f));
+    EXPECT_NEAR(Joint(false)->Angle(), -30, 1.5f);
+    EXPECT_NEAR(Joint(true)->Angle(), 30, 1.5f);
+    h->StepUntil([&] { return !DescentEffectOn(); }, FramesFor(4));
+    h->Step(FramesFor(2.5f));
+    EXPECT_NEAR(Joint(false)->Angle(), 30, 1.5f);
+    EXPECT_NEAR(Joint(true)->Angle(), -30, 1.5f);
+}
+
+// Arms closing on the floor push the crane up; it is not flung away but keeps below its start.
+TEST_F(CraneTest, ArmsClosingOnTheFloorDoNotFlingTheCraneUp) {
+    Start(1.0f / 60.0f, 30, 30, 0.8f, 3.0f);
+    crane->OnStart();
+    h->StepUntil([&] { return !DescentEffectOn(); }, FramesFor(6));
+    const float bottom = Y();
+    float highest = bottom;
+    for (int i = 0; i < FramesFor(2.9f); ++i) {
+        h->Step();
+        highest = std::max(highest, Y());
+    }
+    EXPECT_LT(highest - bottom, 1.0f);
+    EXPECT_LT(highest, 5.0f);
+}

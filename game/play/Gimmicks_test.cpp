@@ -33,7 +33,7 @@ public:
 };
 
 TEST_F(GimmicksTest, ThePrizeIsReleasedByTheLastOfThreeSwitchesAndEachCountsOnce) {
-    Boot(7);  // three switches
+    Boot(FirstStageWith("Plume.Game.SwitchObject", 3));
     auto switches = Engine::SceneManager::FindObjectsOfType<Game::SwitchObject>();
     ASSERT_EQ(switches.size(), 3u);
     ASSERT_NE(PrizeBody(), nullptr);
@@ -51,7 +51,7 @@ TEST_F(GimmicksTest, ThePrizeIsReleasedByTheLastOfThreeSwitchesAndEachCountsOnce
 }
 
 TEST_F(GimmicksTest, AGoalEntryWhileDrawingDoesNotClearButTheGoalKeepsListening) {
-    Boot(2);
+    Boot(FirstStageWith("Plume.SwitchManager", 1));  // the prize hangs over the hole
     Engine::Rigidbody* prize = PrizeBody();
     ASSERT_NE(prize, nullptr);
     SwitchManager::Instance()->StartGimmick();  // it drops into the hole while the player draws
@@ -76,7 +76,7 @@ TEST_F(GimmicksTest, OnlyStageBodiesReachTheGoalNeverTheCraneOrItsArms) {
                       Game::PlayLayers::Default}) {
         SCOPED_TRACE(layer);
         Reboot();
-        Boot(2);
+        Boot(FirstStageWith("Plume.SwitchManager", 1));  // the prize hangs over the hole
         MainGameModel::Instance()->SetGameState(GameState::MoveCrane);
         h.Step();
         const Engine::Vector3 goal = StageTemplate::GetHole()->transform()->position();
@@ -91,13 +91,15 @@ TEST_F(GimmicksTest, OnlyStageBodiesReachTheGoalNeverTheCraneOrItsArms) {
 }
 
 TEST_F(GimmicksTest, AnArmDrawnIntoABarrierFreezesTheCraneAndFailsThreeSecondsLater) {
-    Boot(6);  // a barrier at x = 2.5 under the crane's right side
+    Boot(FirstStageWith("Plume.ElectricGimmick", 1));
     ASSERT_TRUE(h.StepUntil([&] { return Manager()->lineManager->IsInitialized(); }, 60));
     ElectricGimmick* barrier = Engine::SceneManager::FindObjectOfType<ElectricGimmick>();
     ASSERT_NE(barrier, nullptr);
     Crane* crane = Manager()->crane.get();
-    const Engine::Vector3 hinge = crane->armRootR->position();
     const Engine::Vector3 field = barrier->transform()->position();
+    // From the hinge on the barrier's side.
+    const bool right = field.x > crane->transform()->position().x;
+    const Engine::Vector3 hinge = (right ? crane->armRootR : crane->armRootL)->position();
     // A careless stroke from the hinge straight into the field, while still drawing.
     Engine::Input::InjectPress(0, Screen({hinge.x, hinge.y}));
     h.Step();
@@ -117,7 +119,7 @@ TEST_F(GimmicksTest, AnArmDrawnIntoABarrierFreezesTheCraneAndFailsThreeSecondsLa
 }
 
 TEST_F(GimmicksTest, SetScaleYSizesTheBarrier) {
-    Boot(6);
+    Boot(FirstStageWith("Plume.ElectricGimmick", 1));
     ElectricGimmick* barrier = Engine::SceneManager::FindObjectOfType<ElectricGimmick>();
     ASSERT_NE(barrier, nullptr);
     struct Case {

@@ -16,6 +16,9 @@ void PlayLayers::Apply() {
     // The crane body carries the arms; they must not push it.
     Physics::IgnoreLayerCollision(Crane, ArmRoot);
     Physics::IgnoreLayerCollision(Crane, Arm);
+    // The two arms pass through each other: arms drawn across the middle would otherwise lock
+    // together at the hinges and never open.
+    Physics::IgnoreLayerCollision(Arm, Arm);
     // No-draw zones are for the touch ray only.
     for (int layer = 0; layer < 32; ++layer) Physics::IgnoreLayerCollision(CannotDraw, layer);
 }

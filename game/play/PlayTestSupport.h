@@ -2,10 +2,12 @@
 // Test-only: boots the shipped game headless at 1/60 s and plays attempts frame by frame.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/base/Trace.h"
+#include "engine/core/AssetDatabase.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Application.h"
@@ -107,6 +109,30 @@ public:
     bool StepUntilState(GameState s, int maxFrames = 1200) {
         return h.StepUntil([&] { return MainGameModel::Instance()->GetGameState() == s; }, maxFrames);
     }
+    // The first authored stage whose template holds exactly `count` components of `type` (0: none
+    // found), so that tests follow the stage list when it is reordered.
+    static int FirstStageWith(const std::string& type, size_t count) {
+        auto total = Engine::AssetDatabase::ReadJson("data/stages/StageCountData.json");
+        const int n = total ? (*total)["fields"]["StageDataCount"].get<int>() : 0;
+        for (int id = 1; id <= n; ++id) {
+            auto data = Engine::AssetDatabase::ReadJson(fmt::format("data/stages/StageData_{:02d}.json", id));
+            if (!data) continue;
+            auto tmpl = Engine::AssetDatabase::ReadJson((*data)["fields"]["StageTemplate"]["template"].get<std::string>());
+            if (tmpl && CountComponents(*tmpl, type) == count) return id;
+        }
+        return 0;
+    }
+    static size_t CountComponents(const nlohmann::json& node, const std::string& type) {
+        size_t n = 0;
+        if (node.is_object()) {
+            if (node.contains("type") && node["type"] == type) ++n;
+            for (auto& [key, value] : node.items()) n += CountComponents(value, type);
+        } else if (node.is_array()) {
+            for (auto& value : node) n += CountComponents(value, type);
+        }
+        return n;
+    }
+
     InGameManager* Manager() const { return Engine::SceneManager::FindObjectOfType<InGameManager>(); }
     GameState State() const { return MainGameModel::Instance()->GetGameState(); }
 

@@ -12,6 +12,10 @@
 #include "game/play/LineDrawingObject.h"
 #include "game/play/PlayTestSupport.h"
 #include "game/play/Prize.h"
+#include "game/ui/MainGameUiScene.h"
+#include "game/ui/WorldFraming.h"
+#include "engine/platform/DeviceProfile.h"
+#include "engine/platform/Screen.h"
 
 namespace Plume {
 namespace {
@@ -35,6 +39,11 @@ public:
             if (!r || r->positions.empty()) continue;
             auto w = line->transform()->TransformPoint(r->positions.back());
             tips += fmt::format(" tip({:.2f},{:.2f})", w.x, w.y);
+        }
+        // Loose bodies of the stage (blocks, levers), by name.
+        for (auto* rb : Engine::SceneManager::FindObjectsOfType<Engine::Rigidbody>()) {
+            const std::string& n = rb->gameObject()->name();
+            if (n.rfind("Block", 0) == 0 || n.rfind("Lever", 0) == 0 || n.rfind("Gate", 0) == 0) tips += " " + n + p(rb->transform());
         }
         fmt::print(
             stderr, "t={:.2f} {} crane{} L{} R{} prize{}{}{}\n", Engine::Time::time(), ToString(State()),
@@ -66,15 +75,71 @@ public:
     }
 };
 
-TEST_F(StagesTest, AtLeastTwentyStagesEachWithTwoStrokesOfSolution) {
+TEST_F(StagesTest, FortyStagesOfEveryKindEachWithTwoRightAndTwoWrongStrokes) {
     const int count = StageCount();
-    EXPECT_GE(count, 20);
+    EXPECT_GE(count, 40);
+    int withoutSwitches = 0, withSwitches = 0, withBarriers = 0;
     for (int id = 1; id <= count; ++id) {
         auto doc = Engine::AssetDatabase::ReadJson(fmt::format("data/stages/StageData_{:02d}.json", id));
         ASSERT_TRUE(doc) << id;
         EXPECT_EQ((*doc)["fields"]["Solution"].size(), 2u) << id;
         EXPECT_EQ((*doc)["fields"]["WrongSolution"].size(), 2u) << id;
+        auto tmpl = Engine::AssetDatabase::ReadJson((*doc)["fields"]["StageTemplate"]["template"].get<std::string>());
+        ASSERT_TRUE(tmpl) << id;
+        const bool switches = CountComponents(*tmpl, "Plume.Game.SwitchObject") > 0;
+        withSwitches += switches;
+        withoutSwitches += !switches;
+        withBarriers += CountComponents(*tmpl, "Plume.ElectricGimmick") > 0;
+        // Exactly one goal and one prize; switches come with the manager that counts them.
+        EXPECT_EQ(CountComponents(*tmpl, "Plume.Hole"), 1u) << id;
+        EXPECT_EQ(CountComponents(*tmpl, "Plume.Prize"), 1u) << id;
+        EXPECT_EQ(CountComponents(*tmpl, "Plume.SwitchManager"), switches ? 1u : 0u) << id;
     }
+    EXPECT_GE(withoutSwitches, 10);
+    EXPECT_GE(withSwitches, 10);
+    EXPECT_GE(withBarriers, 8);
+}
+
+// Every shape of the stage and the crane (its rope runs up out of the picture by design) lies in
+// the usable part of the screen, clear of the level label and the retry button, on every device.
+TEST_F(StagesTest, NothingOnAnyStageOverlapsTheInterfaceOnAnyDevice) {
+    const int count = StageCount();
+    auto overlaps = [](const Engine::Rect& a, const Engine::Rect& b) {
+        return a.width > 0 && b.width > 0 && a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
+    };
+    for (const Engine::DeviceProfile& profile : Engine::DeviceProfile::All()) {
+        for (int id = 1; id <= count; ++id) {
+            SCOPED_TRACE(profile.name + " stage " + std::to_string(id));
+            Reboot();
+            Engine::Screen::Apply(profile);
+            SetSaved(id);
+            // The bot taps through the first stage's title and tutorial, then waits in Draw.
+            LaunchOptions::Current().autoplay = true;
+            AutoPlayer::drawDelayFrames = 1 << 20;
+            ASSERT_TRUE(BootToStage());
+            ASSERT_TRUE(StepUntilState(GameState::Draw, 400));
+            h.Step(2);
+            MainGameUiScene* ui = MainGameUiScene::Instance();
+            ASSERT_NE(ui, nullptr);
+            const MainGameUiScene::Layout l = ui->CurrentLayout();
+            ASSERT_GT(l.retryButton.width, 0);
+            Engine::Camera* cam = Engine::Camera::main();
+            for (auto* shape : Engine::SceneManager::FindObjectsOfType<Engine::ShapeRenderer>()) {
+                if (!shape->isActiveAndEnabled() || shape->gameObject()->name() == "Rope") continue;
+                // The finger marker and the effects are the interface's, not the stage's.
+                if (shape->gameObject()->name() == "Finger") continue;
+                const Engine::Rect px = WorldFraming::ToScreen(*cam, WorldFraming::WorldBounds(shape->gameObject(), "Rope"));
+                const std::string& name = shape->gameObject()->name();
+                EXPECT_FALSE(overlaps(px, l.levelLabel)) << name;
+                EXPECT_FALSE(overlaps(px, l.retryButton)) << name;
+                EXPECT_GE(px.x, l.usable.x - 1) << name;
+                EXPECT_LE(px.xMax(), l.usable.xMax() + 1) << name;
+                EXPECT_GE(px.y, l.usable.y - 1) << name;
+                EXPECT_LE(px.yMax(), l.usable.yMax() + 1) << name;
+            }
+        }
+    }
+    Engine::Screen::Apply(Engine::DeviceProfile::Default());
 }
 
 TEST_F(StagesTest, EveryStageClearsWithItsSolutionAtEveryPhase) {

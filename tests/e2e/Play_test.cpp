@@ -39,34 +39,38 @@ protected:
 
 }  // namespace
 
-TEST_F(PlayE2eTest, TwentyAutoplayAttemptsClearStagesOneToTwentyAndTheNextRunStartsAtTwentyOne) {
+// The authored stages (assets/stages/generate.py writes them); the bot clears each with its stored
+// strokes, in order.
+constexpr int kAuthoredStages = 40;
+
+TEST_F(PlayE2eTest, FortyAutoplayAttemptsClearStagesOneToFortyAndTheNextRunIsDrawnAmongThem) {
     const std::string data = " --data-dir " + dir.string();
-    PlayRun first = RunPlume("--headless --autoplay --stages 20 --trace -" + data);
+    PlayRun first = RunPlume("--headless --autoplay --stages " + std::to_string(kAuthoredStages) + " --trace -" + data);
     ASSERT_EQ(first.code, 0);
     EXPECT_EQ(first.badLines, 0);
     const auto cleared = Named(first, "cleared");
-    ASSERT_EQ(cleared.size(), 20u);
-    for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(cleared.size(), static_cast<size_t>(kAuthoredStages));
+    for (int i = 0; i < kAuthoredStages; ++i) {
         EXPECT_EQ(cleared[i]["saved"], i + 1);
         EXPECT_EQ(cleared[i]["stage"], i + 1);
     }
     EXPECT_TRUE(Named(first, "gameOver").empty());
     const auto built = Named(first, "stageBuilt");
-    ASSERT_GE(built.size(), 20u);
+    ASSERT_GE(built.size(), static_cast<size_t>(kAuthoredStages));
     EXPECT_EQ(built.front()["saved"], 1);
     EXPECT_EQ(built.front()["random"], false);
     // Each stroke that started also ended, two per attempt.
-    EXPECT_EQ(Named(first, "strokeStarted").size(), 40u);
-    EXPECT_EQ(Named(first, "strokeEnded").size(), 40u);
+    EXPECT_EQ(Named(first, "strokeStarted").size(), 2u * kAuthoredStages);
+    EXPECT_EQ(Named(first, "strokeEnded").size(), 2u * kAuthoredStages);
     EXPECT_FALSE(Named(first, "quit").empty());
 
     PlayRun second = RunPlume("--headless --autoplay --stages 1 --trace -" + data);
     ASSERT_EQ(second.code, 0);
     const auto again = Named(second, "stageBuilt");
     ASSERT_FALSE(again.empty());
-    EXPECT_EQ(again.front()["saved"], 21);
+    EXPECT_EQ(again.front()["saved"], kAuthoredStages + 1);
     // Past the last authored stage the played stage is drawn among them.
     EXPECT_EQ(again.front()["random"], true);
     EXPECT_GE(again.front()["stage"].get<int>(), 1);
-    EXPECT_LE(again.front()["stage"].get<int>(), 20);
+    EXPECT_LE(again.front()["stage"].get<int>(), kAuthoredStages);
 }

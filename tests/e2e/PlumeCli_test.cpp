@@ -180,3 +180,26 @@ TEST_F(PlumeCliTest, AFixedSeedAndDeltaGiveTheSameTraceWithOrWithoutAScreenshot)
     EXPECT_GT(plain.events.size(), 50u);
     EXPECT_EQ(plain.out, shot.out);
 }
+
+// --debug-menu opens the menu only in debug mode; without it the run says why and goes on.
+TEST_F(PlumeCliTest, DebugMenuOpensOnlyWithDebugMode) {
+    auto opened = [](const PlumeE2e::PlumeRun& r) {
+        int n = 0;
+        for (const auto& e : r.events) n += e["event"] == "debugMenu" && e["what"] == "opened" && e["key"] == "DebugMenu";
+        return n;
+    };
+    auto warned = [](const PlumeE2e::PlumeRun& r) {
+        for (const auto& e : r.events)
+            if (e["event"] == "log" && e["message"].get<std::string>().find("--debug-menu") != std::string::npos) return true;
+        return false;
+    };
+    const std::string common = "--headless --frames 30 --trace - --data-dir " + (dir / "data").string();
+    auto on = Plume(common + " --debug --debug-menu");
+    ASSERT_EQ(on.code, 0);
+    EXPECT_EQ(opened(on), 1);
+    EXPECT_FALSE(warned(on));
+    auto off = Plume(common + " --no-debug --debug-menu");
+    ASSERT_EQ(off.code, 0);
+    EXPECT_EQ(opened(off), 0);
+    EXPECT_TRUE(warned(off));
+}

@@ -1,0 +1,311 @@
+"""Building blocks of the authored stages: terrain, the goal hole, prizes, loose bodies, levers,
+switches, barriers and no-draw zones, and the strokes of the stored solutions.
+
+Everything is in world units with the stage root at the origin. The crane starts at (x, 5); its
+hinges hang 0.45 below it and 0.5 to each side (templates/Crane.json). Each stage template keeps the
+collider a gimmick listens to on the gimmick's own object, alone there, so that the gimmick hears
+it whether it listens to its own object or to the collider its field names.
+"""
+import json
+import math
+
+FLOOR_COLOR = [0.55, 0.42, 0.32, 1]
+WALL_COLOR = [0.45, 0.35, 0.28, 1]
+LEDGE_COLOR = [0.62, 0.5, 0.38, 1]
+PIT_COLOR = [0.2, 0.17, 0.15, 1]
+PRIZE_COLORS = [[0.95, 0.55, 0.2, 1], [0.3, 0.7, 0.45, 1], [0.85, 0.35, 0.6, 1], [0.35, 0.55, 0.9, 1]]
+PRIZE_OUTLINE = [0.3, 0.2, 0.1, 1]
+LOOSE_COLOR = [0.78, 0.66, 0.42, 1]
+LOOSE_OUTLINE = [0.42, 0.32, 0.18, 1]
+SWITCH_COLOR = [0.9, 0.25, 0.25, 1]
+NODRAW_COLOR = [0.6, 0.6, 0.65, 0.45]
+METAL_COLOR = [0.3, 0.3, 0.35, 1]
+
+GOAL_LAYER = 12
+NODRAW_LAYER = 11
+TOUCHBLOCK_LAYER = 13
+
+FLOOR = -3.5          # top of the usual floor
+START_Y = 5.0         # the crane's start height
+WIRE_TOP = 3.9        # where a held prize's wire hangs from
+HINGE_X, HINGE_Y = 0.5, 0.45
+OPEN = 30.0           # degrees each arm turns outward before the descent
+CLOSE = 30.0          # and the angle it closes to, inward
+
+
+def shape(kind, size, color, order=0, points=None, outline=None):
+    f = {"shape": kind, "size": size, "color": color, "sortingOrder": order}
+    if points:
+        f["points"] = points
+    if outline:
+        f["outlineColor"] = outline
+        f["outlineWidth"] = 0.04
+    return {"type": "Engine.ShapeRenderer", "fields": f}
+
+
+def static_box(name, x, y, w, h, rot=0.0, color=None, friction=0.6, order=1):
+    return {"name": name, "position": [r3(x), r3(y), 0], "rotation": r3(rot),
+            "components": [{"type": "Engine.BoxCollider", "fields": {"size": [r3(w), r3(h), 1], "friction": friction}},
+                           shape(0, [r3(w), r3(h)], color or FLOOR_COLOR, order)]}
+
+
+def r3(v):
+    return round(v, 3)
+
+
+class Stage:
+    """One stage: its objects, the crane's placement and the stored strokes."""
+
+    def __init__(self, title, crane_x, descent=5.55, start_y=START_Y):
+        self.title = title
+        self.crane_x = crane_x
+        self.start_y = start_y
+        self.descent = descent
+        self.objects = []
+        self.solution = []
+        self.wrong = []
+        self.prize_kinematic = False
+        self.kinds = set()
+        self.n = 0
+        self.keep_out = []  # (kind, x, y, half w, half h, rotation): where a right stroke may not be drawn
+
+    # -- naming -------------------------------------------------------------------------------
+    def name(self, base):
+        self.n += 1
+        return f"{base}{self.n}"
+
+    # -- terrain ------------------------------------------------------------------------------
+    def floor(self, x0, x1, top=FLOOR, thickness=1.0):
+        self.objects.append(static_box(self.name("Floor"), (x0 + x1) / 2, top - thickness / 2, x1 - x0, thickness))
+
+    def block(self, x, y, w, h, rot=0.0, color=None, friction=0.6):
+        """A static box of w x h centred at (x, y): walls, pedestals, ledges."""
+        self.kinds.add("wall")
+        self.objects.append(static_box(self.name("Wall"), x, y, w, h, rot, color or WALL_COLOR, friction))
+
+    def ledge(self, x0, x1, top, thickness=0.4):
+        """A shelf whose top runs from x0 to x1 at height top."""
+        self.kinds.add("wall")
+        self.objects.append(static_box(self.name("Ledge"), (x0 + x1) / 2, top - thickness / 2, x1 - x0, thickness,
+                                       0, LEDGE_COLOR))
+
+    def pedestal(self, x, top, w, bottom=FLOOR):
+        self.kinds.add("wall")
+        self.objects.append(static_box(self.name("Pedestal"), x, (top + bottom) / 2, w, top - bottom, 0, WALL_COLOR))
+
+    def ramp(self, x0, y0, x1, y1, thickness=0.3, friction=0.6):
+        """A slope whose top surface runs from (x0, y0) to (x1, y1)."""
+        self.kinds.add("slope")
+        dx, dy = x1 - x0, y1 - y0
+        length = math.hypot(dx, dy)
+        ang = math.degrees(math.atan2(dy, dx))
+        nx, ny = -dy / length, dx / length  # the normal on the top side
+        cx = (x0 + x1) / 2 - nx * thickness / 2
+        cy = (y0 + y1) / 2 - ny * thickness / 2
+        self.objects.append(static_box(self.name("Ramp"), cx, cy, length, thickness, ang, LEDGE_COLOR, friction))
+
+    def cup(self, x0, x1, bottom, height, wall=0.25):
+        """An open box: a floor from x0 to x1 at height bottom and two walls of the given height."""
+        self.kinds.add("cup")
+        self.objects.append(static_box(self.name("CupBase"), (x0 + x1) / 2, bottom - 0.15, x1 - x0 + 2 * wall, 0.3, 0,
+                                       WALL_COLOR))
+        for x in (x0 - wall / 2, x1 + wall / 2):
+            self.objects.append(static_box(self.name("CupWall"), x, bottom + height / 2 - 0.15, wall, height + 0.3, 0,
+                                           WALL_COLOR))
+
+    def pit(self, x0, x1, top=FLOOR, depth=1.6):
+        """The goal hole between two floor ends: a bottom, and the goal trigger filling it."""
+        w = x1 - x0
+        bottom = top - depth
+        self.objects.append(static_box(self.name("PitBottom"), (x0 + x1) / 2, bottom - 0.25, w + 0.2, 0.5, 0, PIT_COLOR))
+        self.objects.append({"name": "Hole", "layer": GOAL_LAYER, "position": [r3((x0 + x1) / 2), r3((top + bottom) / 2 - 0.2), 0],
+                             "components": [
+                                 {"type": "Engine.BoxCollider", "fields": {"isTrigger": True, "size": [r3(w - 0.1), r3(depth - 0.6), 1]}},
+                                 {"type": "Plume.Hole", "fields": {"goalCollider": {"ref": "ROOT/Hole", "component": "Engine.BoxCollider"}}},
+                                 shape(0, [r3(w), r3(depth)], PIT_COLOR, 0)]})
+
+    def floor_with_pit(self, x0, x1, left=-9.7, right=9.7, top=FLOOR, depth=1.6):
+        self.floor(left, x0, top)
+        self.floor(x1, right, top)
+        self.pit(x0, x1, top, depth)
+
+    # -- bodies -------------------------------------------------------------------------------
+    def prize(self, x, y, kind="ball", size=0.5, color=0, kinematic=False, mass=1.0, height=None, friction=0.5):
+        """The prize: a ball of radius size, or a box of half width size (and half height
+        `height`, when taller)."""
+        self.prize_kinematic = kinematic
+        hh = height if height is not None else size
+        if kind == "ball":
+            col = {"type": "Engine.CircleCollider", "fields": {"radius": size, "friction": friction}}
+            vis = shape(1, [size * 2, size * 2], PRIZE_COLORS[color % 4], 3, outline=PRIZE_OUTLINE)
+        else:
+            col = {"type": "Engine.BoxCollider", "fields": {"size": [r3(size * 2), r3(hh * 2), 1], "friction": friction}}
+            vis = shape(0, [r3(size * 2), r3(hh * 2)], PRIZE_COLORS[color % 4], 3, outline=PRIZE_OUTLINE)
+        if kinematic:
+            # A clamp on its wire shows that the prize is held until the switches let go.
+            self.objects.append({"name": "Clamp", "position": [r3(x), r3(y + hh + 0.12), 0.1], "components": [
+                shape(0, [r3(size * 1.2), 0.18], METAL_COLOR, 2)]})
+            # The wire hangs from a bracket kept below the interface's corners.
+            top = WIRE_TOP
+            self.objects.append({"name": "Wire", "position": [r3(x), r3((y + hh + top) / 2), 0.2], "components": [
+                shape(0, [0.06, r3(top - y - hh)], METAL_COLOR, 1)]})
+            self.objects.append({"name": "Bracket", "position": [r3(x), r3(top), 0.2], "components": [
+                shape(0, [0.6, 0.16], METAL_COLOR, 2)]})
+        self.objects.append({"name": "Prize", "position": [r3(x), r3(y), 0], "components": [
+            # Balls slow down on their own, so that one pushed along a floor comes to rest.
+            {"type": "Engine.Rigidbody", "fields": {"isKinematic": kinematic, "mass": mass,
+                                                    "angularDrag": 1.5 if kind == "ball" else 0.3}},
+            col, vis,
+            {"type": "Plume.Prize", "fields": {"PrizeRigidBody": {"ref": "ROOT/Prize", "component": "Engine.Rigidbody"}}}]})
+
+    def loose(self, x, y, w, h, mass=1.0, rot=0.0, friction=0.6, name="Block"):
+        """A loose block the arms can push or lift; it never clears the stage by itself unless it
+        falls into the goal."""
+        self.kinds.add("loose")
+        nm = self.name(name)
+        self.objects.append({"name": nm, "position": [r3(x), r3(y), 0], "rotation": r3(rot), "components": [
+            {"type": "Engine.Rigidbody", "fields": {"mass": mass, "angularDrag": 0.3}},
+            {"type": "Engine.BoxCollider", "fields": {"size": [r3(w), r3(h), 1], "friction": friction}},
+            shape(0, [r3(w), r3(h)], LOOSE_COLOR, 2, outline=LOOSE_OUTLINE)]})
+        return nm
+
+    def lever(self, x, y, length, pivot=0.0, thickness=0.25, mass=1.0, lo=-25.0, hi=25.0, lips=()):
+        """A plank turning on a pin at (x + pivot, y), its centre at (x, y), tilting between lo and
+        hi degrees. `lips` are x offsets of small upright stops fixed on the plank."""
+        self.kinds.add("lever")
+        nm = self.name("Lever")
+        children = [{"name": f"Lip{i}", "position": [r3(lx), r3(thickness / 2 + 0.15), 0], "components": [
+            {"type": "Engine.BoxCollider", "fields": {"size": [0.15, 0.3, 1], "friction": 0.7}},
+            shape(0, [0.15, 0.3], LOOSE_COLOR, 2, outline=LOOSE_OUTLINE)]} for i, lx in enumerate(lips)]
+        self.objects.append({"name": nm, "position": [r3(x), r3(y), 0], "children": children, "components": [
+            {"type": "Engine.Rigidbody", "fields": {"mass": mass, "angularDrag": 0.5}},
+            {"type": "Engine.BoxCollider", "fields": {"size": [r3(length), r3(thickness), 1], "friction": 0.7}},
+            {"type": "Engine.HingeJoint", "fields": {"anchor": [r3(pivot), 0, 0], "axis": [0, 0, 1],
+                                                     "useLimits": True, "limits": {"min": lo, "max": hi}}},
+            shape(0, [r3(length), r3(thickness)], LOOSE_COLOR, 2, outline=LOOSE_OUTLINE)]})
+        # The pin's post, drawn only: the joint holds the plank.
+        px, py = x + pivot, y - thickness / 2
+        self.objects.append({"name": self.name("Pin"), "position": [r3(px), r3(py), 0.1], "components": [
+            shape(2, [1, 1], METAL_COLOR, 1, points=[[0, 0], [0.35, -0.6], [-0.35, -0.6]])]})
+        self.objects.append({"name": self.name("PinHead"), "position": [r3(px), r3(y), -0.1], "components": [
+            shape(1, [0.16, 0.16], METAL_COLOR, 4)]})
+
+    # -- gimmicks -----------------------------------------------------------------------------
+    def switch(self, x, y, w=1.0, h=0.6):
+        """A switch whose press volume's bottom is at y (so y is the surface it lies on)."""
+        self.kinds.add("switch")
+        nm = self.name("Switch")
+        cy = y + h / 2
+        self.objects.append({"name": nm, "position": [r3(x), r3(cy), 0], "components": [
+            {"type": "Engine.BoxCollider", "fields": {"isTrigger": True, "size": [r3(w), r3(h), 1]}},
+            shape(0, [r3(w), r3(h * 0.6)], SWITCH_COLOR, 2, outline=[0.4, 0.1, 0.1, 1]),
+            {"type": "Engine.Animator", "fields": {
+                "states": [{"name": "Idle"}, {"name": "Pushed", "hasPose": True, "positionOffset": [0, r3(-h * 0.25), 0],
+                                                "scale": [1, 0.5, 1], "duration": 0.1}],
+                "transitions": [{"from": "Idle", "to": "Pushed", "parameter": "Is_Push", "value": True}],
+                "defaultState": "Idle"}},
+            {"type": "Plume.Game.SwitchObject", "fields": {
+                "switchAnimator": {"ref": f"ROOT/{nm}", "component": "Engine.Animator"},
+                "switchCollider": {"ref": f"ROOT/{nm}", "component": "Engine.BoxCollider"}}}]})
+
+    def electric(self, x, y, scale=1.0, rot=0.0):
+        """A barrier centred at (x, y): two emitters 6 x scale apart with the field between them
+        (upright; rot 90 lies it down)."""
+        self.kinds.add("electric")
+        nm = self.name("Electric")
+        half = 3.0 * scale
+        block = 6.0 * scale + 1.5
+        field_h = block - 2.5
+        spark = {"type": "Engine.ParticleSystem", "fields": {
+            "startLifetime": r3(0.125 * scale), "startSpeed": 3, "startSize": 0.12, "rateOverTime": 30,
+            "color": [1, 0.95, 0.4, 1], "endColor": [0.4, 0.8, 1, 0], "sortingOrder": 6}}
+        self.keep_out.append(("barrier", x, y, 0.15, field_h / 2, rot))
+        self.objects.append({"name": nm, "position": [r3(x), r3(y), 0], "rotation": r3(rot), "components": [
+            {"type": "Engine.BoxCollider", "fields": {"isTrigger": True, "size": [0.3, r3(field_h), 1]}},
+            shape(0, [0.12, r3(field_h)], [1, 0.9, 0.3, 0.85], 2),
+            {"type": "Plume.ElectricGimmick", "fields": {
+                "electricCollider": {"ref": f"ROOT/{nm}", "component": "Engine.BoxCollider"},
+                "topBox": {"ref": f"ROOT/{nm}/Top"},
+                "bottomBox": {"ref": f"ROOT/{nm}/Bottom"},
+                "topElectricEffect": {"ref": f"ROOT/{nm}/Top", "component": "Engine.ParticleSystem"},
+                "bottomElectricEffect": {"ref": f"ROOT/{nm}/Bottom", "component": "Engine.ParticleSystem"},
+                "touchBlockCollider": {"ref": f"ROOT/{nm}/TouchBlock", "component": "Engine.BoxCollider"}}}],
+            "children": [
+                {"name": "Top", "position": [0, r3(half), 0], "components": [
+                    shape(0, [0.6, 0.5], METAL_COLOR, 3), spark]},
+                {"name": "Bottom", "position": [0, r3(-half), 0], "components": [
+                    shape(0, [0.6, 0.5], METAL_COLOR, 3), spark]},
+                {"name": "TouchBlock", "layer": TOUCHBLOCK_LAYER, "components": [
+                    {"type": "Engine.BoxCollider", "fields": {"size": [0.3, r3(block), 1]}}]}]})
+
+    def nodraw(self, x, y, w, h):
+        self.kinds.add("nodraw")
+        self.keep_out.append(("no-draw zone", x, y, w / 2, h / 2, 0.0))
+        self.objects.append({"name": self.name("NoDraw"), "layer": NODRAW_LAYER, "position": [r3(x), r3(y), 0], "components": [
+            {"type": "Engine.BoxCollider", "fields": {"isTrigger": True, "size": [r3(w), r3(h), 1]}},
+            shape(0, [r3(w), r3(h)], NODRAW_COLOR, 1, outline=[0.4, 0.4, 0.45, 1])]})
+
+    # -- strokes ------------------------------------------------------------------------------
+    def hinge(self, right):
+        return (self.crane_x + (HINGE_X if right else -HINGE_X), self.start_y - HINGE_Y)
+
+    def arm(self, right, *offsets, wrong=False):
+        """A stroke from the hinge through points given relative to it, as drawn."""
+        hx, hy = self.hinge(right)
+        pts = [[r3(hx), r3(hy)]] + [[r3(hx + dx), r3(hy + dy)] for dx, dy in offsets]
+        if not wrong:
+            self.check_drawable(pts)
+        (self.wrong if wrong else self.solution).append({"isRight": right, "points": pts})
+
+    def check_drawable(self, pts):
+        """A right stroke must be drawable as stored: the finger clear of no-draw zones, the arm
+        (0.16 thick each side) clear of barrier fields."""
+        for (ax, ay), (bx, by) in zip(pts, pts[1:]):
+            steps = max(1, int(math.hypot(bx - ax, by - ay) / 0.05))
+            for i in range(steps + 1):
+                px, py = ax + (bx - ax) * i / steps, ay + (by - ay) * i / steps
+                for kind, x, y, hw, hh, rot in self.keep_out:
+                    margin = 0.1 if kind == "no-draw zone" else 0.28
+                    c, s = math.cos(math.radians(-rot)), math.sin(math.radians(-rot))
+                    lx, ly = (px - x) * c - (py - y) * s, (px - x) * s + (py - y) * c
+                    if abs(lx) < hw + margin and abs(ly) < hh + margin:
+                        raise ValueError(f"'{self.title}': a stored stroke crosses a {kind} at ({px:.2f}, {py:.2f})")
+
+    def arm_to(self, right, *targets, wrong=False, at_top=False):
+        """A stroke through world points where the arm should be once it has opened and the crane
+        is fully down (descent not blocked), or still at its start height with `at_top`; they are
+        turned back to where they must be drawn."""
+        hx, hy = self.hinge(right)
+        ang = math.radians(OPEN if not right else -OPEN)
+        c, s = math.cos(ang), math.sin(ang)
+        offsets = []
+        for tx, ty in targets:
+            dx, dy = tx - hx, ty - (hy if at_top else hy - self.descent)
+            offsets.append((dx * c - dy * s, dx * s + dy * c))
+        self.arm(right, *offsets, wrong=wrong)
+
+    def stub(self, right, wrong=True):
+        """A short stroke that reaches nothing."""
+        self.arm(right, (0.7 if right else -0.7, -0.3), wrong=wrong)
+
+    # -- output -------------------------------------------------------------------------------
+    def build(self, sid):
+        root = f"Stage{sid:02d}"
+        # Side walls at the edges of the play area keep every body in sight; they stop below the
+        # level label and the retry button.
+        for side in (-1, 1):
+            self.objects.append(static_box(f"Side{'L' if side < 0 else 'R'}", side * 9.85, -1.0, 0.3, 9.2, 0, WALL_COLOR))
+        comps = [{"type": "Plume.StageTemplate"}]
+        text = json.dumps(self.objects).replace('"ROOT/', f'"{root}/')
+        children = json.loads(text)
+        if self.prize_kinematic:
+            comps.append({"type": "Plume.SwitchManager", "fields": {
+                "prizeRigidBody": {"ref": f"{root}/Prize", "component": "Engine.Rigidbody"}}})
+        tmpl = {"object": {"name": root, "components": comps, "children": children}}
+        data = {"type": "Plume.StageData", "fields": {
+            "StageTemplate": {"template": f"stages/{root}.json"},
+            "StartPosition": [self.crane_x, self.start_y],
+            "DescentAmount": self.descent,
+            "Solution": self.solution,
+            "WrongSolution": self.wrong}}
+        return root, tmpl, data
