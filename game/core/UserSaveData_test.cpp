@@ -84,9 +84,11 @@ TEST_F(UserSaveDataTest, SavedStagesOutsideTheRangeReadAsTheNearestValidOne) {
         const int listener = Engine::Log::AddListener([&](Engine::LogLevel level, std::string_view m) {
             if (level == Engine::LogLevel::Warning) warnings.emplace_back(m);
         });
-        PersistentSettings::SetString(
-            EntryKey, Zelk::SaveRecordCodec::Encode(std::string("{\"stageID\":") + c.stored + "}",
-                                                    Zelk::Testing::TestSaveKey.substr(0, 16)));
+        std::string stored;
+        ASSERT_TRUE(Zelk::SaveRecordCodec::Encode(std::string("{\"stageID\":") + c.stored + "}",
+                                                  Zelk::Testing::TestSaveKey.substr(0, 16), stored)
+                        .ok());
+        PersistentSettings::SetString(EntryKey, stored);
         EXPECT_EQ(UserSaveData::Load().StageID(), c.stage);
         Engine::Log::RemoveListener(listener);
         ASSERT_EQ(warnings.size(), c.warned ? 1u : 0u);
