@@ -1,6 +1,8 @@
 // Frame-phase rules other code relies on (docs/FRAME.md).
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "engine/core/World.h"
 
 #include "engine/base/Log.h"
@@ -8,6 +10,7 @@
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/ObjectBuilder.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Serialize.h"
 #include "tests/support/EngineHarness.h"
@@ -259,3 +262,38 @@ TEST_F(LifecycleTest, BehavioursWithoutFrameHooksStayOutOfTheFrameLists) {
 
 }  // namespace
 }  // namespace Engine
+
+namespace {
+class Thrower : public Behaviour {
+    ENGINE_TYPE(Thrower, Behaviour, "Test.Thrower")
+public:
+    int updates = 0;
+    void Update() override {
+        ++updates;
+        if (updates == 1) throw std::runtime_error("first");
+        throw 7;  // not a std::exception
+    }
+};
+}  // namespace
+
+// A callback that throws, whatever it throws, is logged; the frame and the other callbacks go on.
+TEST_F(LifecycleTest, CallbackExceptionsAreLoggedAndTheFrameGoesOn) {
+    std::vector<std::string> errors;
+    const int listener = Log::AddListener([&](LogLevel level, std::string_view line) {
+        if (level == LogLevel::Error) errors.emplace_back(line);
+    });
+    auto* thrower = GameObject::Create("t")->AddComponent<Thrower>();
+    auto* probe = GameObject::Create("p")->AddComponent<Probe>();
+    int hookRuns = 0;
+    Runtime::AddFrameHook(FramePhase::Update, [&] {
+        if (++hookRuns == 2) throw 'x';
+    });
+    h.Step(3);
+    Log::RemoveListener(listener);
+    EXPECT_EQ(thrower->updates, 3);
+    EXPECT_EQ(probe->updates, 3);
+    EXPECT_EQ(hookRuns, 3);
+    EXPECT_EQ(errors, (std::vector<std::string>{"Update of Test.Thrower on 't' threw: first",
+                                                "Update of Test.Thrower on 't' threw", "frame hook threw",
+                                                "Update of Test.Thrower on 't' threw"}));
+}

@@ -16,6 +16,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/Input.h"
+#include "engine/platform/InputScript.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Renderers.h"
 
@@ -126,7 +127,9 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
                 Input::HandleSdlEvent(e, [&](float x, float y) { return display.WindowToRender(x, y); });
             });
         }
+        if (options.inputPlayer) options.inputPlayer->Inject(Time::frameCount());
         Input::BeginFrame();
+        if (options.inputRecorder) options.inputRecorder->Record(Time::frameCount(), Input::RawTouches());
     });
     Runtime::AddFrameHook(FramePhase::Render, [&] {
         if (!RenderSystem::CurrentDisplay()) return;

@@ -41,8 +41,11 @@ TEST_F(UserSaveDataTest, ProgressIsStoredUnderItsTypeNameAndSurvivesARestart) {
     ASSERT_TRUE(PersistentSettings::HasKey(EntryKey));
 
     // One integer member, encrypted under the configured key.
-    auto json = nlohmann::json::parse(
-        Zelk::SaveRecordCodec::Decode(PersistentSettings::GetString(EntryKey), Zelk::Testing::TestSaveKey.substr(0, 16)));
+    std::string text;
+    ASSERT_TRUE(Zelk::SaveRecordCodec::Decode(PersistentSettings::GetString(EntryKey),
+                                              Zelk::Testing::TestSaveKey.substr(0, 16), text)
+                    .ok());
+    auto json = nlohmann::json::parse(text);
     ASSERT_TRUE(json.is_object());
     ASSERT_EQ(json.size(), 1u);
     EXPECT_TRUE(json.begin()->is_number_integer());
