@@ -162,9 +162,12 @@ loader = {"object": {
       {"type": "Plume.LoadingView", "fields": {"loadingAnimationText": {"ref": "SceneLoader/View/Panel/Dots", "component": "Engine.UI.Text"}}}],
     [obj("Cover", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), img([0.96, 0.93, 0.87, 1])]),
      obj("Panel", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), {"type": "Sdk.SafeAreaCanvas"}],
-       [obj("Ring", [rt((0.5,0.5),None,(0.5,0.5),(150,150),(0,70)), img([0.95,0.55,0.24,1], 2, raycast=False, outline=([1,1,1,1], 8))]),
-        obj("Label", [rt((0.5,0.5),None,(0.5,0.5),(500,70),(-155,-70)), text("LOADING", 54, INK, 5)]),
-        obj("Dots", [rt((0.5,0.5),None,(0,0.5),(120,70),(97,-70)), text(".", 54, INK, 3)])])],
+       # "LOADING" ends where the dots begin, so neither moves as the dots change.
+       [obj("Spinner", [rt((0.5,0.5),None,(0.5,0.5),(150,150),(0,70)),
+                        {"type": "Plume.LoadingSpinner", "fields": {"color": ORANGE, "trackColor": [0.29,0.21,0.17,0.12],
+                         "thickness": 16, "arcDegrees": 110, "degreesPerSecond": 300, "raycastTarget": False}}]),
+        obj("Label", [rt((0.5,0.5),None,(1,0.5),(500,70),(98,-70)), text("LOADING", 54, INK, 5)]),
+        obj("Dots", [rt((0.5,0.5),None,(0,0.5),(120,70),(100,-70)), text(".", 54, INK, 3)])])],
     active=False)]
 }}
 dump(loader, os.path.join(ASSETS, "templates", "SceneLoader.json"))
