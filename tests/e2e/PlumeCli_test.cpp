@@ -168,6 +168,19 @@ TEST_F(PlumeCliTest, ASecondPlumeOnTheSameDataFolderRefuses) {
     EXPECT_EQ(Plume("--headless --frames 1 --data-dir " + data).code, 0);
 }
 
+// One headless command with a fixed seed and delta gives the same trace, byte for byte, with or
+// without a screenshot (each run on a fresh data folder, so both start from the same save).
+TEST_F(PlumeCliTest, AFixedSeedAndDeltaGiveTheSameTraceWithOrWithoutAScreenshot) {
+    const std::string command = "--headless --seed 7 --fixed-dt 0.02 --stages 3 --autoplay --trace -";
+    auto plain = Plume(command + " --data-dir " + (dir / "a").string());
+    auto shot = Plume(command + " --data-dir " + (dir / "b").string() + " --screenshot " + (dir / "s.png").string());
+    ASSERT_EQ(plain.code, 0);
+    ASSERT_EQ(shot.code, 0);
+    EXPECT_EQ(PngSize((dir / "s.png").string()), std::make_pair(1334, 750));
+    EXPECT_GT(plain.events.size(), 50u);
+    EXPECT_EQ(plain.out, shot.out);
+}
+
 // --debug-menu opens the menu only in debug mode; without it the run says why and goes on.
 TEST_F(PlumeCliTest, DebugMenuOpensOnlyWithDebugMode) {
     auto opened = [](const PlumeE2e::PlumeRun& r) {
