@@ -335,5 +335,26 @@ TEST_F(RendererTest, MissingFontIsReportedOnceAndTextDrawsNothing) {
     EXPECT_NE(lines[0].find("no-such-font.ttf"), std::string::npos);
 }
 
+TEST_F(RendererTest, DamagedFontIsReportedByNameAndTextDrawsNothing) {
+    for (const auto& font : DamagedFonts()) {
+        SCOPED_TRACE(font.name);
+        display.Close();
+        DisplaySettings s;
+        s.headless = true;
+        s.renderer.fontPath = TempPath(font.name + ".ttf");
+        std::ofstream(s.renderer.fontPath, std::ios::binary) << font.bytes;
+        ASSERT_TRUE(display.Open(s));
+        std::vector<std::string> lines;
+        int id = Log::AddListener([&](LogLevel level, std::string_view m) {
+            if (level == LogLevel::Error) lines.emplace_back(m);
+        });
+        EXPECT_EQ(R().DrawText("x", {0, 0}, 20, Color::white()), Rect{});
+        EXPECT_EQ(R().MeasureText("y", 30), Vector2{});
+        Log::RemoveListener(id);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("Font: cannot use '" + s.renderer.fontPath + "': ", 0), 0u) << lines[0];
+    }
+}
+
 }  // namespace
 }  // namespace Engine::Gfx
