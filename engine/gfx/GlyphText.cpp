@@ -22,9 +22,10 @@ size_t CodePointLength(unsigned char lead) {
 }
 
 // Left edges of each character of `line` and its end, in pixels from the line's start.
-const std::vector<int>& Edges(TTF_Font* font, const std::string& fontPath, int size, std::string_view line) {
+const std::vector<int>& Edges(TTF_Font* font, const std::string& fontPath, int size, bool bold,
+                              std::string_view line) {
     static std::unordered_map<std::string, std::vector<int>> cache;
-    std::string key = fontPath + '\n' + std::to_string(size) + '\n' + std::string(line);
+    std::string key = fontPath + '\n' + std::to_string(size) + (bold ? "b\n" : "\n") + std::string(line);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     if (cache.size() > 512) cache.clear();
     std::vector<int> edges{0};
@@ -43,11 +44,11 @@ const std::vector<int>& Edges(TTF_Font* font, const std::string& fontPath, int s
 }  // namespace
 
 Rect Renderer::DrawTextGlyphs(std::string_view text, Vector2 position, int pixelSize, Color color,
-                              TextAnchor anchor, std::span<const Vector2> offsets) {
+                              TextAnchor anchor, std::span<const Vector2> offsets, bool bold) {
     const int column = int(anchor) % 3, row = int(anchor) / 3;
     const int align = column == 0 ? TTF_WRAPPED_ALIGN_LEFT : column == 1 ? TTF_WRAPPED_ALIGN_CENTER : TTF_WRAPPED_ALIGN_RIGHT;
-    const Texture* t = TextTexture(text, pixelSize, 0, align);
-    TTF_Font* font = fonts.Get(std::clamp(pixelSize, 1, 1000));
+    const Texture* t = TextTexture(text, pixelSize, 0, align, bold);
+    TTF_Font* font = fonts.Get(std::clamp(pixelSize, 1, 1000), bold);
     if (!t || !*t || !font) return {};
     const Vector2 size = t->Size();
     const Rect box{std::round(position.x - size.x * column / 2), std::round(position.y - size.y * row / 2), size.x,
@@ -60,7 +61,7 @@ Rect Renderer::DrawTextGlyphs(std::string_view text, Vector2 position, int pixel
         if (end == std::string_view::npos) end = text.size();
         const std::string_view line = text.substr(start, end - start);
         start = end + 1;
-        const std::vector<int>& edges = Edges(font, fonts.Path(), std::clamp(pixelSize, 1, 1000), line);
+        const std::vector<int>& edges = Edges(font, fonts.Path(), std::clamp(pixelSize, 1, 1000), bold, line);
         const int lineWidth = edges.back();
         // Where the wrapped renderer put this line inside the texture.
         const int x0 = align == TTF_WRAPPED_ALIGN_LEFT     ? 0

@@ -223,14 +223,15 @@ void Text::OnDraw(UiDrawContext& ctx) {
                                                Gfx::TextAnchor::Center,   Gfx::TextAnchor::Right,
                                                Gfx::TextAnchor::BottomLeft, Gfx::TextAnchor::Bottom,
                                                Gfx::TextAnchor::BottomRight};
+    const bool bold = fontStyle == FontStyle::Bold;
     if (!offsets.empty()) {
         std::vector<Vector2> pixels;
         pixels.reserve(offsets.size());
         for (Vector2 o : offsets) pixels.push_back({o.x * p.scale, -o.y * p.scale});
-        ctx.gfx.DrawTextGlyphs(text, ctx.ToPixels(at), px, col, anchors[a], pixels);
+        ctx.gfx.DrawTextGlyphs(text, ctx.ToPixels(at), px, col, anchors[a], pixels, bold);
         return;
     }
-    ctx.gfx.DrawText(text, ctx.ToPixels(at), px, col, anchors[a], wrap ? r.width : 0);
+    ctx.gfx.DrawText(text, ctx.ToPixels(at), px, col, anchors[a], wrap ? r.width : 0, bold);
 }
 
 namespace {
@@ -273,6 +274,9 @@ void Text::Serialize(Archive& ar) {
     ar.Field("alignment", v);
     alignment = static_cast<Alignment>(std::clamp(v, 0, 8));
     ar.Field("wrap", wrap);
+    int style = static_cast<int>(fontStyle);
+    ar.Field("fontStyle", style);
+    fontStyle = style == 1 ? FontStyle::Bold : FontStyle::Normal;
 }
 
 }  // namespace Engine::UI
