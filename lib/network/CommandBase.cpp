@@ -48,10 +48,9 @@ void CommandBase::Play(SucceededDelegate succeeded, ErrorDelegate error, Resourc
 }
 
 void CommandBase::QueueOnNextFrame() {
-    std::weak_ptr<CommandBase> weak = weak_from_this();
-    NetworkManager::InitializedEvent().Add([weak] {
-        if (auto self = weak.lock()) NetworkManager::Request(self);
-    });
+    // The pending handler owns the command until it is queued, as the queue does after.
+    std::shared_ptr<CommandBase> self = shared_from_this();
+    NetworkManager::InitializedEvent().Add([self] { NetworkManager::Request(self); });
 }
 
 }  // namespace Zelk::Network

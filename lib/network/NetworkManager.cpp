@@ -271,6 +271,8 @@ void NetworkManager::Connect() {
     options.timeoutSeconds = timeout;
     options.connectTimeoutSeconds = timeout;
     options.maxBodyBytes = MaxResponseBodyBytes;
+    // Retries are the manager's to count: the transport must never resend on its own.
+    options.neverResend = true;
     Engine::Trace::Emit("netRequest", {{"api", currentCommand->ApiName()},
                                        {"attempt", retryCount + 1},
                                        {"bytes", request->Body.size()},

@@ -186,8 +186,12 @@ void DevServer::Log(const std::string& line) {
 }
 
 const std::string& DevServer::Bomb() {
-    // 80 MiB of zeros: past the client's 64 MiB cap, about 80 KB on the wire.
-    if (bomb.empty()) bomb = Engine::Gzip::Compress(std::string(80u << 20, '\0'), 9);
+    // 80 members of 1 MiB of zeros each: 80 MiB inflated, past the client's 64 MiB cap, from
+    // about 80 KB on the wire (and cheap to make).
+    if (bomb.empty()) {
+        const std::string member = Engine::Gzip::Compress(std::string(1u << 20, '\0'), 9);
+        for (int i = 0; i < 80; ++i) bomb += member;
+    }
     return bomb;
 }
 
