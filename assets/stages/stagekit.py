@@ -294,7 +294,7 @@ class Stage:
         # Side walls at the edges of the play area keep every body in sight; they stop below the
         # level label and the retry button.
         for side in (-1, 1):
-            self.objects.append(static_box(f"Side{'L' if side < 0 else 'R'}", side * 9.85, -1.0, 0.3, 9.2, 0, WALL_COLOR))
+            self.objects.append(static_box(f"Side{'L' if side < 0 else 'R'}", side * 9.85, -3.05, 0.3, 5.1, 0, WALL_COLOR))
         comps = [{"type": "Plume.StageTemplate"}]
         text = json.dumps(self.objects).replace('"ROOT/', f'"{root}/')
         children = json.loads(text)
