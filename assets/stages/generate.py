@@ -32,6 +32,10 @@ def stages():
     def down(s, right, length, wrong=False):
         s.arm(right, (0, -length / 2), (0, -length), wrong=wrong)
 
+    def both_down(s, length, wrong=False):
+        down(s, False, length, wrong)
+        down(s, True, length, wrong)
+
     def gate_course(s):
         """A slope down to a gate standing in a notch, and on past it to the hole."""
         s.floor(-9.7, -5.5, top=-1.6)
@@ -52,8 +56,7 @@ def stages():
     s.prize(-2.1, FLOOR + 0.45, size=0.45)
     down(s, False, 4.8)
     down(s, True, 4.8)
-    down(s, False, 1.5, wrong=True)
-    down(s, True, 1.5, wrong=True)
+    both_down(s, 1.5, wrong=True)
 
     # 2 ---- a switch lets the prize go
     s = new("Press the switch", 0)
@@ -62,8 +65,7 @@ def stages():
     s.prize(4.2, 0.5, kinematic=True)
     down(s, False, 3.2)
     down(s, True, 3.2)
-    down(s, False, 1.5, wrong=True)
-    down(s, True, 1.5, wrong=True)
+    both_down(s, 1.5, wrong=True)
 
     # 3 ---- one long arm, bent outward
     s = new("Reach out", 0)
@@ -81,8 +83,7 @@ def stages():
     s.prize(4.6, 1.0, kind="box", size=0.5, color=1, kinematic=True)
     press(s, False, -3.8)
     s.arm(True, (0, -1.5))
-    down(s, False, 4.8, wrong=True)
-    down(s, True, 4.8, wrong=True)
+    both_down(s, 4.8, wrong=True)
 
     # 5 ---- a box on a shelf: land behind it
     s = new("Off the shelf", 0, descent=3.0)
@@ -143,8 +144,7 @@ def stages():
     s.prize(-1.2, -3.1 + 0.45, size=0.4, color=0)
     s.arm(False, (0, -1.4))
     s.arm(True, (0, -1.4))
-    down(s, False, 4.6, wrong=True)
-    down(s, True, 4.6, wrong=True)
+    both_down(s, 4.6, wrong=True)
 
     # 11 ---- two switches at two heights: the arms must differ
     s = new("High and low", 0)
@@ -188,8 +188,7 @@ def stages():
     s.prize(5.5, 1.0, color=2, kinematic=True)
     s.arm_to(False, (-0.5, -2.0), (-0.5, FLOOR - 0.25))
     s.arm_to(True, (0.5, -2.0), (0.5, FLOOR - 0.25))
-    down(s, False, 3.2, wrong=True)
-    down(s, True, 3.2, wrong=True)
+    both_down(s, 3.2, wrong=True)
 
     # 15 ---- three switches: the closing arms sweep the middle one
     s = new("Three in a row", 0.5)
@@ -256,8 +255,7 @@ def stages():
     s.prize(7.6, 1.0, kind="box", size=0.5, color=1, kinematic=True)
     press(s, False, -4.3, via=(-2.6, 0.2))
     press(s, True, 4.3, via=(2.6, 0.2))
-    down(s, False, 4.8, wrong=True)
-    down(s, True, 4.8, wrong=True)
+    both_down(s, 4.8, wrong=True)
 
     # 21 ---- topple the tower inward, with a barrier right behind it
     s = new("Tower", 0)
@@ -321,8 +319,7 @@ def stages():
     s.prize(-5.9, 1.2, color=1, kinematic=True)
     press(s, False, -1.3)
     press(s, True, 1.3)
-    down(s, False, 3.2, wrong=True)
-    down(s, True, 3.2, wrong=True)
+    both_down(s, 3.2, wrong=True)
 
     # 27 ---- knock it off the high shelf on the left, past the grey band
     s = new("High shelf", 0)
@@ -463,8 +460,7 @@ def stages():
     s.prize(-6.4, 1.4, kind="box", size=0.45, color=0, kinematic=True)
     press(s, False, -1.6)
     press(s, True, 2.6)
-    down(s, False, 5.5, wrong=True)
-    down(s, True, 5.5, wrong=True)
+    both_down(s, 5.5, wrong=True)
 
     # 39 ---- the gate with grey bands under both hinges
     s = new("Gate behind bands", 0)
