@@ -71,10 +71,13 @@ ParseResult Parse(const std::vector<std::string>& args, const std::string& versi
     bool debugFlag = false, noDebugFlag = false;
     app.add_flag("--debug", debugFlag, "debug build behaviour (debug log, viewer, console)");
     app.add_flag("--no-debug", noDebugFlag, "release build behaviour");
+    app.add_flag("--debug-menu", o.debugMenu, "with --debug: open the debug menu with the crane and line tuning page");
     app.add_flag("--autoplay", o.autoplay, "a bot plays every attempt through injected touches");
     app.add_option("--stages", stages, "exit 0 after N attempts have ended (N at least 1)");
     app.add_option("--ad-fill", adFill, "the ad stand-in's fill rate, 0 to 1 (default 1)");
     app.add_option("--seed", seed, "seed every game random source (0 to 18446744073709551615)");
+    app.add_option("--input", o.input, "replay the touches of a JSON Lines FILE (as --record-input writes); headless without --frames or --stages, quit 15 s after the last");
+    app.add_option("--record-input", o.recordInput, "write the run's touches (a player's or the bot's) to FILE");
     // Repeated options: the last one wins.
     for (auto* opt : app.get_options()) opt->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
@@ -145,6 +148,10 @@ ParseResult Parse(const std::vector<std::string>& args, const std::string& versi
     if (app.count("--screenshot") && o.screenshot.empty()) return bad("--screenshot: needs a file name");
     if (app.count("--trace") && o.trace.empty()) return bad("--trace: needs a file name or '-'");
     if (app.count("--data-dir") && o.dataDir.empty()) return bad("--data-dir: needs a folder");
+    if (app.count("--input") && o.input.empty()) return bad("--input: needs a file name");
+    if (app.count("--record-input") && o.recordInput.empty()) return bad("--record-input: needs a file name");
+    // Two sources of touches on one finger would fight over it.
+    if (!o.input.empty() && o.autoplay) return bad("--input and --autoplay cannot be used together");
     for (const auto& a : args) {
         if (a == "--debug") o.debug = true;
         if (a == "--no-debug") o.debug = false;

@@ -19,6 +19,10 @@ TEST(CommandLineTest, OptionsAndLastOneWins) {
     EXPECT_TRUE(r.options.autoplay);
     EXPECT_EQ(r.options.stages, 20);
     EXPECT_FLOAT_EQ(r.options.adFill, 0.25f);
+    auto replay = Parse({"--input", "in.jsonl", "--record-input", "out.jsonl"}, "x");
+    ASSERT_EQ(replay.action, ParseResult::Action::Run) << replay.err;
+    EXPECT_EQ(replay.options.input, "in.jsonl");
+    EXPECT_EQ(replay.options.recordInput, "out.jsonl");
 }
 
 TEST(CommandLineTest, BadInputExitsTwoWithOneLineAndAHint) {
@@ -31,7 +35,8 @@ TEST(CommandLineTest, BadInputExitsTwoWithOneLineAndAHint) {
         {"--frames", "+5"},   {"--frames", " 5"},  {"--stages", "0"},  {"--stages", "4294967297"},
         {"--stages", "2147483648"}, {"--seed", "-1"}, {"--seed", "18446744073709551616"}, {"--seed", "1e3"},
         {"--fixed-dt", "0x1p-6"}, {"--fixed-dt", "inf"}, {"--fixed-dt", "-0.5"}, {"--fixed-dt", "1e999"},
-        {"--fixed-dt", "."}, {"--fixed-dt", "1e"}, {"--ad-fill", "0.5x"}};
+        {"--fixed-dt", "."}, {"--fixed-dt", "1e"}, {"--ad-fill", "0.5x"},
+        {"--input", ""}, {"--record-input", ""}, {"--input", "a.jsonl", "--autoplay"}};
     for (const auto& args : cases) {
         auto r = Parse(args, "plume 1.0.0");
         EXPECT_EQ(r.action, ParseResult::Action::Exit) << args[0] << " " << (args.size() > 1 ? args[1] : "");

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +12,7 @@
 #include "engine/host/Host.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/InputScript.h"
 #include "engine/platform/DataFolderLock.h"
 #include "lib/foundation/config/BasicConfig.h"
 #include "lib/foundation/save/SaveKey.h"
@@ -49,6 +51,11 @@ int main(int argc, char** argv) {
         return parsed.exitCode;
     }
     const auto& o = parsed.options;
+    std::vector<Engine::InputScript::Line> touches;
+    if (std::string error; !o.input.empty() && !Engine::InputScript::Load(o.input, touches, error)) {
+        std::fprintf(stderr, "plume: --input: %s\nTry 'plume --help' for more information.\n", error.c_str());
+        return 2;
+    }
     if (!o.headless && !HasDisplay()) {
         std::fputs("plume: no display found (DISPLAY is not set); run with --headless to play without a window\n",
                    stderr);
@@ -66,6 +73,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "plume: --trace: cannot write '%s'\n", o.trace.c_str());
         return 2;
     }
+    Engine::InputRecorder recorder;
+    if (std::string error; !o.recordInput.empty() && !recorder.Open(o.recordInput, error)) {
+        std::fprintf(stderr, "plume: --record-input: %s\n", error.c_str());
+        return 2;
+    }
     if (o.headless) {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -81,6 +93,7 @@ int main(int argc, char** argv) {
     launch.autoplay = o.autoplay;
     launch.stageLimit = o.stages < 0 ? -1 : static_cast<int>(o.stages);
     launch.adFill = o.adFill;
+    launch.debugMenu = o.debugMenu;
 
     Engine::HostOptions host;
     host.headless = o.headless;
@@ -92,9 +105,21 @@ int main(int argc, char** argv) {
     host.render = !o.headless || !o.screenshot.empty();
     host.renderOnlyWhenAsked = true;
     host.assetsRoot = AssetsRoot();
+    // A headless replay with no other end stops once its touches have played out and the game has
+    // had time to finish what they started (a crane run, a clear).
+    constexpr double ReplaySettleSeconds = 15;
+    if (o.headless && !touches.empty() && o.frames < 0 && o.stages < 0)
+        host.frames = touches.back().frame + static_cast<long long>(std::ceil(ReplaySettleSeconds / o.fixedDt));
+    Engine::InputPlayer player(std::move(touches));
+    if (!o.input.empty()) host.inputPlayer = &player;
+    if (recorder.IsOpen()) host.inputRecorder = &recorder;
     int code = Engine::Host::Run(host, [&] {
         if (!o.dataDir.empty()) Engine::Application::SetPersistentDataPath(o.dataDir);
     });
+    if (std::string error; !recorder.Close(error)) {
+        std::fprintf(stderr, "plume: --record-input: %s\n", error.c_str());
+        if (code == 0) code = 1;
+    }
     Engine::Trace::Close();
     return code;
 }

@@ -58,9 +58,10 @@ BENCHMARK(BM_LoadProgress)->Unit(benchmark::kMicrosecond);
 void BM_CodecRoundTrip(benchmark::State& state) {
     const std::string json = R"({"stageID":123})";
     const std::string cipherKey = Key.substr(0, 16);
+    std::string stored, back;
     for (auto _ : state) {
-        std::string stored = Zelk::SaveRecordCodec::Encode(json, cipherKey);
-        benchmark::DoNotOptimize(Zelk::SaveRecordCodec::Decode(stored, cipherKey));
+        benchmark::DoNotOptimize(Zelk::SaveRecordCodec::Encode(json, cipherKey, stored));
+        benchmark::DoNotOptimize(Zelk::SaveRecordCodec::Decode(stored, cipherKey, back));
     }
 }
 BENCHMARK(BM_CodecRoundTrip)->Unit(benchmark::kMicrosecond);

@@ -35,16 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string stored(reinterpret_cast<const char*>(data), size);
 
     // The decoder alone sees every input, also those the settings refuse to hold (not UTF-8).
-    try {
-        (void)Zelk::SaveRecordCodec::Decode(stored, FuzzKey);
-    } catch (const std::exception&) {
-    }
+    // It reports faults as a status: an escaping exception is a finding.
+    std::string json;
+    (void)Zelk::SaveRecordCodec::Decode(stored, FuzzKey, json);
 
     Engine::PersistentSettings::DeleteKey(EntryKey);
     Engine::PersistentSettings::SetString(EntryKey, stored);
     (void)Plume::UserSaveData::Load();
     // An entry that survives its load must be readable; an escaping exception is a finding.
-    if (Engine::PersistentSettings::HasKey(EntryKey) && !stored.empty())
-        (void)Zelk::SaveRecordCodec::Decode(stored, FuzzKey);
+    if (Engine::PersistentSettings::HasKey(EntryKey) && !stored.empty() &&
+        !Zelk::SaveRecordCodec::Decode(stored, FuzzKey, json).ok())
+        __builtin_trap();
     return 0;
 }

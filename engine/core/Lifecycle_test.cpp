@@ -1,6 +1,8 @@
 // Frame-phase rules other code relies on (docs/FRAME.md).
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "engine/core/World.h"
 
 #include "engine/base/Log.h"
@@ -8,8 +10,11 @@
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/ObjectBuilder.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/RxBinding.h"
 #include "engine/core/Serialize.h"
+#include "engine/rx/Subject.h"
 #include "tests/support/EngineHarness.h"
 
 using namespace Engine;
@@ -255,6 +260,71 @@ TEST_F(LifecycleTest, BehavioursWithoutFrameHooksStayOutOfTheFrameLists) {
     h.Step(3);
     EXPECT_EQ(World::UpdateListSize(), before + 1);
     EXPECT_GT(t->ticks, 0);
+}
+
+}  // namespace
+}  // namespace Engine
+
+namespace {
+class Thrower : public Behaviour {
+    ENGINE_TYPE(Thrower, Behaviour, "Test.Thrower")
+public:
+    int updates = 0;
+    void Update() override {
+        ++updates;
+        if (updates == 1) throw std::runtime_error("first");
+        throw 7;  // not a std::exception
+    }
+};
+}  // namespace
+
+// A callback that throws, whatever it throws, is logged; the frame and the other callbacks go on.
+TEST_F(LifecycleTest, CallbackExceptionsAreLoggedAndTheFrameGoesOn) {
+    std::vector<std::string> errors;
+    const int listener = Log::AddListener([&](LogLevel level, std::string_view line) {
+        if (level == LogLevel::Error) errors.emplace_back(line);
+    });
+    auto* thrower = GameObject::Create("t")->AddComponent<Thrower>();
+    auto* probe = GameObject::Create("p")->AddComponent<Probe>();
+    int hookRuns = 0;
+    Runtime::AddFrameHook(FramePhase::Update, [&] {
+        if (++hookRuns == 2) throw 'x';
+    });
+    h.Step(3);
+    Log::RemoveListener(listener);
+    EXPECT_EQ(thrower->updates, 3);
+    EXPECT_EQ(probe->updates, 3);
+    EXPECT_EQ(hookRuns, 3);
+    EXPECT_EQ(errors, (std::vector<std::string>{"Update of Test.Thrower on 't' threw: first",
+                                                "Update of Test.Thrower on 't' threw", "frame hook threw",
+                                                "Update of Test.Thrower on 't' threw"}));
+}
+
+namespace Engine {
+namespace {
+
+// A component that outlives many subscriptions keeps a binding only for those still running, and
+// still ends those when it goes.
+TEST_F(LifecycleTest, FinishedSubscriptionsDoNotStayBoundToALongLivedComponent) {
+    GameObject* go = GameObject::Create("persistent");
+    Transform* owner = go->transform();
+    int values = 0;
+    for (int i = 0; i < 10000; ++i) {
+        Rx::Subject<int> once;
+        Rx::AddTo(once.AsObservable().Subscribe([&](int) { ++values; }), owner);
+        once.OnNext(1);
+        once.OnCompleted();
+    }
+    EXPECT_EQ(values, 10000);
+    EXPECT_LE(owner->LifetimeBindingCount(), 32u);
+    Rx::Subject<int> running;
+    int runningValues = 0;
+    Rx::AddTo(running.AsObservable().Subscribe([&](int) { ++runningValues; }), owner);
+    for (int i = 0; i < 100; ++i) Rx::AddTo(Rx::Subject<int>().AsObservable().Subscribe([](int) {}), owner);
+    running.OnNext(1);
+    Object::DestroyImmediate(go);
+    running.OnNext(2);
+    EXPECT_EQ(runningValues, 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "engine/base/CallbackGuard.h"
 #include "engine/base/Log.h"
 #include "engine/base/Time.h"
 #include "engine/core/Addressables.h"
@@ -70,11 +71,7 @@ void RunHooks(FramePhase phase) {
     for (auto& h : list) run.push_back(h.body);
     for (auto& body : run) {
         if (!body->alive) continue;
-        try {
-            body->fn();
-        } catch (const std::exception& e) {
-            Log::Errorf("frame hook threw: {}", e.what());
-        }
+        RunGuarded(body->fn, [] { return std::string("frame hook"); });
     }
     run.clear();
     if (outer) busy[p] = false;
@@ -85,11 +82,7 @@ void RunStartups(StartupPhase phase) {
     auto list = Startups();
     for (auto& s : list) {
         if (s.phase != phase) continue;
-        try {
-            s.fn();
-        } catch (const std::exception& e) {
-            Log::Errorf("start-up hook {} threw: {}", s.name, e.what());
-        }
+        RunGuarded(s.fn, [&] { return "start-up hook " + s.name; });
     }
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/base/CallbackGuard.h"
 #include "engine/base/Log.h"
 #include "engine/base/Time.h"
 #include "engine/core/RuntimeAsset.h"
@@ -42,13 +43,9 @@ State& S() {
 // Callbacks into game code never take the loop down: the error is logged and the frame goes on.
 template <typename F>
 void Guarded(Behaviour* b, const char* what, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        Log::Errorf("{} of {} on '{}' threw: {}", what, b->GetType().fullName, b->gameObject()->name(), e.what());
-    } catch (...) {
-        Log::Errorf("{} of {} on '{}' threw", what, b->GetType().fullName, b->gameObject()->name());
-    }
+    RunGuarded(std::forward<F>(f), [&] {
+        return fmt::format("{} of {} on '{}'", what, b->GetType().fullName, b->gameObject()->name());
+    });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
+#include "engine/gfx/FontFile.h"
 
 namespace Engine::Gfx {
 
@@ -23,6 +24,7 @@ void FontCache::SetPath(std::string newPath) {
 void FontCache::Clear() {
     for (auto& [size, font] : fonts) TTF_CloseFont(font);
     fonts.clear();
+    bytes.clear();
     failed = false;
 }
 
@@ -39,9 +41,19 @@ TTF_Font* FontCache::Get(int pixelSize) {
         }
         ttfReady = true;
     }
-    TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
+    if (bytes.empty()) {
+        // Read and checked once: a damaged file means no text, never a crash.
+        std::string why;
+        if (!FontFile::Load(path, bytes, why)) {
+            Log::Errorf("Font: cannot use '{}': {}; text is not drawn", path, why);
+            failed = true;
+            return nullptr;
+        }
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    TTF_Font* font = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
     if (!font) {
-        Log::Errorf("Font: cannot open '{}': {}", path, TTF_GetError());
+        Log::Errorf("Font: cannot open '{}': {}; text is not drawn", path, TTF_GetError());
         failed = true;
         return nullptr;
     }

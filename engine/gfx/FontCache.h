@@ -18,7 +18,7 @@ public:
     FontCache& operator=(const FontCache&) = delete;
 
     // Borrowed, valid until SetPath/Clear/destruction. Null (logged once per path) when the file
-    // cannot be opened. Sizes are clamped to 1..1000 pixels.
+    // cannot be read or is not a whole font (FontFile). Sizes are clamped to 1..1000 pixels.
     TTF_Font* Get(int pixelSize);
     const std::string& Path() const { return path; }
     // Drops every open font; the next Get opens the new file.
@@ -28,6 +28,7 @@ public:
 private:
     std::string path;
     std::map<int, TTF_Font*> fonts;
+    std::string bytes;  // the file, read once; the open fonts read from it
     bool failed = false;
     bool ttfReady = false;
 };

@@ -16,8 +16,10 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/Input.h"
+#include "engine/platform/InputScript.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Renderers.h"
+#include "engine/rx/MainThreadDispatcher.h"
 
 namespace Engine {
 namespace {
@@ -70,6 +72,8 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
     if (!profile) profile = &DeviceProfile::Default();
     Application::Reset();
     Application::SetWindowed(!options.headless);
+    // Headless runs give the same trace every time: workers' answers land at fixed frames.
+    Rx::MainThreadDispatcher::SetReproducible(options.headless);
     Application::SetDataPath(options.assetsRoot);
     Screen::Apply(*profile);
 
@@ -126,7 +130,9 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
                 Input::HandleSdlEvent(e, [&](float x, float y) { return display.WindowToRender(x, y); });
             });
         }
+        if (options.inputPlayer) options.inputPlayer->Inject(Time::frameCount());
         Input::BeginFrame();
+        if (options.inputRecorder) options.inputRecorder->Record(Time::frameCount(), Input::RawTouches());
     });
     Runtime::AddFrameHook(FramePhase::Render, [&] {
         if (!RenderSystem::CurrentDisplay()) return;

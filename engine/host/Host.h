@@ -3,6 +3,8 @@
 #include <string>
 
 namespace Engine {
+class InputPlayer;
+class InputRecorder;
 namespace Gfx {
 class Display;
 class ImGuiHost;
@@ -21,6 +23,10 @@ struct HostOptions {
     // capture asks for), not every frame.
     bool renderOnlyWhenAsked = false;
     float guiFontPixelSize = 18;
+    // Borrowed for the run: touches injected at each frame's input (before window events are
+    // applied), and the touches of each frame recorded once applied.
+    InputPlayer* inputPlayer = nullptr;
+    InputRecorder* inputRecorder = nullptr;
 };
 
 // Runs the engine in a window (60 frames per second, paced) or headless (fixed delta, no window,

@@ -50,6 +50,9 @@ Vector3 AbsScale(Vector3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(
 // The collider's shape in its body's frame.
 void BuildFixture(FixtureRecord* f) {
     BodyRecord* br = f->body;
+    ENGINE_ASSERT(br && br->body && "a fixture is built on a body that exists");
+    ENGINE_ASSERT(std::find(br->fixtures.begin(), br->fixtures.end(), f) != br->fixtures.end() &&
+                  "a fixture is in its body's list");
     Collider* c = f->collider;
     Transform* ct = f->xform;
     Transform* bt = br->xform;
@@ -333,6 +336,7 @@ void PlacePending() {
 }
 
 void SyncBody(BodyRecord* r, unsigned index, unsigned phase, bool full) {
+    ENGINE_ASSERT(r->body && "a body record holds its Box2D body while it is in the world");
     ApplySettings(r);
     const bool isStatic = r->body->GetType() == b2_staticBody;
     if ((full || !isStatic || (index % EditCheckPeriod) == phase) && ChainChanged(r)) {

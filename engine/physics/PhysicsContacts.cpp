@@ -2,6 +2,7 @@
 // the frame's callbacks after its steps.
 #include <string>
 
+#include "engine/base/CallbackGuard.h"
 #include "engine/base/Log.h"
 #include "engine/physics/PhysicsState.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -27,13 +28,13 @@ void Deliver(const ContactEvent& e, Collider* self, Collider* other) {
         if (!b->isActiveAndEnabled() || b->IsDestroyRequested()) continue;
         const std::string& type = b->GetType().fullName;  // static: outlives the behaviour
         std::string name = b->gameObject()->name();
-        try {
-            if (e.kind == ContactEvent::TriggerEnter) b->OnTriggerEnter(other);
-            else if (e.kind == ContactEvent::TriggerExit) b->OnTriggerExit(other);
-            else b->OnCollisionEnter(other);
-        } catch (const std::exception& ex) {
-            Log::Errorf("trigger callback of {} on '{}' threw: {}", type, name, ex.what());
-        }
+        RunGuarded(
+            [&] {
+                if (e.kind == ContactEvent::TriggerEnter) b->OnTriggerEnter(other);
+                else if (e.kind == ContactEvent::TriggerExit) b->OnTriggerExit(other);
+                else b->OnCollisionEnter(other);
+            },
+            [&] { return fmt::format("trigger callback of {} on '{}'", type, name); });
     }
 }
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/base/Assert.h"
 #include "engine/base/Math.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
@@ -175,7 +176,10 @@ inline FixtureRecord* Rec(b2Fixture* f) { return reinterpret_cast<FixtureRecord*
 inline int LayerOf(const FixtureRecord* r) {
     return r->collider->gameObject() ? r->collider->gameObject()->layer() : 0;
 }
-inline bool LayersCollide(int a, int b) { return (S().layerMasks[a & 31] >> (b & 31)) & 1u; }
+inline bool LayersCollide(int a, int b) {
+    ENGINE_ASSERT(a >= 0 && a <= 31 && b >= 0 && b <= 31 && "layers are 0 to 31 (GameObject::setLayer clamps)");
+    return (S().layerMasks[a & 31] >> (b & 31)) & 1u;
+}
 inline uint64_t PairKey(const FixtureRecord* a, const FixtureRecord* b) {
     uint64_t x = a->id, y = b->id;
     if (x > y) std::swap(x, y);

@@ -195,6 +195,8 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
     State& s = S();
     Access::Record(c) = nullptr;
     BodyRecord* owner = f->body;
+    ENGINE_ASSERT((!owner || std::find(owner->fixtures.begin(), owner->fixtures.end(), f) != owner->fixtures.end()) &&
+                  "a placed fixture is in its body's list");
     DestroyFixture(f);
     DropPairsOf(f);
     std::erase(s.pendingFixtures, f);

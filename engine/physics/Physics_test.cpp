@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Log.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/ObjectBuilder.h"
 #include "engine/core/SceneManager.h"
@@ -27,6 +28,18 @@ public:
     std::vector<std::string> entered, exited;
     void OnTriggerEnter(Collider* other) override { entered.push_back(other->gameObject()->name()); }
     void OnTriggerExit(Collider* other) override { exited.push_back(other->gameObject()->name()); }
+};
+
+// Throws from its trigger callback, something that is not a std::exception.
+class ThrowingProbe : public Behaviour {
+    ENGINE_TYPE(ThrowingProbe, Behaviour, "Test.ThrowingProbe")
+
+public:
+    int entries = 0;
+    void OnTriggerEnter(Collider*) override {
+        ++entries;
+        throw 1;
+    }
 };
 
 struct PhysicsTest : ::testing::Test {
@@ -477,3 +490,21 @@ TEST_F(PhysicsTest, TemplateFieldsRoundTripThroughAScene) {
 }  // namespace
 
 ENGINE_REGISTER_TYPE(TriggerProbe)
+
+TEST_F(PhysicsTest, TriggerCallbackThatThrowsIsLoggedAndTheOthersStillRun) {
+    std::vector<std::string> errors;
+    const int listener = Log::AddListener([&](LogLevel level, std::string_view line) {
+        if (level == LogLevel::Error) errors.emplace_back(line);
+    });
+    GameObject* zone = Box("Zone", {0, 0}, {2, 2});
+    zone->GetComponent<BoxCollider>()->isTrigger = true;
+    auto* thrower = zone->AddComponent<ThrowingProbe>();
+    auto* probe = zone->AddComponent<TriggerProbe>();
+    GameObject* ball = Box("Ball", {0, 3}, {0.5f, 0.5f});
+    Body(ball);
+    Seconds(1.0f);
+    Log::RemoveListener(listener);
+    EXPECT_EQ(thrower->entries, 1);
+    EXPECT_EQ(probe->entered, std::vector<std::string>{"Ball"});
+    EXPECT_EQ(errors, std::vector<std::string>{"trigger callback of Test.ThrowingProbe on 'Zone' threw"});
+}

@@ -214,6 +214,9 @@ void Input::InjectMove(int fingerId, Vector2 position) {
 void Input::InjectRelease(int fingerId, Vector2 position) {
     s.queue.push_back({Kind::Release, fingerId, position});
 }
+void Input::InjectCancel(int fingerId, Vector2 position) {
+    s.queue.push_back({Kind::Cancel, fingerId, position});
+}
 void Input::InjectCancelAll() {
     s.queue.push_back({Kind::CancelAll, 0, {}});
 }

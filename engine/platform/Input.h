@@ -52,6 +52,8 @@ public:
     static void InjectPress(int fingerId, Vector2 position);
     static void InjectMove(int fingerId, Vector2 position);
     static void InjectRelease(int fingerId, Vector2 position);
+    // That finger's touch ends as Canceled (a replayed cancel).
+    static void InjectCancel(int fingerId, Vector2 position);
     // Every active touch ends as Canceled (focus lost).
     static void InjectCancelAll();
 

@@ -15,6 +15,7 @@
 #include "engine/render/Renderers.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 
 namespace Engine::UI {
@@ -121,6 +122,7 @@ void LayoutTree(Transform* t) {
 void Canvas::ForceUpdateCanvases() {
     for (Canvas* c : RootCanvasesInDrawOrder()) {
         c->ApplyRootLayout();
+        Detail::RunLayout(c->transform());
         LayoutTree(c->transform());
     }
 }

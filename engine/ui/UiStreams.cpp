@@ -7,6 +7,7 @@
 #include "engine/rx/Disposable.h"
 #include "engine/rx/SerialDisposable.h"
 #include "engine/rx/FrameStreams.h"
+#include "engine/ui/Selectable.h"
 
 namespace Engine::UI {
 
@@ -34,6 +35,39 @@ Rx::Observable<float> CountUpAsObservable(Component* owner, float duration, bool
         Rx::AddTo(sub, o);
         return sub;
     });
+}
+
+namespace {
+template <typename V, typename C, typename Read>
+Rx::Observable<V> CurrentThenChanges(C* control, Read read) {
+    Ref<C> ref(control);
+    return Rx::Observable<V>([ref, read](const Rx::ObserverPtr<V>& observer) -> Rx::DisposablePtr {
+        C* c = ref.get();
+        if (!c || c->IsDestroyRequested()) {
+            observer->OnCompleted();
+            return Rx::Disposable::Empty;
+        }
+        observer->OnNext(read(*c));
+        auto changes = c->OnValueChangedAsObservable().Subscribe([observer](const V& v) { observer->OnNext(v); });
+        // Ends with the control, as its own change stream does not; not after the subscriber left.
+        auto subscribed = std::make_shared<bool>(true);
+        c->BindToLifetime([observer, subscribed] {
+            if (*subscribed) observer->OnCompleted();
+        });
+        return Rx::Disposable::Create([changes, subscribed] {
+            *subscribed = false;
+            changes->Dispose();
+        });
+    });
+}
+}  // namespace
+
+Rx::Observable<float> SliderValueAsObservable(Slider* slider) {
+    return CurrentThenChanges<float>(slider, [](const Slider& s) { return s.value(); });
+}
+
+Rx::Observable<bool> ToggleValueAsObservable(Toggle* toggle) {
+    return CurrentThenChanges<bool>(toggle, [](const Toggle& t) { return t.isOn(); });
 }
 
 }  // namespace Engine::UI

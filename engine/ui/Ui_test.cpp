@@ -16,6 +16,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiStreams.h"
@@ -359,6 +360,72 @@ TEST_F(UiTest, CanvasesDrawOverTheCamerasPicture) {
     EXPECT_EQ(at(150, 50).r, 0);
     EXPECT_EQ(at(1334 - 75, 700).g, 255) << "the filled half";
     EXPECT_EQ(at(1334 - 25, 700).g, 0) << "the empty half";
+}
+
+TEST_F(UiTest, VerticalLayoutStacksActiveRowsWithoutGapsAndTheFitterFollows) {
+    GameObject* canvas = MakeCanvas();
+    // A content area hanging from the top of a 400-unit view, rows of 50, 80 and 50.
+    auto* view = MakeElement<Image>("View", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 400}, {0, 0});
+    auto* content = MakeElement<Image>("Content", view->gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 10}, {0, 0});
+    auto* group = content->gameObject()->AddComponent<VerticalLayoutGroup>();
+    group->padding = {10, 20, 5, 15};
+    group->spacing = 4;
+    content->gameObject()->AddComponent<ContentSizeFitter>();
+    std::vector<RectTransform*> rows;
+    for (float height : {50.0f, 80.0f, 50.0f}) {
+        // Anchors and positions are the group's to set; the row's height is its own.
+        auto* row = MakeElement<Image>("Row", content->gameObject(), {0.3f, 0.2f}, {0.3f, 0.2f}, {0.25f, 0.75f},
+                                       {17, height}, {99, 99});
+        rows.push_back(row->rectTransform());
+    }
+    auto rect = [](RectTransform* rt) {
+        // Relative to the view's top-left corner, y down, canvas units (scale 1 on this screen).
+        Rect r = rt->ScreenRect();
+        return Rect{r.x - (667 - 150), (375 + 200) - r.yMax(), r.width, r.height};
+    };
+    Canvas::ForceUpdateCanvases();
+    ExpectRect(rect(rows[0]), 10, 5, 270, 50);
+    ExpectRect(rect(rows[1]), 10, 59, 270, 80);
+    ExpectRect(rect(rows[2]), 10, 143, 270, 50);
+    ExpectRect(rect(content->rectTransform()), 0, 0, 300, 5 + 50 + 4 + 80 + 4 + 50 + 15);
+
+    rows[1]->gameObject()->SetActive(false);
+    Canvas::ForceUpdateCanvases();
+    ExpectRect(rect(rows[2]), 10, 59, 270, 50);
+    ExpectRect(rect(content->rectTransform()), 0, 0, 300, 5 + 50 + 4 + 50 + 15);
+
+    rows[0]->gameObject()->SetActive(false);
+    rows[2]->gameObject()->SetActive(false);
+    Canvas::ForceUpdateCanvases();
+    EXPECT_NEAR(content->rectTransform()->rect().height, 20, 0.01f) << "only the padding";
+}
+
+TEST_F(UiTest, ValueStreamsGiveTheCurrentValueThenChangesAndEndWithTheControl) {
+    GameObject* go = GameObject::Create("Controls");
+    auto* slider = go->AddComponent<Slider>();
+    slider->maxValue = 10;
+    slider->SetValue(3);
+    auto* toggle = go->AddComponent<Toggle>();
+    toggle->SetIsOn(true);
+    std::vector<float> values;
+    std::vector<bool> states;
+    int completed = 0;
+    auto a = SliderValueAsObservable(slider).Subscribe([&](float v) { values.push_back(v); },
+                                                       [](std::exception_ptr) {}, [&] { ++completed; });
+    auto b = ToggleValueAsObservable(toggle).Subscribe([&](bool v) { states.push_back(v); },
+                                                       [](std::exception_ptr) {}, [&] { ++completed; });
+    slider->SetValue(4);
+    slider->SetValue(4);  // no change, no value
+    toggle->SetIsOn(false);
+    EXPECT_EQ(values, (std::vector<float>{3, 4}));
+    EXPECT_EQ(states, (std::vector<bool>{true, false}));
+    b->Dispose();
+    Object::Destroy(go);
+    h.Step();
+    EXPECT_EQ(completed, 1) << "the slider's stream ends with it; the left toggle stream does not complete";
+    bool ended = false;
+    SliderValueAsObservable(nullptr).Subscribe([](float) {}, [](std::exception_ptr) {}, [&] { ended = true; });
+    EXPECT_TRUE(ended);
 }
 
 TEST_F(UiTest, AnImageShowsARuntimeSpriteUntilItsTextureGoes) {

@@ -12,7 +12,7 @@ enum class GameState : int32_t {
     MoveCrane = 3,
     StopCrane = 4,
     Clear = 5,
-    InterstatialCompleted = 6,
+    InterstatialCompleted = 6,  // spelled so
     GameOver = 7,
     DelayGameOver = 8,
 };

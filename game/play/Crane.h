@@ -34,6 +34,7 @@ public:
     void Initialize(StageData* data);
     // Starts the sequence (once); it ends early, without the end event, if the crane is destroyed.
     void OnStart();
+    // Fires once the sequence has ended (spelled so).
     Engine::Rx::Observable<Engine::Rx::Unit> OnEndMovedAsObservalbe() const { return endMoved.AsObservable(); }
     // Struck by a barrier: the bodies freeze and the smoke shows.
     void Spark();

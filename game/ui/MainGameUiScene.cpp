@@ -8,6 +8,7 @@
 #include "engine/base/Trace.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
+#include "lib/foundation/core/InputManager.h"
 #include "lib/foundation/core/StringFormat.h"
 #include "engine/ui/RectTransform.h"
 #include "game/ui/WorldFraming.h"
@@ -22,7 +23,6 @@
 #include "game/ui/BuildVersionText.h"
 #include "game/ui/LoadingView.h"
 #include "game/core/MainGameModel.h"
-#include "engine/platform/Input.h"
 
 namespace Plume {
 
@@ -115,7 +115,7 @@ Engine::Vector3 MainGameUiScene::WorldTouchPosition() const {
     Engine::Camera* cam = mainCamera.get();
     if (!cam) return {};
     // The single touch's point; the screen origin unless exactly one finger is down.
-    Engine::Vector2 screen = Engine::Input::touchCount() == 1 ? Engine::Input::GetTouch(0).position : Engine::Vector2{};
+    Engine::Vector2 screen = Zelk::InputManager::SinglePosition();
     Engine::Vector3 world = cam->ScreenToWorldPoint({screen.x, screen.y, 10});
     return {world.x, world.y, 0};
 }

@@ -133,7 +133,11 @@ TEST_F(JsonSaveDataTest, EmptyEntryCountsAsNoEntry) {
 
 TEST_F(JsonSaveDataTest, DamagedEntryLoadsDefaultsLogsAndIsRemovedWithoutFlush) {
     const std::string key16 = TestSaveKey.substr(0, 16);
-    auto encrypted = [&](std::string_view json, std::string_view key) { return SaveRecordCodec::Encode(json, key); };
+    auto encrypted = [&](std::string_view json, std::string_view key) {
+        std::string stored;
+        EXPECT_TRUE(SaveRecordCodec::Encode(json, key, stored).ok());
+        return stored;
+    };
     struct Case {
         const char* name;
         std::string stored;
@@ -195,13 +199,15 @@ TEST_F(JsonSaveDataTest, MultiByteKeysPickTheAesKeySize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         SaveKey::SetProvider([k = c.key] { return k; });
-        std::optional<std::string> cipherKey = SaveKey::CipherKey();
+        std::string cipherKey;
+        Status status = SaveKey::CipherKey(cipherKey);
         if (c.cipherKeyBytes == 0) {
-            EXPECT_FALSE(cipherKey);
+            EXPECT_EQ(status.code(), Status::Code::InvalidArgument);
+            EXPECT_TRUE(cipherKey.empty());
             continue;
         }
-        ASSERT_TRUE(cipherKey);
-        EXPECT_EQ(cipherKey->size(), c.cipherKeyBytes);
+        ASSERT_TRUE(status.ok()) << status.ToString();
+        EXPECT_EQ(cipherKey.size(), c.cipherKeyBytes);
         ASSERT_TRUE(Make(int(c.cipherKeyBytes), "m").Save());
         EXPECT_EQ(ProbeRecord::Load().number, int(c.cipherKeyBytes));
     }

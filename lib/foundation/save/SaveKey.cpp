@@ -50,14 +50,12 @@ std::string SaveKey::Get() {
     }
 }
 
-std::optional<std::string> SaveKey::CipherKey(std::string* error) {
-    auto fail = [&](std::string why) -> std::optional<std::string> {
-        if (error) *error = std::move(why);
-        return std::nullopt;
-    };
-    if (!CurrentProvider()) return fail("no save-data key is configured");
+Status SaveKey::CipherKey(std::string& key) {
+    key.clear();
+    auto fail = [](std::string why) { return Status::InvalidArgument(std::move(why)); };
+    if (!CurrentProvider()) return Status::NotFound("no save-data key is configured");
     std::string text = Get();
-    if (text.empty()) return fail("the save-data key is empty");
+    if (text.empty()) return Status::NotFound("the save-data key is empty");
     size_t bytes = 0;
     int characters = 0;
     while (characters < KeyCharacters && bytes < text.size()) {
@@ -71,7 +69,8 @@ std::optional<std::string> SaveKey::CipherKey(std::string* error) {
     if (bytes != 16 && bytes != 24 && bytes != 32)
         return fail("the first " + std::to_string(KeyCharacters) + " characters of the save-data key make " +
                     std::to_string(bytes) + " bytes, not 16, 24 or 32");
-    return text.substr(0, bytes);
+    key = text.substr(0, bytes);
+    return Status::Ok();
 }
 
 }  // namespace Zelk

@@ -1,7 +1,8 @@
 #pragma once
 #include <functional>
-#include <optional>
 #include <string>
+
+#include "lib/foundation/core/Status.h"
 
 namespace Zelk {
 
@@ -17,9 +18,10 @@ public:
     static void SetProvider(Provider provider);
     // The provider's key text; empty without a provider or when it throws.
     static std::string Get();
-    // The cipher key string: the first 16 characters (code points) of Get(), when they make 16, 24 or
-    // 32 bytes of UTF-8. nullopt otherwise, with `error` (when given) saying why.
-    static std::optional<std::string> CipherKey(std::string* error = nullptr);
+    // The cipher key string into `key`: the first 16 characters (code points) of Get(), when they
+    // make 16, 24 or 32 bytes of UTF-8. Otherwise `key` is left empty and the status says why:
+    // NotFound when no key is configured (or it is empty), InvalidArgument when it cannot be used.
+    static Status CipherKey(std::string& key);
 };
 
 }  // namespace Zelk

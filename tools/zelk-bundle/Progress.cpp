@@ -1,0 +1,38 @@
+#include "tools/zelk-bundle/Progress.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace ZelkBundle {
+
+Progress::Progress(std::string l, int64_t t, bool plainLines)
+    : label(std::move(l)), total(std::max<int64_t>(t, 1)), terminal(::isatty(STDERR_FILENO)), plain(plainLines) {}
+
+Progress::~Progress() { Finish(); }
+
+void Progress::Step(int64_t done, const std::string& what) {
+    last = done;
+    if (!terminal) {
+        if (!plain) return;
+        std::fprintf(stderr, "%s: %lld/%lld %s\n", label.c_str(), static_cast<long long>(done), static_cast<long long>(total),
+                     what.c_str());
+        return;
+    }
+    constexpr int Width = 30;
+    const int filled = int(std::clamp<int64_t>(done * Width / total, 0, Width));
+    std::string bar(size_t(filled), '=');
+    bar.resize(Width, ' ');
+    std::fprintf(stderr, "\r\033[K%s [%s] %lld/%lld %.40s", label.c_str(), bar.c_str(), static_cast<long long>(done),
+                 static_cast<long long>(total), what.c_str());
+    std::fflush(stderr);
+}
+
+void Progress::Finish() {
+    if (finished) return;
+    finished = true;
+    if (terminal && last > 0) std::fputs("\n", stderr);
+}
+
+}  // namespace ZelkBundle

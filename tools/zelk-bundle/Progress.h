@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace ZelkBundle {
+
+// Progress on stderr: a bar redrawn in place when stderr is a terminal; otherwise one plain line
+// per Step when `plainLines`, else nothing (the result lines on stdout say what was done).
+// Main thread only.
+class Progress {
+public:
+    Progress(std::string label, int64_t total, bool plainLines = false);
+    ~Progress();
+    // `done` of the total so far, and what is being done.
+    void Step(int64_t done, const std::string& what);
+    // Ends the bar's line.
+    void Finish();
+
+private:
+    std::string label;
+    int64_t total;
+    bool terminal;
+    bool plain;
+    int64_t last = 0;
+    bool finished = false;
+};
+
+}  // namespace ZelkBundle
