@@ -259,6 +259,22 @@ TEST_F(InGameManagerTest, PastTheLastStageADrawnStageIsRetriedUntilCleared) {
     EXPECT_EQ(Last("stageBuilt")["stage"], stage);
     EXPECT_EQ(Last("stageBuilt")["random"], true);
     EXPECT_EQ(Saved(), 500);
+    // Cleared at last: one more is saved, and the next stage is drawn afresh.
+    ASSERT_TRUE(WaitLoadingHidden());
+    Manager()->GameClearByDebug();
+    h.Step(2);
+    EXPECT_EQ(Last("cleared")["stage"], stage);
+    LaunchOptions::Current().autoplay = true;  // the bot closes the interstitial
+    ASSERT_TRUE(StepUntilState(GameState::InterstatialCompleted, 900));
+    LaunchOptions::Current().autoplay = false;
+    MainGameUiScene* ui = MainGameUiScene::Instance();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(h.StepUntil([&] { return ui->IsNextButtonShown(); }, 400));
+    TapScreen(ui->NextButtonScreenCenter());
+    EXPECT_EQ(Saved(), 501);
+    ASSERT_TRUE(StepUntilCount("stageBuilt", 3));
+    EXPECT_EQ(Last("stageBuilt")["saved"], 501);
+    EXPECT_EQ(Last("stageBuilt")["random"], true);
 }
 
 TEST_F(InGameManagerTest, TheProcessQuitsOnceTheAttemptLimitHasEnded) {
