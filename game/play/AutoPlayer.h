@@ -6,9 +6,11 @@
 
 #include "engine/base/Math.h"
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 
 namespace Plume {
 
+class InGameManager;
 class StageData;
 
 // The --autoplay bot: plays each attempt through the same injected touches a finger makes. It taps
@@ -52,6 +54,8 @@ private:
     static Engine::Vector2 ToScreen(Engine::Vector2 world);
 
     std::deque<Step> script;
+    // Found once: a search of the scene every frame was most of an autoplay run's time.
+    Engine::Ref<InGameManager> inGameManager;
     bool pressed = false;  // a tap is down, released next frame
     Engine::Vector2 pressedAt;
     bool titleTapped = false;
