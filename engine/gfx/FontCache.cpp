@@ -28,9 +28,9 @@ void FontCache::Clear() {
     failed = false;
 }
 
-TTF_Font* FontCache::Get(int pixelSize) {
+TTF_Font* FontCache::Get(int pixelSize, bool bold) {
     pixelSize = std::clamp(pixelSize, 1, 1000);
-    auto it = fonts.find(pixelSize);
+    auto it = fonts.find({pixelSize, bold});
     if (it != fonts.end()) return it->second;
     if (failed) return nullptr;
     if (!ttfReady) {
@@ -57,7 +57,8 @@ TTF_Font* FontCache::Get(int pixelSize) {
         failed = true;
         return nullptr;
     }
-    fonts.emplace(pixelSize, font);
+    if (bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    fonts.emplace(std::make_pair(pixelSize, bold), font);
     return font;
 }
 

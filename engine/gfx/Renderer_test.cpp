@@ -256,6 +256,16 @@ TEST_F(RendererTest, LatinAndJapaneseTextDraw) {
     EXPECT_GT(diff, 100);
 }
 
+// Interface text is proportional (narrow letters take less room); bold is the heavier stroke.
+TEST_F(RendererTest, TextIsProportionalAndBoldIsHeavier) {
+    EXPECT_LT(R().MeasureText("iiiiii", 30).x * 1.5f, R().MeasureText("WWWWWW", 30).x);
+    R().DrawText("Plume", {10, 10}, 40, Color::white());
+    const int normal = LitPixels({0, 0, 160, 70});
+    R().Clear(Color::black());
+    R().DrawText("Plume", {10, 10}, 40, Color::white(), TextAnchor::TopLeft, 0, true);
+    EXPECT_GT(LitPixels({0, 0, 160, 70}), normal * 1.15);
+}
+
 TEST_F(RendererTest, TextColourComesFromTheTint) {
     Rect box = R().DrawText("■■■■", {10, 10}, 40, Color::green());
     // Somewhere inside the solid squares the colour is exactly the one asked for.
