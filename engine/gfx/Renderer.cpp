@@ -285,14 +285,14 @@ void Renderer::DrawTexture(const Texture& texture, Vector2 center, Vector2 size,
                       static_cast<SDL_RendererFlip>(flip));
 }
 
-const Texture* Renderer::TextTexture(std::string_view text, int pixelSize, float maxWidth, int align) {
+const Texture* Renderer::TextTexture(std::string_view text, int pixelSize, float maxWidth, int align, bool bold) {
     if (text.empty()) return nullptr;
     // Alignment only moves lines against each other; one line needs one texture for all of them.
     if (maxWidth <= 0 && text.find('\n') == std::string_view::npos) align = TTF_WRAPPED_ALIGN_LEFT;
     TextCache::Key key{std::string(text), std::clamp(pixelSize, 1, 1000),
-                       maxWidth > 0 ? std::max(1, int(maxWidth)) : 0, align};
+                       maxWidth > 0 ? std::max(1, int(maxWidth)) : 0, align, bold};
     if (const Texture* hit = texts.Find(key)) return hit;
-    TTF_Font* font = fonts.Get(key.pixelSize);
+    TTF_Font* font = fonts.Get(key.pixelSize, bold);
     if (!font) return nullptr;
     TTF_SetFontWrappedAlign(font, align);
     // Rendered white and tinted at draw time, so one texture serves every colour.
@@ -308,18 +308,18 @@ const Texture* Renderer::TextTexture(std::string_view text, int pixelSize, float
     return &texts.Insert(std::move(key), std::move(texture));
 }
 
-Vector2 Renderer::MeasureText(std::string_view text, int pixelSize, float maxWidth) {
-    const Texture* t = TextTexture(text, pixelSize, maxWidth, TTF_WRAPPED_ALIGN_LEFT);
+Vector2 Renderer::MeasureText(std::string_view text, int pixelSize, float maxWidth, bool bold) {
+    const Texture* t = TextTexture(text, pixelSize, maxWidth, TTF_WRAPPED_ALIGN_LEFT, bold);
     return t ? t->Size() : Vector2{};
 }
 
 Rect Renderer::DrawText(std::string_view text, Vector2 position, int pixelSize, Color color,
-                        TextAnchor anchor, float maxWidth) {
+                        TextAnchor anchor, float maxWidth, bool bold) {
     int column = int(anchor) % 3, row = int(anchor) / 3;
     int align = column == 0   ? TTF_WRAPPED_ALIGN_LEFT
                 : column == 1 ? TTF_WRAPPED_ALIGN_CENTER
                               : TTF_WRAPPED_ALIGN_RIGHT;
-    const Texture* t = TextTexture(text, pixelSize, maxWidth, align);
+    const Texture* t = TextTexture(text, pixelSize, maxWidth, align, bold);
     if (!t || !*t) return {};
     Vector2 size = t->Size();
     // Whole pixels keep glyph edges sharp.

@@ -91,10 +91,16 @@ public:
 
     // UTF-8 text, `pixelSize` pixels per em. `maxWidth` > 0 wraps at word breaks within that width;
     // '\n' always breaks. Returns the box drawn (empty when nothing was).
+    // `bold` draws the heavier stroke of the face.
     Rect DrawText(std::string_view text, Vector2 position, int pixelSize, Color color,
-                  TextAnchor anchor = TextAnchor::TopLeft, float maxWidth = 0);
+                  TextAnchor anchor = TextAnchor::TopLeft, float maxWidth = 0, bool bold = false);
     // Size DrawText would cover.
-    Vector2 MeasureText(std::string_view text, int pixelSize, float maxWidth = 0);
+    Vector2 MeasureText(std::string_view text, int pixelSize, float maxWidth = 0, bool bold = false);
+    // DrawText without word wrap (lines break at '\n' only) with each character moved by its entry
+    // of `offsets` (pixels, y down; missing entries are 0). Characters are UTF-8 code points, the
+    // line breaks not counted. With every offset 0 it draws exactly what DrawText draws.
+    Rect DrawTextGlyphs(std::string_view text, Vector2 position, int pixelSize, Color color, TextAnchor anchor,
+                        std::span<const Vector2> offsets, bool bold = false);
 
     // Segments used for a circle of this radius: enough to look round, capped for huge ones.
     static int CircleSegments(float radius);
@@ -116,7 +122,7 @@ private:
     void AddCircle(Vector2 center, float radius, bool hole = false);
     // Fills what the shape covers: whole pixels in one colour, edge pixels by their share.
     void FillShape(Color color);
-    const Texture* TextTexture(std::string_view text, int pixelSize, float maxWidth, int align);
+    const Texture* TextTexture(std::string_view text, int pixelSize, float maxWidth, int align, bool bold);
 
     SDL_Renderer* sdl;
     CoverageMask mask;

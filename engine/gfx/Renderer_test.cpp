@@ -256,6 +256,16 @@ TEST_F(RendererTest, LatinAndJapaneseTextDraw) {
     EXPECT_GT(diff, 100);
 }
 
+// Interface text is proportional (narrow letters take less room); bold is the heavier stroke.
+TEST_F(RendererTest, TextIsProportionalAndBoldIsHeavier) {
+    EXPECT_LT(R().MeasureText("iiiiii", 30).x * 1.5f, R().MeasureText("WWWWWW", 30).x);
+    R().DrawText("Plume", {10, 10}, 40, Color::white());
+    const int normal = LitPixels({0, 0, 160, 70});
+    R().Clear(Color::black());
+    R().DrawText("Plume", {10, 10}, 40, Color::white(), TextAnchor::TopLeft, 0, true);
+    EXPECT_GT(LitPixels({0, 0, 160, 70}), normal * 1.15);
+}
+
 TEST_F(RendererTest, TextColourComesFromTheTint) {
     Rect box = R().DrawText("■■■■", {10, 10}, 40, Color::green());
     // Somewhere inside the solid squares the colour is exactly the one asked for.
@@ -333,6 +343,27 @@ TEST_F(RendererTest, MissingFontIsReportedOnceAndTextDrawsNothing) {
     Log::RemoveListener(id);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("no-such-font.ttf"), std::string::npos);
+}
+
+TEST_F(RendererTest, DamagedFontIsReportedByNameAndTextDrawsNothing) {
+    for (const auto& font : DamagedFonts()) {
+        SCOPED_TRACE(font.name);
+        display.Close();
+        DisplaySettings s;
+        s.headless = true;
+        s.renderer.fontPath = TempPath(font.name + ".ttf");
+        std::ofstream(s.renderer.fontPath, std::ios::binary) << font.bytes;
+        ASSERT_TRUE(display.Open(s));
+        std::vector<std::string> lines;
+        int id = Log::AddListener([&](LogLevel level, std::string_view m) {
+            if (level == LogLevel::Error) lines.emplace_back(m);
+        });
+        EXPECT_EQ(R().DrawText("x", {0, 0}, 20, Color::white()), Rect{});
+        EXPECT_EQ(R().MeasureText("y", 30), Vector2{});
+        Log::RemoveListener(id);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("Font: cannot use '" + s.renderer.fontPath + "': ", 0), 0u) << lines[0];
+    }
 }
 
 }  // namespace
