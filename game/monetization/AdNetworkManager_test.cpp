@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/core/GameObject.h"
+#include "engine/platform/Application.h"
 #include "game/monetization/MonetizationTestSupport.h"
 
 namespace Plume::Testing {
@@ -44,6 +45,15 @@ TEST_F(AdNetworkManagerTest, TheIntegrationLineSaysTheStandInSendsNothing) {
     EXPECT_EQ(lines[0],
               "House ads (local stand-in, sends nothing over the network): integration valid (app key set, "
               "client-side reward callbacks on, network-state tracking asked for, not needed)");
+}
+
+// A minimised window pauses the application: the ad SDK hears it, and the resume.
+TEST_F(AdNetworkManagerTest, TheApplicationsPauseAndResumeReachTheSdk) {
+    Ads().Initialize();
+    Engine::Application::SetPaused(true);
+    EXPECT_TRUE(House().IsPaused());
+    Engine::Application::SetPaused(false);
+    EXPECT_FALSE(House().IsPaused());
 }
 
 TEST_F(AdNetworkManagerTest, ShowWithNothingReadyFailsAtOnce) {
