@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <system_error>
 
 #include "engine/base/Gzip.h"
@@ -127,16 +129,66 @@ std::optional<CustomAssetBundleManifest> CustomAssetBundleManifest::Parse(std::s
 }
 
 Engine::Hash128 CustomAssetBundleManifest::GetAssetBunldeFileNameHash(std::string_view assetBundleName) {
+    // Read once per entry of every manifest: short names are framed on the stack.
+    char small[256];
+    if (assetBundleName.size() + 4 <= sizeof small) {
+        small[0] = '_';
+        small[1] = '{';
+        std::memcpy(small + 2, assetBundleName.data(), assetBundleName.size());
+        small[assetBundleName.size() + 2] = '}';
+        small[assetBundleName.size() + 3] = '_';
+        return Engine::Hash128::Compute(small, assetBundleName.size() + 4);
+    }
     std::string text;
     text.reserve(assetBundleName.size() + 4);
     text.append("_{").append(assetBundleName).append("}_");
     return Engine::Hash128::Compute(text);
 }
 
+void CustomAssetBundleManifest::NameIndex::Reserve(const std::vector<std::string>& names, size_t count) {
+    size_t capacity = 16;
+    while (capacity < count * 2) capacity *= 2;
+    if (capacity <= slots.size()) return;
+    std::vector<uint32_t> old(capacity, 0);
+    old.swap(slots);
+    const size_t mask = slots.size() - 1;
+    for (uint32_t v : old) {
+        if (!v) continue;
+        size_t at = std::hash<std::string_view>{}(names[v - 1]) & mask;
+        while (slots[at]) at = (at + 1) & mask;
+        slots[at] = v;
+    }
+}
+
+bool CustomAssetBundleManifest::NameIndex::Insert(const std::vector<std::string>& names, size_t position) {
+    Reserve(names, used + 1);
+    const size_t mask = slots.size() - 1;
+    size_t at = std::hash<std::string_view>{}(names[position]) & mask;
+    while (slots[at]) {
+        if (names[slots[at] - 1] == names[position]) return false;
+        at = (at + 1) & mask;
+    }
+    slots[at] = uint32_t(position + 1);
+    ++used;
+    return true;
+}
+
+std::optional<size_t> CustomAssetBundleManifest::NameIndex::Find(const std::vector<std::string>& names,
+                                                                 std::string_view name) const {
+    if (slots.empty()) return std::nullopt;
+    const size_t mask = slots.size() - 1;
+    size_t at = std::hash<std::string_view>{}(name) & mask;
+    while (slots[at]) {
+        if (names[slots[at] - 1] == name) return slots[at] - 1;
+        at = (at + 1) & mask;
+    }
+    return std::nullopt;
+}
+
 bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, size_t maxInflatedSize) {
     names.clear();
     infos.clear();
-    index.clear();
+    index.Clear();
     auto fail = [&](std::string why) {
         error = "manifest: " + std::move(why);
         return false;
@@ -219,10 +271,10 @@ bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, 
         for (size_t e = firstEdge[i]; e < firstEdge[i + 1]; ++e) deps.push_back(readNames[size_t(edges[e])]);
         readInfos[i].SetDependencies(std::move(deps));
     }
-    std::unordered_map<std::string, size_t> readIndex;
-    readIndex.reserve(n);
+    NameIndex readIndex;
+    readIndex.Reserve(readNames, n);
     for (size_t i = 0; i < n; ++i)
-        if (!readIndex.emplace(readNames[i], i).second) return fail(fmt::format("bundle '{}' is listed twice", readNames[i]));
+        if (!readIndex.Insert(readNames, i)) return fail(fmt::format("bundle '{}' is listed twice", readNames[i]));
 
     names = std::move(readNames);
     infos = std::move(readInfos);
@@ -232,19 +284,17 @@ bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, 
 
 bool CustomAssetBundleManifest::ToBytes(std::string& out, std::string& error, int level) const {
     const size_t n = names.size();
-    std::unordered_map<std::string_view, size_t> first;
-    first.reserve(n);
-    for (size_t i = 0; i < n; ++i) first.emplace(names[i], i);
     std::vector<size_t> firstEdge(n + 1, 0);
     std::vector<int32_t> edges;
     for (size_t i = 0; i < n; ++i) {
         for (const std::string& dep : infos[i].Dependencies()) {
-            auto it = first.find(dep);
-            if (it == first.end()) {
+            // Names are unique, so the first equal one is the only one.
+            const std::optional<size_t> at = index.Find(names, dep);
+            if (!at) {
                 error = fmt::format("manifest: bundle '{}' depends on '{}', which is not in the manifest", names[i], dep);
                 return false;
             }
-            edges.push_back(int32_t(it->second));
+            edges.push_back(int32_t(*at));
         }
         firstEdge[i + 1] = edges.size();
     }
@@ -281,16 +331,14 @@ bool CustomAssetBundleManifest::Save(const std::string& filePath, std::string* e
 
 void CustomAssetBundleManifest::Add(std::string bundleName, std::vector<std::string> dependencies, Engine::Hash128 hash,
                                     int64_t fileSize, bool byPlatform) {
-    if (index.count(bundleName)) throw std::invalid_argument("An item with the same key has already been added. Key: " + bundleName);
-    index.emplace(bundleName, names.size());
+    if (index.Find(names, bundleName)) throw std::invalid_argument("An item with the same key has already been added. Key: " + bundleName);
     names.push_back(std::move(bundleName));
+    index.Insert(names, names.size() - 1);
     infos.emplace_back(std::move(dependencies), hash, fileSize, byPlatform);
 }
 
 std::optional<size_t> CustomAssetBundleManifest::IndexOf(std::string_view exactName) const {
-    auto it = index.find(std::string(exactName));
-    if (it == index.end()) return std::nullopt;
-    return it->second;
+    return index.Find(names, exactName);
 }
 
 const CustomAssetBundleManifest::Info* CustomAssetBundleManifest::GetInfo(std::string_view bundleName) const {
