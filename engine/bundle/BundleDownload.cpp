@@ -7,7 +7,6 @@
 
 #include "engine/base/Log.h"
 #include "engine/bundle/AssetBundle.h"
-#include "engine/core/Runtime.h"
 
 namespace Engine {
 
@@ -16,20 +15,11 @@ struct State {
     std::vector<BundleDownload*> cacheHits;
     std::vector<BundleDownload*> later;  // started while the pump runs
     bool pumping = false;
-    Runtime::HookId hook = 0;
 };
 State& S() {
     static State s;
     return s;
 }
-const bool moduleRegistered = [] {
-    Runtime::RegisterResetter([] {
-        State& s = S();
-        if (s.hook) Runtime::RemoveFrameHook(s.hook);
-        s.hook = Runtime::AddFrameHook(FramePhase::Update, &BundleDownload::PumpAll, 9);
-    });
-    return true;
-}();
 }  // namespace
 
 std::unique_ptr<BundleDownload> BundleDownload::Get(std::string url, Options options) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <system_error>
 
+#include "engine/base/BinaryIO.h"
 #include "engine/base/Gzip.h"
 #include "engine/base/PathRules.h"
 #include "engine/platform/FileUtil.h"
@@ -16,75 +17,6 @@
 namespace Zelk::AssetBundle {
 
 namespace {
-
-// Little-endian fields of the inflated payload, never read past its end.
-class Reader {
-public:
-    explicit Reader(std::string_view bytes) : p(reinterpret_cast<const uint8_t*>(bytes.data())), left(bytes.size()) {}
-    size_t Left() const { return left; }
-    bool I32(int32_t& v) {
-        if (left < 4) return false;
-        v = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-        Skip(4);
-        return true;
-    }
-    bool I64(int64_t& v) {
-        if (left < 8) return false;
-        uint64_t u = 0;
-        for (int i = 0; i < 8; ++i) u |= uint64_t(p[i]) << (8 * i);
-        v = int64_t(u);
-        Skip(8);
-        return true;
-    }
-    bool U8(uint8_t& v) {
-        if (left < 1) return false;
-        v = *p;
-        Skip(1);
-        return true;
-    }
-    // A 7-bit varint of at most 5 bytes (a 32-bit length), then that many bytes.
-    const char* String(std::string_view& s) {
-        uint32_t length = 0;
-        for (int i = 0;; ++i) {
-            if (i == 5) return "a string length of more than 5 bytes";
-            uint8_t b;
-            if (!U8(b)) return "a string length past the end";
-            if (i == 4 && (b & 0x70)) return "a string length over 32 bits";
-            length |= uint32_t(b & 0x7f) << (7 * i);
-            if (!(b & 0x80)) break;
-        }
-        if (length > left) return "a string past the end";
-        s = std::string_view(reinterpret_cast<const char*>(p), length);
-        Skip(length);
-        return nullptr;
-    }
-
-private:
-    void Skip(size_t n) {
-        p += n;
-        left -= n;
-    }
-    const uint8_t* p;
-    size_t left;
-};
-
-void PutI32(std::string& out, int32_t v) {
-    const uint32_t u = uint32_t(v);
-    for (int i = 0; i < 4; ++i) out += char((u >> (8 * i)) & 0xff);
-}
-void PutI64(std::string& out, int64_t v) {
-    const uint64_t u = uint64_t(v);
-    for (int i = 0; i < 8; ++i) out += char((u >> (8 * i)) & 0xff);
-}
-void PutString(std::string& out, std::string_view s) {
-    uint32_t v = uint32_t(s.size());
-    while (v >= 0x80) {
-        out += char((v & 0x7f) | 0x80);
-        v >>= 7;
-    }
-    out += char(v);
-    out += s;
-}
 
 // The first entry on a dependency cycle (a self-dependency included), or none. Iterative, so a
 // chain of any depth is checked without growing the call stack.
@@ -198,7 +130,7 @@ bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, 
     if (const Engine::GzipStatus s = Engine::Gzip::Decompress(data, maxInflatedSize, payload); s != Engine::GzipStatus::Ok)
         return fail(s == Engine::GzipStatus::TooLarge ? fmt::format("inflates to more than {} bytes", maxInflatedSize)
                                                       : Engine::Gzip::Describe(s));
-    Reader r(payload);
+    Engine::BinaryReader r(payload);
 
     int32_t count = 0;
     if (!r.I32(count)) return fail("no entry count");
@@ -304,12 +236,12 @@ bool CustomAssetBundleManifest::ToBytes(std::string& out, std::string& error, in
     }
     std::string payload;
     payload.reserve(4 + n * 64 + edges.size() * 4);
-    PutI32(payload, int32_t(n));
-    for (const std::string& name : names) PutString(payload, name);
-    for (size_t i = 0; i < n; ++i) PutI32(payload, int32_t(infos[i].Dependencies().size()));
-    for (int32_t e : edges) PutI32(payload, e);
-    for (const Info& info : infos) PutString(payload, info.Hash().ToString());
-    for (const Info& info : infos) PutI64(payload, info.FileSize());
+    Engine::BinaryWrite::U32(payload, uint32_t(n));
+    for (const std::string& name : names) Engine::BinaryWrite::String(payload, name);
+    for (size_t i = 0; i < n; ++i) Engine::BinaryWrite::U32(payload, uint32_t(infos[i].Dependencies().size()));
+    for (int32_t e : edges) Engine::BinaryWrite::U32(payload, uint32_t(e));
+    for (const Info& info : infos) Engine::BinaryWrite::String(payload, info.Hash().ToString());
+    for (const Info& info : infos) Engine::BinaryWrite::U64(payload, uint64_t(info.FileSize()));
     for (const Info& info : infos) payload += char(info.ByPlatform() ? 1 : 0);
     out = Engine::Gzip::Compress(payload, level);
     return true;
