@@ -6,6 +6,7 @@
 // - one 64 KiB asset out of a 1,000-asset bundle, against inflating that asset's stream alone.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <malloc.h>
 #include <libdeflate.h>
 #include <unistd.h>
 
@@ -29,6 +30,15 @@
 namespace {
 
 using Zelk::AssetBundle::CustomAssetBundleManifest;
+
+// Every side is measured warm: freed memory stays with the allocator between iterations. Without
+// this, glibc hands the manifest's tens of megabytes back to the system after each iteration and the
+// read pays ~6,000 fresh page faults that a lone gunzip (one buffer, reused) never sees.
+const bool warmAllocator = [] {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
 
 CustomAssetBundleManifest BigManifest() {
     CustomAssetBundleManifest m;

@@ -93,7 +93,7 @@ void CustomAssetBundleManifest::NameIndex::Reserve(const std::vector<std::string
 }
 
 bool CustomAssetBundleManifest::NameIndex::Insert(const std::vector<std::string>& names, size_t position) {
-    Reserve(names, used + 1);
+    if ((used + 1) * 2 > slots.size()) Reserve(names, used + 1);
     const size_t mask = slots.size() - 1;
     size_t at = std::hash<std::string_view>{}(names[position]) & mask;
     while (slots[at]) {
