@@ -1,5 +1,7 @@
 #include "engine/core/Component.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Serialize.h"
 #include "engine/core/World.h"
@@ -12,9 +14,14 @@ Transform* Component::transform() const { return owner ? owner->transform() : nu
 
 bool Component::CompareTag(std::string_view tag) const { return owner && owner->CompareTag(tag); }
 
-void Component::BindToLifetime(std::function<void()> onDestroy) {
+void Component::BindToLifetime(std::function<void()> onDestroy, std::function<bool()> ended) {
     if (!onDestroy) return;
-    lifetimeEnders.push_back(std::move(onDestroy));
+    if (lifetimeEnders.size() >= pruneAt) {
+        // Doubling the threshold keeps the sweeps amortized O(1) per binding.
+        std::erase_if(lifetimeEnders, [](const LifetimeBinding& b) { return b.ended && b.ended(); });
+        pruneAt = std::max<size_t>(16, lifetimeEnders.size() * 2);
+    }
+    lifetimeEnders.push_back({std::move(onDestroy), std::move(ended)});
 }
 
 void Component::EndLifetime() {
@@ -22,7 +29,7 @@ void Component::EndLifetime() {
     while (!lifetimeEnders.empty()) {
         auto enders = std::move(lifetimeEnders);
         lifetimeEnders.clear();
-        for (auto& e : enders) e();
+        for (auto& e : enders) e.onDestroy();
     }
 }
 

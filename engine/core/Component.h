@@ -27,8 +27,13 @@ public:
     T* GetComponentInParent() const;
     bool CompareTag(std::string_view tag) const;
 
-    // Runs when the component is destroyed (or its object is): ends subscriptions bound to it.
-    void BindToLifetime(std::function<void()> onDestroy);
+    // Runs `onDestroy` when the component is destroyed (or its object is): ends subscriptions bound
+    // to it. `ended`, when given, tells that the binding has nothing left to end (its subscription
+    // finished first); such bindings are dropped from time to time, so a component that lives across
+    // scenes does not keep one per subscription it ever had.
+    void BindToLifetime(std::function<void()> onDestroy, std::function<bool()> ended = {});
+    // Bindings held now (tests and diagnostics).
+    size_t LifetimeBindingCount() const { return lifetimeEnders.size(); }
 
 protected:
     void OnDestroyRequested() override;
@@ -38,7 +43,12 @@ protected:
 private:
     friend class GameObject;
     friend class World;
-    std::vector<std::function<void()>> lifetimeEnders;
+    struct LifetimeBinding {
+        std::function<void()> onDestroy;
+        std::function<bool()> ended;
+    };
+    std::vector<LifetimeBinding> lifetimeEnders;
+    size_t pruneAt = 16;  // bindings held when finished ones are dropped next
     void EndLifetime();
 };
 

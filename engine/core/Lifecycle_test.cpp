@@ -12,7 +12,9 @@
 #include "engine/core/ObjectBuilder.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/RxBinding.h"
 #include "engine/core/Serialize.h"
+#include "engine/rx/Subject.h"
 #include "tests/support/EngineHarness.h"
 
 using namespace Engine;
@@ -297,3 +299,33 @@ TEST_F(LifecycleTest, CallbackExceptionsAreLoggedAndTheFrameGoesOn) {
                                                 "Update of Test.Thrower on 't' threw", "frame hook threw",
                                                 "Update of Test.Thrower on 't' threw"}));
 }
+
+namespace Engine {
+namespace {
+
+// A component that outlives many subscriptions keeps a binding only for those still running, and
+// still ends those when it goes.
+TEST_F(LifecycleTest, FinishedSubscriptionsDoNotStayBoundToALongLivedComponent) {
+    GameObject* go = GameObject::Create("persistent");
+    Transform* owner = go->transform();
+    int values = 0;
+    for (int i = 0; i < 10000; ++i) {
+        Rx::Subject<int> once;
+        Rx::AddTo(once.AsObservable().Subscribe([&](int) { ++values; }), owner);
+        once.OnNext(1);
+        once.OnCompleted();
+    }
+    EXPECT_EQ(values, 10000);
+    EXPECT_LE(owner->LifetimeBindingCount(), 32u);
+    Rx::Subject<int> running;
+    int runningValues = 0;
+    Rx::AddTo(running.AsObservable().Subscribe([&](int) { ++runningValues; }), owner);
+    for (int i = 0; i < 100; ++i) Rx::AddTo(Rx::Subject<int>().AsObservable().Subscribe([](int) {}), owner);
+    running.OnNext(1);
+    Object::DestroyImmediate(go);
+    running.OnNext(2);
+    EXPECT_EQ(runningValues, 1);
+}
+
+}  // namespace
+}  // namespace Engine

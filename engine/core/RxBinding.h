@@ -13,9 +13,11 @@ inline DisposablePtr AddTo(DisposablePtr disposable, Component* owner) {
         return disposable;
     }
     std::weak_ptr<IDisposable> weak = disposable;
-    owner->BindToLifetime([weak] {
-        if (auto d = weak.lock()) d->Dispose();
-    });
+    owner->BindToLifetime(
+        [weak] {
+            if (auto d = weak.lock()) d->Dispose();
+        },
+        [weak] { return weak.expired(); });
     return disposable;
 }
 

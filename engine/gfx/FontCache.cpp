@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
+#include "engine/gfx/FontFile.h"
 
 namespace Engine::Gfx {
 
@@ -23,12 +24,13 @@ void FontCache::SetPath(std::string newPath) {
 void FontCache::Clear() {
     for (auto& [size, font] : fonts) TTF_CloseFont(font);
     fonts.clear();
+    bytes.clear();
     failed = false;
 }
 
-TTF_Font* FontCache::Get(int pixelSize) {
+TTF_Font* FontCache::Get(int pixelSize, bool bold) {
     pixelSize = std::clamp(pixelSize, 1, 1000);
-    auto it = fonts.find(pixelSize);
+    auto it = fonts.find({pixelSize, bold});
     if (it != fonts.end()) return it->second;
     if (failed) return nullptr;
     if (!ttfReady) {
@@ -39,13 +41,24 @@ TTF_Font* FontCache::Get(int pixelSize) {
         }
         ttfReady = true;
     }
-    TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
+    if (bytes.empty()) {
+        // Read and checked once: a damaged file means no text, never a crash.
+        std::string why;
+        if (!FontFile::Load(path, bytes, why)) {
+            Log::Errorf("Font: cannot use '{}': {}; text is not drawn", path, why);
+            failed = true;
+            return nullptr;
+        }
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    TTF_Font* font = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
     if (!font) {
-        Log::Errorf("Font: cannot open '{}': {}", path, TTF_GetError());
+        Log::Errorf("Font: cannot open '{}': {}; text is not drawn", path, TTF_GetError());
         failed = true;
         return nullptr;
     }
-    fonts.emplace(pixelSize, font);
+    if (bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    fonts.emplace(std::make_pair(pixelSize, bold), font);
     return font;
 }
 

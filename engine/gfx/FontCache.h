@@ -6,11 +6,14 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace Engine::Gfx {
 
-// TrueType fonts opened once per pixel size from one file. Main thread only.
+// TrueType fonts opened once per pixel size and style from one file. Main thread only.
 class FontCache {
 public:
-    // VL Gothic (Debian package fonts-vlgothic): covers Latin and Japanese.
-    static constexpr const char* DefaultPath = "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf";
+    // VL PGothic (Debian package fonts-vlgothic): proportional, covers Latin and Japanese; the
+    // game's interface text.
+    static constexpr const char* DefaultPath = "/usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf";
+    // VL Gothic, its monospaced sibling in the same package: developer tools, where columns line up.
+    static constexpr const char* MonospacePath = "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf";
 
     explicit FontCache(std::string path = DefaultPath);
     ~FontCache();
@@ -18,8 +21,9 @@ public:
     FontCache& operator=(const FontCache&) = delete;
 
     // Borrowed, valid until SetPath/Clear/destruction. Null (logged once per path) when the file
-    // cannot be opened. Sizes are clamped to 1..1000 pixels.
-    TTF_Font* Get(int pixelSize);
+    // cannot be read or is not a whole font (FontFile). Sizes are clamped to 1..1000 pixels.
+    // `bold` strokes the face heavier (the file has one weight).
+    TTF_Font* Get(int pixelSize, bool bold = false);
     const std::string& Path() const { return path; }
     // Drops every open font; the next Get opens the new file.
     void SetPath(std::string newPath);
@@ -27,7 +31,8 @@ public:
 
 private:
     std::string path;
-    std::map<int, TTF_Font*> fonts;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts;
+    std::string bytes;  // the file, read once; the open fonts read from it
     bool failed = false;
     bool ttfReady = false;
 };

@@ -5,10 +5,13 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/gfx/Display.h"
+#include "engine/gfx/FontCache.h"
 #include "engine/gfx/Screenshot.h"
 
 namespace Engine::Gfx {
@@ -20,6 +23,21 @@ inline bool Near(Color32 a, Color32 b, int tolerance = 3) {
 
 inline std::string Describe(Color32 c) {
     return fmt::format("({},{},{},{})", c.r, c.g, c.b, c.a);
+}
+
+// Font files a disk or a careless copy might leave: empty, noise, and the shipped font cut short
+// (that one only when the font is installed).
+struct DamagedFont {
+    std::string name, bytes;
+};
+inline std::vector<DamagedFont> DamagedFonts() {
+    std::vector<DamagedFont> fonts{{"empty", ""}, {"noise", std::string(3000, '\0')}};
+    unsigned x = 12345;
+    for (char& c : fonts[1].bytes) c = static_cast<char>((x = x * 1103515245 + 12345) >> 16);
+    std::ifstream in(FontCache::DefaultPath, std::ios::binary);
+    std::string head(40000, '\0');
+    if (in.read(head.data(), static_cast<std::streamsize>(head.size()))) fonts.push_back({"truncated", head});
+    return fonts;
 }
 
 // A fresh headless display per test, cleared to black; Pixel() reads what has been drawn so far.

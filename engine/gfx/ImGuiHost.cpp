@@ -8,23 +8,14 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/base/Log.h"
+#include "engine/gfx/FontFile.h"
 #include "engine/gfx/Renderer.h"
 
 namespace Engine::Gfx {
-namespace {
-
-bool Readable(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
-
-}  // namespace
-
 bool ImGuiHost::Init(Renderer& target, const ImGuiHostSettings& initial) {
     Shutdown();
     settings = initial;
@@ -56,21 +47,31 @@ void ImGuiHost::BuildFonts() {
     io.Fonts->Clear();
     const float size = std::round(settings.fontPixelSize * settings.uiScale);
     japaneseFont = false;
-    // ImGui asserts on a missing file, so look first.
-    if (Readable(settings.fontPath)) {
+    // Dear ImGui asserts on a file it cannot use, so the bytes are checked first and the atlas is
+    // built here, where a failure can still fall back.
+    std::string bytes, why;
+    if (FontFile::Load(settings.fontPath, bytes, why)) {
         ImFontConfig config;
         // Thousands of kanji: no horizontal oversampling keeps the atlas small.
         config.OversampleH = 1;
         config.OversampleV = 1;
         config.PixelSnapH = true;
-        japaneseFont = io.Fonts->AddFontFromFileTTF(settings.fontPath.c_str(), size, &config,
-                                                    io.Fonts->GetGlyphRangesJapanese()) != nullptr;
+        void* data = IM_ALLOC(bytes.size());  // the atlas owns and frees it
+        std::memcpy(data, bytes.data(), bytes.size());
+        japaneseFont = io.Fonts->AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), size, &config,
+                                                      io.Fonts->GetGlyphRangesJapanese()) != nullptr &&
+                       io.Fonts->Build();
+        if (!japaneseFont) {
+            why = "its glyphs could not be read";
+            io.Fonts->Clear();
+        }
     }
     if (!japaneseFont) {
-        Log::Errorf("ImGuiHost: cannot load font '{}'; using the built-in font", settings.fontPath);
+        Log::Errorf("ImGuiHost: cannot use font '{}': {}; using the built-in font", settings.fontPath, why);
         ImFontConfig config;
         config.SizePixels = size;
         io.Fonts->AddFontDefault(&config);
+        io.Fonts->Build();
     }
     // The backend uploads the atlas again on its next NewFrame.
     ImGui_ImplSDLRenderer_DestroyFontsTexture();

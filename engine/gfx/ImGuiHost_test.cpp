@@ -1,7 +1,9 @@
 #include "engine/gfx/ImGuiHost.h"
 
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/gfx/GfxTestFixture.h"
 
@@ -125,6 +127,27 @@ TEST_F(ImGuiHostTest, MissingFontFallsBackToTheBuiltInOne) {
     EXPECT_FALSE(gui.HasJapaneseFont());
     EXPECT_EQ(Log::ErrorCount(), errors + 1);
     Frame({});
+}
+
+// A damaged font file is an error naming it; the interface goes on with the built-in font.
+TEST_F(ImGuiHostTest, DamagedFontFallsBackToTheBuiltInOne) {
+    for (const auto& font : DamagedFonts()) {
+        SCOPED_TRACE(font.name);
+        gui.Shutdown();
+        ImGuiHostSettings s;
+        s.fontPath = TempPath(font.name + ".ttf");
+        std::ofstream(s.fontPath, std::ios::binary) << font.bytes;
+        std::vector<std::string> errors;
+        const int id = Log::AddListener([&](LogLevel level, std::string_view m) {
+            if (level == LogLevel::Error) errors.emplace_back(m);
+        });
+        ASSERT_TRUE(gui.Init(R(), s));
+        Frame({});
+        Log::RemoveListener(id);
+        EXPECT_FALSE(gui.HasJapaneseFont());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind("ImGuiHost: cannot use font '" + s.fontPath + "': ", 0), 0u) << errors[0];
+    }
 }
 
 TEST_F(ImGuiHostTest, UnrenderedFramesAndRendererLossAreSafe) {

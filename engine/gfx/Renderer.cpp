@@ -18,10 +18,6 @@ SDL_Color ToSdl(Color c) {
     return {c.R8(), c.G8(), c.B8(), c.A8()};
 }
 
-SDL_Vertex Vertex(Vector2 p, SDL_Color c) {
-    return SDL_Vertex{{p.x, p.y}, c, {0, 0}};
-}
-
 // Left-hand normal in y-down coordinates.
 Vector2 Normal(Vector2 dir) {
     return {-dir.y, dir.x};
@@ -29,6 +25,9 @@ Vector2 Normal(Vector2 dir) {
 
 // A mitre longer than this many half-widths is bevelled instead, so sharp corners do not spike.
 constexpr float MiterLimit = 4;
+
+// Edge pixels are filled in this many shades of the colour's alpha.
+constexpr int CoverageLevels = 64;
 
 }  // namespace
 
@@ -38,8 +37,7 @@ Renderer::Renderer(SDL_Renderer* sdl, RendererSettings settings)
       fonts(this->settings.fontPath),
       texts(this->settings.textCacheEntries, this->settings.textCacheBytes) {
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
-    SDL_RendererInfo info{};
-    software = sdl && SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    levels.resize(CoverageLevels + 1);
 }
 
 Renderer::~Renderer() {
@@ -69,10 +67,69 @@ int Renderer::CircleSegments(float radius) {
     return std::clamp(n, 8, 512);
 }
 
-void Renderer::Geometry(const SDL_Vertex* vertices, int count, const int* indices, int indexCount) {
-    if (count == 0) return;
+void Renderer::BeginShape() {
+    mask.Clear();
+    SDL_RenderGetScale(sdl, &scaleX, &scaleY);
+    if (!(scaleX > 0) || !(scaleY > 0)) scaleX = scaleY = 1;
+}
+
+void Renderer::AddShape(std::span<const Vector2> points, bool hole) {
+    scratch.clear();
+    for (Vector2 p : points) scratch.push_back({p.x * scaleX, p.y * scaleY});
+    mask.AddPolygon(scratch, hole);
+}
+
+void Renderer::AddCircle(Vector2 center, float radius, bool hole) {
+    if (!(radius > 0)) return;
+    const int n = CircleSegments(radius * std::max(scaleX, scaleY));
+    scratch.clear();
+    for (int i = 0; i < n; ++i) {
+        const float a = 2 * std::numbers::pi_v<float> * float(i) / float(n);
+        scratch.push_back({(center.x + radius * std::cos(a)) * scaleX, (center.y + radius * std::sin(a)) * scaleY});
+    }
+    mask.AddPolygon(scratch, hole);
+}
+
+void Renderer::FillShape(Color color) {
+    if (mask.Empty() || color.a <= 0) return;
+    // The target in its own pixels, cut to the clip rectangle (set in logical units).
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl, &w, &h);
+    SDL_Rect viewport{};
+    SDL_RenderGetViewport(sdl, &viewport);
+    float x0 = viewport.x * scaleX, y0 = viewport.y * scaleY;
+    float x1 = x0 + viewport.w * scaleX, y1 = y0 + viewport.h * scaleY;
+    if (SDL_RenderIsClipEnabled(sdl)) {
+        SDL_Rect clip{};
+        SDL_RenderGetClipRect(sdl, &clip);
+        x0 = std::max(x0, (viewport.x + clip.x) * scaleX);
+        y0 = std::max(y0, (viewport.y + clip.y) * scaleY);
+        x1 = std::min(x1, (viewport.x + clip.x + clip.w) * scaleX);
+        y1 = std::min(y1, (viewport.y + clip.y + clip.h) * scaleY);
+    }
+    const auto& runs = mask.Rasterize(std::max(0, int(std::floor(x0))), std::max(0, int(std::floor(y0))),
+                                      std::min(w, int(std::ceil(x1))), std::min(h, int(std::ceil(y1))));
+    if (runs.empty()) return;
+    for (auto& level : levels) level.clear();
+    // Rectangles are in logical units: the render scale maps them back onto the pixels measured.
+    for (const CoverageMask::Run& r : runs) {
+        const int level = int(std::lround(r.coverage * CoverageLevels));
+        if (level <= 0) continue;
+        levels[size_t(level)].push_back(
+            {float(r.x0) / scaleX, float(r.y) / scaleY, float(r.x1 - r.x0) / scaleX, 1.0f / scaleY});
+    }
+    const SDL_Color c = ToSdl(color);
+    for (int level = CoverageLevels; level > 0; --level) {
+        auto& rects = levels[size_t(level)];
+        if (rects.empty()) continue;
+        const int alpha = int(std::lround(c.a * float(level) / CoverageLevels));
+        if (alpha <= 0) continue;
+        // Opaque whole pixels skip the per-pixel blend.
+        SDL_SetRenderDrawBlendMode(sdl, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, Uint8(alpha));
+        SDL_RenderFillRectsF(sdl, rects.data(), int(rects.size()));
+    }
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(sdl, nullptr, vertices, count, indices, indexCount);
 }
 
 void Renderer::Clear(Color color) {
@@ -113,48 +170,27 @@ void Renderer::FillQuad(Vector2 center, Vector2 size, float angleDegrees, Color 
 
 void Renderer::FillCircle(Vector2 center, float radius, Color color) {
     if (radius <= 0) return;
-    int n = CircleSegments(radius);
-    SDL_Color c = ToSdl(color);
-    std::vector<SDL_Vertex> v;
-    std::vector<int> idx;
-    v.reserve(n + 1);
-    idx.reserve(n * 3);
-    v.push_back(Vertex(center, c));
-    for (int i = 0; i < n; ++i) {
-        float a = 2 * std::numbers::pi_v<float> * i / n;
-        v.push_back(Vertex({center.x + radius * std::cos(a), center.y + radius * std::sin(a)}, c));
-        idx.insert(idx.end(), {0, 1 + i, 1 + (i + 1) % n});
-    }
-    Geometry(v.data(), int(v.size()), idx.data(), int(idx.size()));
+    BeginShape();
+    AddCircle(center, radius);
+    FillShape(color);
 }
 
 void Renderer::OutlineCircle(Vector2 center, float radius, Color color, float width) {
     if (radius <= 0 || width <= 0) return;
-    float inner = std::max(0.0f, radius - width / 2), outer = radius + width / 2;
-    int n = CircleSegments(outer);
-    SDL_Color c = ToSdl(color);
-    std::vector<SDL_Vertex> v;
-    std::vector<int> idx;
-    v.reserve(n * 2);
-    idx.reserve(n * 6);
-    for (int i = 0; i < n; ++i) {
-        float a = 2 * std::numbers::pi_v<float> * i / n;
-        float cs = std::cos(a), sn = std::sin(a);
-        v.push_back(Vertex({center.x + inner * cs, center.y + inner * sn}, c));
-        v.push_back(Vertex({center.x + outer * cs, center.y + outer * sn}, c));
-        int i0 = 2 * i, i1 = 2 * ((i + 1) % n);
-        idx.insert(idx.end(), {i0, i0 + 1, i1 + 1, i0, i1 + 1, i1});
-    }
-    Geometry(v.data(), int(v.size()), idx.data(), int(idx.size()));
+    BeginShape();
+    AddCircle(center, radius + width / 2);
+    AddCircle(center, radius - width / 2, true);
+    FillShape(color);
 }
 
-void Renderer::DrawLine(Vector2 p0, Vector2 p1, float width, Color color) {
+void Renderer::DrawLine(Vector2 p0, Vector2 p1, float width, Color color, LineCap cap) {
     Vector2 pts[2] = {p0, p1};
-    DrawPolyline(pts, width, color);
+    DrawPolyline(pts, width, color, false, LineJoin::Miter, cap);
 }
 
-void Renderer::DrawPolyline(std::span<const Vector2> input, float width, Color color, bool closed) {
-    if (width <= 0) return;
+void Renderer::DrawPolyline(std::span<const Vector2> input, float width, Color color, bool closed, LineJoin join,
+                            LineCap cap) {
+    if (!(width > 0)) return;
     // Repeated points have no direction; drop them.
     std::vector<Vector2> p;
     p.reserve(input.size());
@@ -164,124 +200,67 @@ void Renderer::DrawPolyline(std::span<const Vector2> input, float width, Color c
     if (closed && p.size() > 2 && (p.front() - p.back()).Magnitude() <= 1e-4f) p.pop_back();
     if (closed && p.size() < 3) closed = false;
     const size_t n = p.size();
-    if (n < 2) return;
-    const size_t segments = closed ? n : n - 1;
     const float hw = width / 2;
-
+    BeginShape();
+    if (n == 1) {
+        // A dot: only a round end shows it.
+        if (cap == LineCap::Round) AddCircle(p[0], hw);
+        FillShape(color);
+        return;
+    }
+    if (n < 2) return;
+    // The stroke is the union of its pieces (segments, corners, ends), filled once.
+    const size_t segments = closed ? n : n - 1;
     std::vector<Vector2> dir(segments);
-    for (size_t i = 0; i < segments; ++i) dir[i] = (p[(i + 1) % n] - p[i]).Normalized();
-
-    // Per segment: left/right at its start and at its end.
-    struct Ends {
-        Vector2 startL, startR, endL, endR;
-    };
-    std::vector<Ends> seg(segments);
-    std::vector<Vector2> bevels;  // extra triangles filling bevelled corners
+    for (size_t i = 0; i < segments; ++i) {
+        dir[i] = (p[(i + 1) % n] - p[i]).Normalized();
+        const Vector2 nn = Normal(dir[i]) * hw;
+        const Vector2 a = p[i], b = p[(i + 1) % n];
+        const Vector2 quad[4] = {a + nn, b + nn, b - nn, a - nn};
+        AddShape(quad);
+    }
     for (size_t j = 0; j < n; ++j) {
-        bool hasPrev = closed || j > 0;
-        bool hasNext = closed || j + 1 < n;
-        size_t prev = (j + segments - 1) % segments;
-        size_t next = j % segments;
-        if (!hasPrev) {
-            Vector2 nn = Normal(dir[next]) * hw;
-            seg[next].startL = p[j] + nn;
-            seg[next].startR = p[j] - nn;
+        const bool corner = closed || (j > 0 && j + 1 < n);
+        if (!corner) {
+            if (cap == LineCap::Round) AddCircle(p[j], hw);
             continue;
         }
-        if (!hasNext) {
-            Vector2 np = Normal(dir[prev]) * hw;
-            seg[prev].endL = p[j] + np;
-            seg[prev].endR = p[j] - np;
+        if (join == LineJoin::Round) {
+            AddCircle(p[j], hw);
             continue;
         }
-        Vector2 n1 = Normal(dir[prev]), n2 = Normal(dir[next]);
-        Vector2 m = n1 + n2;
-        float halfCos = m.Magnitude() / 2;  // cosine of half the turn
+        const Vector2 d1 = dir[(j + segments - 1) % segments], d2 = dir[j % segments];
+        const Vector2 n1 = Normal(d1), n2 = Normal(d2);
+        // The outer side is the one the path turns away from; the inner side is inside the segments.
+        const float side = Vector2::Dot(d2, n1) > 0 ? -1.0f : 1.0f;
+        const Vector2 o1 = n1 * (hw * side), o2 = n2 * (hw * side);
+        const Vector2 m = n1 + n2;
+        const float halfCos = m.Magnitude() / 2;  // cosine of half the turn
         if (halfCos >= 1 / MiterLimit) {
-            Vector2 miter = m.Normalized() * (hw / halfCos);
-            seg[prev].endL = seg[next].startL = p[j] + miter;
-            seg[prev].endR = seg[next].startR = p[j] - miter;
+            const Vector2 tip = m.Normalized() * (hw / halfCos * side);
+            const Vector2 wedge[4] = {p[j], p[j] + o1, p[j] + tip, p[j] + o2};
+            AddShape(wedge);
         } else {
-            seg[prev].endL = p[j] + n1 * hw;
-            seg[prev].endR = p[j] - n1 * hw;
-            seg[next].startL = p[j] + n2 * hw;
-            seg[next].startR = p[j] - n2 * hw;
-            // The outer side is the one the path turns away from.
-            float side = Vector2::Dot(dir[next], n1) > 0 ? -1.0f : 1.0f;
-            bevels.insert(bevels.end(), {p[j], p[j] + n1 * (hw * side), p[j] + n2 * (hw * side)});
+            const Vector2 bevel[3] = {p[j], p[j] + o1, p[j] + o2};
+            AddShape(bevel);
         }
     }
-
-    SDL_Color c = ToSdl(color);
-    std::vector<SDL_Vertex> v;
-    std::vector<int> idx;
-    v.reserve(segments * 4 + bevels.size());
-    idx.reserve(segments * 6 + bevels.size());
-    for (const Ends& e : seg) {
-        int b = int(v.size());
-        v.push_back(Vertex(e.startL, c));
-        v.push_back(Vertex(e.startR, c));
-        v.push_back(Vertex(e.endR, c));
-        v.push_back(Vertex(e.endL, c));
-        idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
-    }
-    for (Vector2 q : bevels) {
-        idx.push_back(int(v.size()));
-        v.push_back(Vertex(q, c));
-    }
-    Geometry(v.data(), int(v.size()), idx.data(), int(idx.size()));
+    FillShape(color);
 }
 
 void Renderer::FillPolygon(std::span<const Vector2> points, Color color) {
     if (points.size() < 3) return;
-    SDL_Color c = ToSdl(color);
-    if (software) {
-        // One span per pair of edge crossings in each pixel row (even-odd), sampled at pixel
-        // centres as the triangle rasterizer does.
-        float minY = points[0].y, maxY = points[0].y;
-        for (Vector2 q : points) minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
-        const int y0 = int(std::ceil(minY - 0.5f)), y1 = int(std::ceil(maxY - 0.5f));
-        spans.clear();
-        float crossings[64];
-        for (int y = y0; y < y1; ++y) {
-            const float cy = float(y) + 0.5f;
-            int n = 0;
-            for (size_t i = 0; i < points.size() && n < 64; ++i) {
-                Vector2 a = points[i], b = points[(i + 1) % points.size()];
-                if ((a.y <= cy && b.y > cy) || (b.y <= cy && a.y > cy))
-                    crossings[n++] = a.x + (cy - a.y) * (b.x - a.x) / (b.y - a.y);
-            }
-            std::sort(crossings, crossings + n);
-            for (int k = 0; k + 1 < n; k += 2) {
-                const float x0 = std::ceil(crossings[k] - 0.5f), x1 = std::ceil(crossings[k + 1] - 0.5f);
-                if (x1 > x0) spans.push_back({x0, float(y), x1 - x0, 1.0f});
-            }
-        }
-        if (spans.empty()) return;
-        // Opaque fills skip the per-pixel blend.
-        SDL_SetRenderDrawBlendMode(sdl, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
-        SDL_RenderFillRectsF(sdl, spans.data(), int(spans.size()));
-        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
-        return;
-    }
-    std::vector<SDL_Vertex> v;
-    std::vector<int> idx;
-    v.reserve(points.size());
-    idx.reserve((points.size() - 2) * 3);
-    for (Vector2 q : points) v.push_back(Vertex(q, c));
-    for (int i = 1; i + 1 < int(points.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
-    Geometry(v.data(), int(v.size()), idx.data(), int(idx.size()));
+    BeginShape();
+    AddShape(points);
+    FillShape(color);
 }
 
 void Renderer::FillTriangles(std::span<const Vector2> points, Color color) {
-    size_t count = points.size() / 3 * 3;
+    const size_t count = points.size() / 3 * 3;
     if (count == 0) return;
-    SDL_Color c = ToSdl(color);
-    std::vector<SDL_Vertex> v;
-    v.reserve(count);
-    for (size_t i = 0; i < count; ++i) v.push_back(Vertex(points[i], c));
-    Geometry(v.data(), int(v.size()), nullptr, 0);
+    BeginShape();
+    for (size_t i = 0; i < count; i += 3) AddShape(points.subspan(i, 3));
+    FillShape(color);
 }
 
 void Renderer::DrawTexture(const Texture& texture, const Rect& dest, Color tint, const Rect* source,
@@ -306,14 +285,14 @@ void Renderer::DrawTexture(const Texture& texture, Vector2 center, Vector2 size,
                       static_cast<SDL_RendererFlip>(flip));
 }
 
-const Texture* Renderer::TextTexture(std::string_view text, int pixelSize, float maxWidth, int align) {
+const Texture* Renderer::TextTexture(std::string_view text, int pixelSize, float maxWidth, int align, bool bold) {
     if (text.empty()) return nullptr;
     // Alignment only moves lines against each other; one line needs one texture for all of them.
     if (maxWidth <= 0 && text.find('\n') == std::string_view::npos) align = TTF_WRAPPED_ALIGN_LEFT;
     TextCache::Key key{std::string(text), std::clamp(pixelSize, 1, 1000),
-                       maxWidth > 0 ? std::max(1, int(maxWidth)) : 0, align};
+                       maxWidth > 0 ? std::max(1, int(maxWidth)) : 0, align, bold};
     if (const Texture* hit = texts.Find(key)) return hit;
-    TTF_Font* font = fonts.Get(key.pixelSize);
+    TTF_Font* font = fonts.Get(key.pixelSize, bold);
     if (!font) return nullptr;
     TTF_SetFontWrappedAlign(font, align);
     // Rendered white and tinted at draw time, so one texture serves every colour.
@@ -329,18 +308,18 @@ const Texture* Renderer::TextTexture(std::string_view text, int pixelSize, float
     return &texts.Insert(std::move(key), std::move(texture));
 }
 
-Vector2 Renderer::MeasureText(std::string_view text, int pixelSize, float maxWidth) {
-    const Texture* t = TextTexture(text, pixelSize, maxWidth, TTF_WRAPPED_ALIGN_LEFT);
+Vector2 Renderer::MeasureText(std::string_view text, int pixelSize, float maxWidth, bool bold) {
+    const Texture* t = TextTexture(text, pixelSize, maxWidth, TTF_WRAPPED_ALIGN_LEFT, bold);
     return t ? t->Size() : Vector2{};
 }
 
 Rect Renderer::DrawText(std::string_view text, Vector2 position, int pixelSize, Color color,
-                        TextAnchor anchor, float maxWidth) {
+                        TextAnchor anchor, float maxWidth, bool bold) {
     int column = int(anchor) % 3, row = int(anchor) / 3;
     int align = column == 0   ? TTF_WRAPPED_ALIGN_LEFT
                 : column == 1 ? TTF_WRAPPED_ALIGN_CENTER
                               : TTF_WRAPPED_ALIGN_RIGHT;
-    const Texture* t = TextTexture(text, pixelSize, maxWidth, align);
+    const Texture* t = TextTexture(text, pixelSize, maxWidth, align, bold);
     if (!t || !*t) return {};
     Vector2 size = t->Size();
     // Whole pixels keep glyph edges sharp.

@@ -10,13 +10,13 @@
 
 #include "engine/base/Math.h"
 #include "engine/gfx/Color32.h"
+#include "engine/gfx/CoverageMask.h"
 #include "engine/gfx/FontCache.h"
 #include "engine/gfx/TextCache.h"
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/TextureCache.h"
 
 struct SDL_Renderer;
-struct SDL_Vertex;
 struct SDL_FRect;
 
 namespace Engine::Gfx {
@@ -45,8 +45,13 @@ enum class TextAnchor {
 
 enum class Flip { None = 0, Horizontal = 1, Vertical = 2, Both = 3 };
 
+// How a stroke turns its corners and ends.
+enum class LineJoin { Miter, Round };
+enum class LineCap { Butt, Round };
+
 // 2D drawing into the current render target, in render pixels (origin top-left, y down), alpha
-// blended. Angles are degrees, clockwise on screen. Does not own the SDL_Renderer, which must
+// blended. Shapes, lines and circles are anti-aliased (edge pixels get the share they cover), the
+// same in a window and headless. Angles are degrees, clockwise on screen. Does not own the SDL_Renderer, which must
 // outlive it. Main thread only.
 class Renderer {
 public:
@@ -67,12 +72,15 @@ public:
     void FillCircle(Vector2 center, float radius, Color color);
     // The ring is centred on the radius.
     void OutlineCircle(Vector2 center, float radius, Color color, float width = 1);
-    void DrawLine(Vector2 p0, Vector2 p1, float width, Color color);
-    // Mitred corners (bevelled when sharp); `closed` joins the last point back to the first.
-    void DrawPolyline(std::span<const Vector2> points, float width, Color color, bool closed = false);
-    // Convex polygon, as a fan from the first point.
+    void DrawLine(Vector2 p0, Vector2 p1, float width, Color color, LineCap cap = LineCap::Butt);
+    // One continuous stroke: mitred corners (bevelled when sharp) or round ones, butt or round ends;
+    // `closed` joins the last point back to the first. Translucent strokes are even where they
+    // overlap themselves.
+    void DrawPolyline(std::span<const Vector2> points, float width, Color color, bool closed = false,
+                      LineJoin join = LineJoin::Miter, LineCap cap = LineCap::Butt);
+    // Any simple polygon (concave too).
     void FillPolygon(std::span<const Vector2> points, Color color);
-    // Every three points make one triangle; a trailing remainder is ignored.
+    // Every three points make one triangle, all filled as one shape; a trailing remainder is ignored.
     void FillTriangles(std::span<const Vector2> points, Color color);
 
     // Whole texture (or `source`, in texture pixels) stretched into `dest`, colours multiplied by `tint`.
@@ -83,10 +91,11 @@ public:
 
     // UTF-8 text, `pixelSize` pixels per em. `maxWidth` > 0 wraps at word breaks within that width;
     // '\n' always breaks. Returns the box drawn (empty when nothing was).
+    // `bold` draws the heavier stroke of the face.
     Rect DrawText(std::string_view text, Vector2 position, int pixelSize, Color color,
-                  TextAnchor anchor = TextAnchor::TopLeft, float maxWidth = 0);
+                  TextAnchor anchor = TextAnchor::TopLeft, float maxWidth = 0, bool bold = false);
     // Size DrawText would cover.
-    Vector2 MeasureText(std::string_view text, int pixelSize, float maxWidth = 0);
+    Vector2 MeasureText(std::string_view text, int pixelSize, float maxWidth = 0, bool bold = false);
 
     // Segments used for a circle of this radius: enough to look round, capped for huge ones.
     static int CircleSegments(float radius);
@@ -102,13 +111,19 @@ public:
     void RemoveShutdownListener(int id);
 
 private:
-    void Geometry(const SDL_Vertex* vertices, int count, const int* indices, int indexCount);
-    const Texture* TextTexture(std::string_view text, int pixelSize, float maxWidth, int align);
+    // Starts a shape in render pixels: the mask works in the target's own pixels (under a render scale).
+    void BeginShape();
+    void AddShape(std::span<const Vector2> points, bool hole = false);
+    void AddCircle(Vector2 center, float radius, bool hole = false);
+    // Fills what the shape covers: whole pixels in one colour, edge pixels by their share.
+    void FillShape(Color color);
+    const Texture* TextTexture(std::string_view text, int pixelSize, float maxWidth, int align, bool bold);
 
     SDL_Renderer* sdl;
-    // The software rasterizer fills triangles pixel by pixel; spans of rectangles are far cheaper there.
-    bool software = false;
-    std::vector<SDL_FRect> spans;
+    CoverageMask mask;
+    float scaleX = 1, scaleY = 1;
+    std::vector<Vector2> scratch;
+    std::vector<std::vector<SDL_FRect>> levels;
     RendererSettings settings;
     std::shared_ptr<int> life = std::make_shared<int>(0);
     FontCache fonts;

@@ -123,6 +123,41 @@ TEST_F(RendererTest, PolylineSharpTurnIsBevelledAndClosedShapesJoin) {
     EXPECT_PIXEL(240, 90, Black);
 }
 
+// Edges are anti-aliased: a pixel half inside takes half the colour, one outside none.
+TEST_F(RendererTest, EdgesBlendByTheShareOfThePixelCovered) {
+    std::vector<Vector2> half{{10, 10.5f}, {60, 10.5f}, {60, 40}, {10, 40}};
+    R().FillPolygon(half, Color::white());
+    EXPECT_PIXEL(30, 10, (Color32{128, 128, 128, 255}));
+    EXPECT_PIXEL(30, 20, White);
+    EXPECT_PIXEL(30, 9, Black);
+    // A circle's rim shades from the colour to the background.
+    R().FillCircle({200, 100}, 30.5f, Color::white());
+    const Color32 rim = Pixel(230, 100);
+    EXPECT_GT(rim.r, 40);
+    EXPECT_LT(rim.r, 215);
+    EXPECT_PIXEL(200, 100, White);
+}
+
+// Round corners and ends: the stroke reaches half its width past its ends and stays even where a
+// translucent one crosses itself.
+TEST_F(RendererTest, RoundStrokesHaveRoundEndsAndBlendOnceWhereTheyCross) {
+    std::vector<Vector2> line{{50, 50}, {150, 50}};
+    R().DrawPolyline(line, 20, Color::white(), false, LineJoin::Round, LineCap::Round);
+    EXPECT_PIXEL(156, 50, White);   // inside the round end
+    EXPECT_PIXEL(157, 41, Black);   // its corner is cut off
+    R().Clear(Color::black());
+    R().DrawPolyline(line, 20, Color::white());
+    EXPECT_PIXEL(156, 50, Black);   // a butt end stops at the point
+
+    R().Clear(Color::black());
+    std::vector<Vector2> cross{{50, 100}, {150, 180}, {150, 100}, {50, 180}};
+    R().DrawPolyline(cross, 16, Color(1, 1, 1, 0.5f), false, LineJoin::Round, LineCap::Round);
+    const Color32 halfGrey{128, 128, 128, 255};
+    EXPECT_PIXEL(100, 140, halfGrey);  // where the stroke crosses itself
+    EXPECT_PIXEL(75, 120, halfGrey);
+    EXPECT_PIXEL(150, 100, halfGrey);  // a round corner, one layer
+}
+
 TEST_F(RendererTest, PolylineDegenerateInputsDrawNothingAndDoNotCrash) {
     std::vector<Vector2> one{{10, 10}};
     std::vector<Vector2> same{{10, 10}, {10, 10}, {10, 10}};
@@ -221,6 +256,16 @@ TEST_F(RendererTest, LatinAndJapaneseTextDraw) {
     EXPECT_GT(diff, 100);
 }
 
+// Interface text is proportional (narrow letters take less room); bold is the heavier stroke.
+TEST_F(RendererTest, TextIsProportionalAndBoldIsHeavier) {
+    EXPECT_LT(R().MeasureText("iiiiii", 30).x * 1.5f, R().MeasureText("WWWWWW", 30).x);
+    R().DrawText("Plume", {10, 10}, 40, Color::white());
+    const int normal = LitPixels({0, 0, 160, 70});
+    R().Clear(Color::black());
+    R().DrawText("Plume", {10, 10}, 40, Color::white(), TextAnchor::TopLeft, 0, true);
+    EXPECT_GT(LitPixels({0, 0, 160, 70}), normal * 1.15);
+}
+
 TEST_F(RendererTest, TextColourComesFromTheTint) {
     Rect box = R().DrawText("■■■■", {10, 10}, 40, Color::green());
     // Somewhere inside the solid squares the colour is exactly the one asked for.
@@ -298,6 +343,27 @@ TEST_F(RendererTest, MissingFontIsReportedOnceAndTextDrawsNothing) {
     Log::RemoveListener(id);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("no-such-font.ttf"), std::string::npos);
+}
+
+TEST_F(RendererTest, DamagedFontIsReportedByNameAndTextDrawsNothing) {
+    for (const auto& font : DamagedFonts()) {
+        SCOPED_TRACE(font.name);
+        display.Close();
+        DisplaySettings s;
+        s.headless = true;
+        s.renderer.fontPath = TempPath(font.name + ".ttf");
+        std::ofstream(s.renderer.fontPath, std::ios::binary) << font.bytes;
+        ASSERT_TRUE(display.Open(s));
+        std::vector<std::string> lines;
+        int id = Log::AddListener([&](LogLevel level, std::string_view m) {
+            if (level == LogLevel::Error) lines.emplace_back(m);
+        });
+        EXPECT_EQ(R().DrawText("x", {0, 0}, 20, Color::white()), Rect{});
+        EXPECT_EQ(R().MeasureText("y", 30), Vector2{});
+        Log::RemoveListener(id);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("Font: cannot use '" + s.renderer.fontPath + "': ", 0), 0u) << lines[0];
+    }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@ namespace Engine::Gfx {
 
 size_t TextCache::KeyHash::operator()(const Key& k) const {
     size_t h = std::hash<std::string>{}(k.text);
-    for (int v : {k.pixelSize, k.wrapWidth, k.align}) h = h * 1000003u ^ std::hash<int>{}(v);
+    for (int v : {k.pixelSize, k.wrapWidth, k.align, int(k.bold)}) h = h * 1000003u ^ std::hash<int>{}(v);
     return h;
 }
 

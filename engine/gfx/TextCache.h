@@ -18,6 +18,7 @@ public:
         int pixelSize = 0;
         int wrapWidth = 0;  // pixels; 0 breaks lines only at '\n'
         int align = 0;      // TTF_WRAPPED_ALIGN_*
+        bool bold = false;
         friend bool operator==(const Key&, const Key&) = default;
     };
 

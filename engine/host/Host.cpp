@@ -19,6 +19,7 @@
 #include "engine/platform/InputScript.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Renderers.h"
+#include "engine/rx/MainThreadDispatcher.h"
 
 namespace Engine {
 namespace {
@@ -71,6 +72,8 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
     if (!profile) profile = &DeviceProfile::Default();
     Application::Reset();
     Application::SetWindowed(!options.headless);
+    // Headless runs give the same trace every time: workers' answers land at fixed frames.
+    Rx::MainThreadDispatcher::SetReproducible(options.headless);
     Application::SetDataPath(options.assetsRoot);
     Screen::Apply(*profile);
 

@@ -38,6 +38,15 @@ struct State {
 };
 State s;
 std::function<bool()> captureFn;
+std::map<int, std::function<bool()>> captureLayers;
+int nextCaptureLayer = 1;
+
+bool AnyCapture() {
+    if (captureFn && captureFn()) return true;
+    for (auto& [id, layer] : captureLayers)
+        if (layer && layer()) return true;
+    return false;
+}
 
 Touch* FindTouch(int id) {
     for (auto& t : s.touches) {
@@ -113,6 +122,15 @@ const std::vector<Touch>& Input::RawTouches() {
 
 void Input::SetCapture(std::function<bool()> capturing) {
     captureFn = std::move(capturing);
+}
+
+int Input::AddCapture(std::function<bool()> capturing) {
+    captureLayers[nextCaptureLayer] = std::move(capturing);
+    return nextCaptureLayer++;
+}
+
+void Input::RemoveCapture(int id) {
+    captureLayers.erase(id);
 }
 
 bool Input::IsCaptured() {
@@ -305,7 +323,7 @@ void Input::BeginFrame() {
 
 void Input::UpdateVisible() {
     const bool wasCaptured = s.captured;
-    s.captured = captureFn && captureFn();
+    s.captured = AnyCapture();
     std::vector<Touch> shown;
     for (const Touch& t : s.touches) {
         if (s.hidden.count(t.fingerId)) continue;

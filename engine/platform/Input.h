@@ -70,6 +70,10 @@ public:
     // Canceled, and a touch that began under the capture stays hidden until it ends. The layer itself
     // reads RawTouches(). Asked once per frame, at BeginFrame. Null: no capture.
     static void SetCapture(std::function<bool()> capturing);
+    // Another such layer beside that one (a loading cover); the touches are captured while any
+    // layer captures. Returns an id for RemoveCapture.
+    static int AddCapture(std::function<bool()> capturing);
+    static void RemoveCapture(int id);
     static bool IsCaptured();
     // Every touch of the frame, captured or not.
     static const std::vector<Touch>& RawTouches();

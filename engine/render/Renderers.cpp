@@ -93,7 +93,8 @@ void LineRenderer::Draw(DrawContext& ctx) {
     px.reserve(positions.size());
     for (const Vector3& p : positions) px.push_back(ctx.ToPixels(useWorldSpace ? p : transform()->TransformPoint(p)));
     float width = (startWidth + endWidth) / 2 * ctx.pixelsPerUnit;
-    ctx.gfx.DrawPolyline(px, width, color, loop);
+    ctx.gfx.DrawPolyline(px, width, color, loop, roundJoins ? Gfx::LineJoin::Round : Gfx::LineJoin::Miter,
+                         roundCaps ? Gfx::LineCap::Round : Gfx::LineCap::Butt);
 }
 
 void LineRenderer::Serialize(Archive& ar) {
@@ -103,6 +104,8 @@ void LineRenderer::Serialize(Archive& ar) {
     ar.Field("endWidth", endWidth);
     ar.Field("useWorldSpace", useWorldSpace);
     ar.Field("loop", loop);
+    ar.Field("roundJoins", roundJoins);
+    ar.Field("roundCaps", roundCaps);
 }
 
 void SpriteRenderer::Draw(DrawContext& ctx) {

@@ -76,6 +76,9 @@ public:
     float endWidth = 0.1f;
     bool useWorldSpace = true;
     bool loop = false;
+    // Round corners and round ends instead of mitred corners and square-cut ends.
+    bool roundJoins = false;
+    bool roundCaps = false;
 
     int positionCount() const { return static_cast<int>(positions.size()); }
     void SetPosition(int index, Vector3 p);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -91,6 +92,49 @@ TEST_F(MainThreadDispatcherTest, ObserveOnMainThreadDeliversAtDrain) {
     EXPECT_EQ(values, (std::vector<int>{1, 2}));
     EXPECT_EQ(completed, 1);
     EXPECT_TRUE(onMain);
+}
+
+// In a reproducible run an expected answer lands at its frame: not earlier when the worker is
+// quick, not later when it is slow (that Drain waits for it).
+TEST_F(MainThreadDispatcherTest, ExpectedAnswersLandAtAFixedDrainWhenReproducible) {
+    MainThreadDispatcher::SetReproducible(true);
+    for (bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "quick worker" : "slow worker");
+        std::vector<int> ranAt;
+        int drain = 0;
+        std::atomic<bool> go{quick};
+        auto slot = MainThreadDispatcher::Expect(3);
+        std::thread worker([&, slot] {
+            while (!go.load()) std::this_thread::yield();
+            MainThreadDispatcher::Post(slot, [&] { ranAt.push_back(drain); });
+        });
+        if (quick) {
+            worker.join();
+        }
+        for (drain = 1; drain <= 2; ++drain) MainThreadDispatcher::Drain();
+        EXPECT_TRUE(ranAt.empty());
+        go = true;  // the slow one answers only now, racing the Drain that must wait for it
+        MainThreadDispatcher::Drain();
+        if (worker.joinable()) worker.join();
+        for (drain = 4; drain <= 5; ++drain) MainThreadDispatcher::Drain();
+        EXPECT_EQ(ranAt, (std::vector<int>{3}));
+    }
+    MainThreadDispatcher::SetReproducible(false);
+}
+
+// Otherwise the answer runs at the first Drain after it came, and waits as long as it takes.
+TEST_F(MainThreadDispatcherTest, ExpectedAnswersRunWhenTheyComeOtherwise) {
+    ASSERT_FALSE(MainThreadDispatcher::IsReproducible());
+    int ran = 0;
+    auto slot = MainThreadDispatcher::Expect(1);
+    for (int i = 0; i < 5; ++i) MainThreadDispatcher::Drain();
+    EXPECT_EQ(ran, 0);
+    std::thread([slot, &ran] { MainThreadDispatcher::Post(slot, [&ran] { ++ran; }); }).join();
+    MainThreadDispatcher::Post(slot, [&ran] { ran += 100; });  // a second answer is ignored
+    EXPECT_EQ(MainThreadDispatcher::PendingCount(), 1u);
+    MainThreadDispatcher::Drain();
+    MainThreadDispatcher::Drain();
+    EXPECT_EQ(ran, 1);
 }
 
 }  // namespace

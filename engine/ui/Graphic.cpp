@@ -223,7 +223,7 @@ void Text::OnDraw(UiDrawContext& ctx) {
                                                Gfx::TextAnchor::Center,   Gfx::TextAnchor::Right,
                                                Gfx::TextAnchor::BottomLeft, Gfx::TextAnchor::Bottom,
                                                Gfx::TextAnchor::BottomRight};
-    ctx.gfx.DrawText(text, ctx.ToPixels(at), px, col, anchors[a], wrap ? r.width : 0);
+    ctx.gfx.DrawText(text, ctx.ToPixels(at), px, col, anchors[a], wrap ? r.width : 0, fontStyle == FontStyle::Bold);
 }
 
 void Text::Serialize(Archive& ar) {
@@ -234,6 +234,9 @@ void Text::Serialize(Archive& ar) {
     ar.Field("alignment", v);
     alignment = static_cast<Alignment>(std::clamp(v, 0, 8));
     ar.Field("wrap", wrap);
+    int style = static_cast<int>(fontStyle);
+    ar.Field("fontStyle", style);
+    fontStyle = style == 1 ? FontStyle::Bold : FontStyle::Normal;
 }
 
 }  // namespace Engine::UI

@@ -78,6 +78,9 @@ public:
     int fontSize = 14;  // canvas units per em
     Alignment alignment = Alignment::UpperLeft;
     bool wrap = true;  // break lines at the rectangle's width
+    // Normal = 0, Bold = 1 (the heavier stroke of the face).
+    enum class FontStyle { Normal = 0, Bold = 1 };
+    FontStyle fontStyle = FontStyle::Normal;
 
     Text() { raycastTarget = false; }
     void OnDraw(UiDrawContext& ctx) override;

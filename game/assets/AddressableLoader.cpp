@@ -60,9 +60,11 @@ void AddressableLoader::CancelOnDestroy(Engine::GameObject* lifeObj,
         return;
     }
     std::weak_ptr<Engine::Tasks::CancellationTokenSource> weak = source;
-    lifeObj->transform()->BindToLifetime([weak] {
-        if (auto s = weak.lock()) s->Cancel();
-    });
+    lifeObj->transform()->BindToLifetime(
+        [weak] {
+            if (auto s = weak.lock()) s->Cancel();
+        },
+        [weak] { return weak.expired(); });
 }
 
 }  // namespace Plume

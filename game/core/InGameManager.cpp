@@ -321,7 +321,9 @@ void InGameManager::GameOver(const char* reason) {
 void InGameManager::NextStage() {
     if (attemptEnded) return;
     const int saved = saveData ? saveData->StageID() : 1;
-    if (GameManager* gm = GameManager::Instance()) gm->SaveStageID(saved + 1);
+    // At the last stage an int can count, stay there rather than overflow.
+    if (GameManager* gm = GameManager::Instance())
+        gm->SaveStageID(saved < UserSaveData::MaxStageID ? saved + 1 : UserSaveData::MaxStageID);
     EndAttempt();
     if (SceneLoader* loader = SceneLoader::Instance()) loader->ChangeScene(SceneName::MainGame);
 }

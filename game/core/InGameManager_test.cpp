@@ -206,6 +206,22 @@ TEST_F(InGameManagerTest, AnInterstitialIsAskedForOnlyFromTheAdStartStageOn) {
     }
 }
 
+// The highest stage an int can count to stays the saved stage after one more clear.
+TEST_F(InGameManagerTest, ClearingAtTheHighestStageKeepsIt) {
+    SetSaved(UserSaveData::MaxStageID);
+    ASSERT_TRUE(BootToStage());
+    h.Step(2);
+    Manager()->GameClearByDebug();
+    LaunchOptions::Current().autoplay = true;  // the bot closes the interstitial
+    ASSERT_TRUE(StepUntilState(GameState::InterstatialCompleted, 900));
+    LaunchOptions::Current().autoplay = false;
+    MainGameUiScene* ui = MainGameUiScene::Instance();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(h.StepUntil([&] { return ui->IsNextButtonShown(); }, 400));
+    TapScreen(ui->NextButtonScreenCenter());
+    EXPECT_EQ(Saved(), UserSaveData::MaxStageID);
+}
+
 TEST_F(InGameManagerTest, PastTheLastStageADrawnStageIsRetriedUntilCleared) {
     SetSaved(500);
     ASSERT_TRUE(BootToStage());

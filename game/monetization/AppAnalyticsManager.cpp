@@ -112,10 +112,12 @@ bool AppAnalyticsManager::IsInitialized() {
 void AppAnalyticsManager::Initialize(std::function<void()> onInitialized, std::function<void()> onError) {
     const int asked = generation;
     // The SDK completes on its own thread; the debug log and the callbacks are main-thread only.
+    // The answer is expected, so a headless run takes it at a fixed frame, whatever the thread's pace.
+    auto answer = Engine::Rx::MainThreadDispatcher::Expect();
     Sdk::Analytics::AppEvents().CheckAndFixDependenciesAsync(
-        [asked, onInitialized = std::move(onInitialized),
+        [answer, asked, onInitialized = std::move(onInitialized),
          onError = std::move(onError)](Sdk::Analytics::DependencyStatus status) {
-            Engine::Rx::MainThreadDispatcher::Post([asked, status, onInitialized, onError] {
+            Engine::Rx::MainThreadDispatcher::Post(answer, [asked, status, onInitialized, onError] {
                 if (asked == generation) Finish(status, onInitialized, onError);
             });
         });

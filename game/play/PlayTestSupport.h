@@ -88,10 +88,11 @@ public:
             if (e["event"] == event) found = e;
         return found;
     }
-    // Boots and steps until the n-th stage has been built.
+    // Boots and steps until the n-th stage has been built and shows: the loading view over it takes
+    // every touch until it goes, as a player would wait.
     bool BootToStage(int n = 1, int maxFrames = 900) {
         if (!h.Boot()) return false;
-        return StepUntilCount("stageBuilt", n, maxFrames);
+        return StepUntilCount("stageBuilt", n, maxFrames) && WaitLoadingHidden();
     }
     // Until the loading view no longer covers the screen (so that buttons can be pressed).
     bool WaitLoadingHidden(int maxFrames = 400) {

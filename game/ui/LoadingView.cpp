@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/RxBinding.h"
 #include "engine/core/Serialize.h"
+#include "engine/platform/Input.h"
 #include "engine/rx/AsyncSubject.h"
 #include "engine/rx/FrameStreams.h"
 #include "engine/rx/SerialDisposable.h"
@@ -30,6 +31,19 @@ void LoadingView::ShowLoading() {
 void LoadingView::HideLoading() {
     gameObject()->SetActive(false);
     Engine::Trace::Emit("loadingView", {{"phase", "hidden"}});
+}
+
+void LoadingView::Awake() {
+    Engine::Ref<LoadingView> self(this);
+    captureId = Engine::Input::AddCapture([self] {
+        auto* view = self.get();
+        return view && view->gameObject()->activeInHierarchy();
+    });
+}
+
+void LoadingView::OnDestroy() {
+    if (captureId) Engine::Input::RemoveCapture(captureId);
+    captureId = 0;
 }
 
 void LoadingView::OnEnable() {

@@ -9,7 +9,8 @@
 namespace Plume {
 
 // The full-screen "loading" cover shown between scenes, with a row of dots that runs by itself
-// while the view is up.
+// while the view is up. While it shows it takes every touch: nothing under it (the title, the
+// stage) can be tapped through it.
 class LoadingView : public Engine::Behaviour {
     ENGINE_TYPE(LoadingView, Engine::Behaviour, "Plume.LoadingView")
 
@@ -27,8 +28,10 @@ public:
     static std::string GetPointCountToString(int count);
     int PointCount() const { return pointCount; }
 
+    void Awake() override;
     void OnEnable() override;
     void Update() override;
+    void OnDestroy() override;
     void Serialize(Engine::Archive& ar) override;
 
 private:
@@ -36,6 +39,7 @@ private:
     int pointCount = 1;
     float dotTime = 0;
     bool timed = false;  // the timed show drives the dots itself
+    int captureId = 0;
 };
 
 }  // namespace Plume

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <cmath>
 #include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/ObjectBuilder.h"
 #include "engine/core/AssetDatabase.h"
+#include "engine/base/Time.h"
+#include "engine/platform/Input.h"
+#include "game/ui/LoadingSpinner.h"
 #include "game/ui/LoadingView.h"
 #include "game/ui/UiTestSupport.h"
 
@@ -87,3 +91,53 @@ TEST_F(LoadingViewTest, ThePlainShowAnimatesByItself) {
     EXPECT_FALSE(v->gameObject()->activeSelf());
 }
 
+
+// While the view shows, no touch reaches what lies under it; a finger that went down on it stays
+// away from the game until it is lifted, so hiding the view under a held finger taps nothing.
+TEST_F(LoadingViewTest, WhileShownItTakesEveryTouch) {
+    LoadingView* v = MakeView();
+    ASSERT_NE(v, nullptr);
+    const Engine::Vector2 centre{667, 375};
+    v->ShowLoading();
+    h.Step();
+    Engine::Input::InjectPress(0, centre);
+    h.Step();
+    EXPECT_TRUE(Engine::Input::IsCaptured());
+    EXPECT_EQ(Engine::Input::touchCount(), 0);
+    v->HideLoading();
+    h.Step();
+    EXPECT_FALSE(Engine::Input::IsCaptured());
+    EXPECT_EQ(Engine::Input::touchCount(), 0) << "the finger that went down on the cover";
+    Engine::Input::InjectRelease(0, centre);
+    h.Step();
+    EXPECT_EQ(Engine::Input::touchCount(), 0);
+    h.Step();
+    Engine::Input::InjectPress(0, centre);
+    h.Step();
+    EXPECT_EQ(Engine::Input::touchCount(), 1) << "a new touch once the view is gone";
+    Engine::Input::InjectRelease(0, centre);
+    h.Step();
+    // A destroyed view captures nothing.
+    v->ShowLoading();
+    h.Step();
+    EXPECT_TRUE(Engine::Input::IsCaptured());
+    Engine::Object::Destroy(v->gameObject());
+    h.Step(2);
+    EXPECT_FALSE(Engine::Input::IsCaptured());
+}
+
+// The indicator turns on unscaled time, so it keeps turning while the game is paused.
+TEST_F(LoadingViewTest, TheIndicatorTurnsAlsoWhenTimeStands) {
+    LoadingView* v = MakeView();
+    ASSERT_NE(v, nullptr);
+    auto* spinner = v->gameObject()->GetComponentInChildren<LoadingSpinner>(true);
+    ASSERT_NE(spinner, nullptr);
+    v->ShowLoading();
+    h.Step();
+    const float before = spinner->Angle();
+    Engine::Time::setTimeScale(0);
+    h.delta = 0.1f;
+    h.Step(2);
+    Engine::Time::setTimeScale(1);
+    EXPECT_NEAR(std::fmod(spinner->Angle() - before + 360.0f, 360.0f), spinner->degreesPerSecond * 0.2f, 0.5f);
+}

@@ -168,6 +168,19 @@ TEST_F(PlumeCliTest, ASecondPlumeOnTheSameDataFolderRefuses) {
     EXPECT_EQ(Plume("--headless --frames 1 --data-dir " + data).code, 0);
 }
 
+// One headless command with a fixed seed and delta gives the same trace, byte for byte, with or
+// without a screenshot (each run on a fresh data folder, so both start from the same save).
+TEST_F(PlumeCliTest, AFixedSeedAndDeltaGiveTheSameTraceWithOrWithoutAScreenshot) {
+    const std::string command = "--headless --seed 7 --fixed-dt 0.02 --stages 3 --autoplay --trace -";
+    auto plain = Plume(command + " --data-dir " + (dir / "a").string());
+    auto shot = Plume(command + " --data-dir " + (dir / "b").string() + " --screenshot " + (dir / "s.png").string());
+    ASSERT_EQ(plain.code, 0);
+    ASSERT_EQ(shot.code, 0);
+    EXPECT_EQ(PngSize((dir / "s.png").string()), std::make_pair(1334, 750));
+    EXPECT_GT(plain.events.size(), 50u);
+    EXPECT_EQ(plain.out, shot.out);
+}
+
 // --debug-menu opens the menu only in debug mode; without it the run says why and goes on.
 TEST_F(PlumeCliTest, DebugMenuOpensOnlyWithDebugMode) {
     auto opened = [](const PlumeE2e::PlumeRun& r) {
@@ -189,4 +202,37 @@ TEST_F(PlumeCliTest, DebugMenuOpensOnlyWithDebugMode) {
     ASSERT_EQ(off.code, 0);
     EXPECT_EQ(opened(off), 0);
     EXPECT_TRUE(warned(off));
+}
+
+// A damaged font (bound over the installed one in a private mount namespace, so the system is not
+// touched) is an error naming the file; the game runs on, in a picture and with the debug interface.
+TEST_F(PlumeCliTest, ADamagedFontIsAnErrorAndTheGameGoesOn) {
+    const fs::path fonts = "/usr/share/fonts/truetype/vlgothic";
+    if (::getuid() != 0 || !fs::is_directory(fonts)) GTEST_SKIP() << "needs root (for unshare -m) and the font";
+    const std::string noise((dir / "noise.ttf").string()), empty((dir / "empty.ttf").string());
+    std::ofstream(noise, std::ios::binary) << std::string(3000, '\x5a');
+    std::ofstream(empty, std::ios::binary).flush();
+    // Every face of the family, so the test holds whichever one the game uses.
+    auto wrap = [&](const std::string& damaged) {
+        return "unshare -m sh -c 'for f in " + fonts.string() + "/*.ttf; do mount --bind " + damaged +
+               " \"$(readlink -f \"$f\")\" || exit 97; done; exec \"$0\" \"$@\"'";
+    };
+    if (std::system((wrap(empty) + " /bin/true 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "no private mount namespace";
+    for (const std::string& damaged : {noise, empty}) {
+        SCOPED_TRACE(damaged);
+        const std::string png = damaged + ".png";
+        auto r = Plume("--headless --debug --frames 60 --trace - --screenshot " + png + " --data-dir " +
+                           (dir / "data").string(),
+                       wrap(damaged));
+        ASSERT_EQ(r.code, 0);
+        EXPECT_EQ(PngSize(png), std::make_pair(1334, 750));
+        int fontErrors = 0;
+        for (const auto& e : r.events)
+            if (e["event"] == "log" && e["level"] == "error") {
+                const std::string m = e["message"];
+                EXPECT_NE(m.find("cannot use"), std::string::npos) << m;
+                fontErrors += m.find(fonts.string()) != std::string::npos;
+            }
+        EXPECT_EQ(fontErrors, 2);  // the game's text and the debug interface's, once each
+    }
 }

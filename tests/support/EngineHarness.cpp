@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/base/Log.h"
+#include "engine/rx/MainThreadDispatcher.h"
 
 namespace Engine::Testing {
 namespace fs = std::filesystem;
@@ -25,6 +26,7 @@ EngineHarness::EngineHarness() : temp(MakeTemp()), ownsTemp(true) {
     config.assetsRoot = root;
     Log::SetInfoToStderr(false);
     Runtime::Initialize(config);
+    Rx::MainThreadDispatcher::SetReproducible(true);
 }
 
 EngineHarness::EngineHarness(std::string assetsRoot) : root(std::move(assetsRoot)), temp(MakeTemp()), ownsTemp(true) {
@@ -32,10 +34,12 @@ EngineHarness::EngineHarness(std::string assetsRoot) : root(std::move(assetsRoot
     config.assetsRoot = root;
     Log::SetInfoToStderr(false);
     Runtime::Initialize(config);
+    Rx::MainThreadDispatcher::SetReproducible(true);
 }
 
 EngineHarness::~EngineHarness() {
     Runtime::Shutdown();
+    Rx::MainThreadDispatcher::SetReproducible(false);
     std::error_code ec;
     if (ownsTemp) fs::remove_all(temp, ec);
 }

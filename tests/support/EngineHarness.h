@@ -7,7 +7,8 @@
 namespace Engine::Testing {
 
 // Runs the engine headless at a fixed delta, frame by frame, over an assets folder of the test's
-// own (a fresh temporary folder) or the shipped one. One harness at a time.
+// own (a fresh temporary folder) or the shipped one; workers' expected answers land at fixed frames,
+// as in a headless run. One harness at a time.
 class EngineHarness {
 public:
     // An empty temporary assets folder.

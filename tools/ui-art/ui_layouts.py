@@ -27,8 +27,10 @@ def img(color, shape=0, radius=0, raycast=True, outline=None, **kw):
     f.update(kw)
     return {"type": "Engine.UI.Image", "fields": f}
 
-def text(t, size, color, align=4, wrap=False):
-    return {"type": "Engine.UI.Text", "fields": {"text": t, "fontSize": size, "color": color, "alignment": align, "wrap": wrap, "raycastTarget": False}}
+def text(t, size, color, align=4, wrap=False, bold=False):
+    f = {"text": t, "fontSize": size, "color": color, "alignment": align, "wrap": wrap, "raycastTarget": False}
+    if bold: f["fontStyle"] = 1
+    return {"type": "Engine.UI.Text", "fields": f}
 
 INK = [0.29, 0.21, 0.17, 1]
 WHITE = [1, 1, 1, 1]
@@ -59,7 +61,7 @@ level = obj("StageLevelText", [rt((0,1),None,(0,1),(420,80),(32,-28)), text("LEV
 
 title = obj("TitleUI", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), {"type": "Plume.TitleUI"}],
     [obj("Card", [rt((0.5,0.5),None,(0.5,0.5),(720,270),(0,65)), img([1,0.99,0.96,1], 1, 48, False, ([0.95,0.55,0.24,1], 6))],
-        [obj("Logo", [rt((0.5,1),None,(0.5,1),(700,150),(0,-20)), text("Plume", 128, INK)]),
+        [obj("Logo", [rt((0.5,1),None,(0.5,1),(700,150),(0,-20)), text("Plume", 128, INK, bold=True)]),
          obj("Tagline", [rt((0.5,0),None,(0.5,0),(700,50),(0,40)), text("Draw the claw, catch the prize", 32, INK)])]),
      obj("TapToStart", [rt((0.5,0.5),None,(0.5,0.5),(600,60),(0,-115)), text("TAP TO START", 44, ORANGE),
                         {"type": "Plume.FlashingText", "fields": {"scaleMax": 1.15, "time": 0.8}}])],
@@ -160,9 +162,12 @@ loader = {"object": {
       {"type": "Plume.LoadingView", "fields": {"loadingAnimationText": {"ref": "SceneLoader/View/Panel/Dots", "component": "Engine.UI.Text"}}}],
     [obj("Cover", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), img([0.96, 0.93, 0.87, 1])]),
      obj("Panel", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), {"type": "Sdk.SafeAreaCanvas"}],
-       [obj("Ring", [rt((0.5,0.5),None,(0.5,0.5),(150,150),(0,70)), img([0.95,0.55,0.24,1], 2, raycast=False, outline=([1,1,1,1], 8))]),
-        obj("Label", [rt((0.5,0.5),None,(0.5,0.5),(500,70),(-155,-70)), text("LOADING", 54, INK, 5)]),
-        obj("Dots", [rt((0.5,0.5),None,(0,0.5),(120,70),(97,-70)), text(".", 54, INK, 3)])])],
+       # "LOADING" ends where the dots begin, so neither moves as the dots change.
+       [obj("Spinner", [rt((0.5,0.5),None,(0.5,0.5),(150,150),(0,70)),
+                        {"type": "Plume.LoadingSpinner", "fields": {"color": ORANGE, "trackColor": [0.29,0.21,0.17,0.12],
+                         "thickness": 16, "arcDegrees": 110, "degreesPerSecond": 300, "raycastTarget": False}}]),
+        obj("Label", [rt((0.5,0.5),None,(1,0.5),(500,70),(98,-70)), text("LOADING", 54, INK, 5)]),
+        obj("Dots", [rt((0.5,0.5),None,(0,0.5),(120,70),(100,-70)), text(".", 54, INK, 3)])])],
     active=False)]
 }}
 dump(loader, os.path.join(ASSETS, "templates", "SceneLoader.json"))
