@@ -96,6 +96,11 @@ public:
                   TextAnchor anchor = TextAnchor::TopLeft, float maxWidth = 0, bool bold = false);
     // Size DrawText would cover.
     Vector2 MeasureText(std::string_view text, int pixelSize, float maxWidth = 0, bool bold = false);
+    // DrawText without word wrap (lines break at '\n' only) with each character moved by its entry
+    // of `offsets` (pixels, y down; missing entries are 0). Characters are UTF-8 code points, the
+    // line breaks not counted. With every offset 0 it draws exactly what DrawText draws.
+    Rect DrawTextGlyphs(std::string_view text, Vector2 position, int pixelSize, Color color, TextAnchor anchor,
+                        std::span<const Vector2> offsets, bool bold = false);
 
     // Segments used for a circle of this radius: enough to look round, capped for huge ones.
     static int CircleSegments(float radius);

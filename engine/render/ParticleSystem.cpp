@@ -27,6 +27,7 @@ void ParticleSystem::Serialize(Archive& ar) {
     ar.Field("direction", direction);
     ar.Field("spreadAngle", spreadAngle);
     ar.Field("endColor", endColor);
+    ar.Field("useUnscaledTime", useUnscaledTime);
     int s = static_cast<int>(seed);
     ar.Field("seed", s);
     if (ar.IsReading()) seed = static_cast<uint32_t>(s);
@@ -71,7 +72,35 @@ void ParticleSystem::Emit(int count) {
     }
 }
 
-void ParticleSystem::Simulate(float dt) {
+std::vector<ParticleSystem*> ParticleSystem::WithChildren(bool withChildren) const {
+    if (!withChildren) return {const_cast<ParticleSystem*>(this)};
+    // Self first, then the systems below in hierarchy order.
+    std::vector<ParticleSystem*> all = gameObject()->GetComponentsInChildren<ParticleSystem>(true);
+    std::erase(all, this);
+    all.insert(all.begin(), const_cast<ParticleSystem*>(this));
+    return all;
+}
+
+bool ParticleSystem::IsAlive(bool withChildren) const {
+    for (const ParticleSystem* ps : WithChildren(withChildren))
+        if (ps->playing || !ps->particles.empty()) return true;
+    return false;
+}
+
+void ParticleSystem::Simulate(float t, bool withChildren, bool restart) {
+    for (ParticleSystem* ps : WithChildren(withChildren)) {
+        if (restart) {
+            ps->particles.clear();
+            ps->rng = ps->seed ? ps->seed : 1;
+            ps->Play();
+        }
+        // Small steps, so a long stretch emits over time rather than all at once.
+        constexpr float MaxStep = 1.0f / 30.0f;
+        for (float left = t; left > 0; left -= MaxStep) ps->Step(std::min(left, MaxStep));
+    }
+}
+
+void ParticleSystem::Step(float dt) {
     if (dt <= 0) return;
     for (Particle& p : particles) {
         p.age += dt;
@@ -96,7 +125,7 @@ void ParticleSystem::Simulate(float dt) {
     if (n > 0) Emit(n);
 }
 
-void ParticleSystem::Update() { Simulate(Time::deltaTime()); }
+void ParticleSystem::Update() { Step(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()); }
 
 void ParticleSystem::Draw(DrawContext& ctx) {
     float radius = std::max(1.0f, startSize * ctx.pixelsPerUnit / 2);

@@ -9,8 +9,11 @@ namespace Engine {
 
 // A small emitter: dots born at the object at `rateOverTime` per second (plus `burstCount` at
 // each Play), flying out at `startSpeed` within `spreadAngle` degrees of `direction`, falling by
-// `gravityModifier`, fading out over `startLifetime` seconds. Simulated in Update (scaled time),
-// drawn by the cameras like any renderer. Deterministic: its own random sequence from `seed`.
+// `gravityModifier`, fading out over `startLifetime` seconds. Simulated in Update (scaled time, or
+// unscaled with `useUnscaledTime`), drawn by the cameras like any renderer. Deterministic: its own
+// random sequence from `seed`. Playing means emitting: it turns false once a non-looping system has
+// emitted for `duration` (or at Stop) while the particles already out live on; IsAlive tells
+// whether anything is left to show.
 class ParticleSystem : public RendererBase {
     ENGINE_TYPE(ParticleSystem, RendererBase, "Engine.ParticleSystem")
 
@@ -29,6 +32,8 @@ public:
     float spreadAngle = 360.0f;   // degrees, full cone width
     Color endColor = Color::clear();
     uint32_t seed = 1;
+    // Advance by the unscaled delta: the effect runs on while game time is paused or slowed.
+    bool useUnscaledTime = false;
 
     struct Particle {
         Vector2 position;  // world
@@ -43,10 +48,13 @@ public:
     void Clear() { particles.clear(); }
     bool isPlaying() const { return playing; }
     bool isEmitting() const { return playing; }
+    // Still emitting or with particles out; `withChildren` asks the systems below it too.
+    bool IsAlive(bool withChildren = true) const;
     int particleCount() const { return static_cast<int>(particles.size()); }
     const std::vector<Particle>& Particles() const { return particles; }
-    // Advances the simulation (Update calls it with the frame's delta).
-    void Simulate(float dt);
+    // Advances by `t` seconds now (in steps of at most 1/30 s), with the particle systems on the
+    // objects below when `withChildren`; `restart` first clears and plays from the start.
+    void Simulate(float t, bool withChildren = true, bool restart = true);
 
     void Awake() override;
     void OnEnable() override;
@@ -55,6 +63,8 @@ public:
     void Serialize(Archive& ar) override;
 
 private:
+    void Step(float dt);
+    std::vector<ParticleSystem*> WithChildren(bool withChildren) const;
     void Emit(int count);
     float Random01();
 

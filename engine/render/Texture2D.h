@@ -119,7 +119,7 @@ public:
 
     // Tightly packed RGBA, top row first (the layout of image files and of the renderer).
     std::span<const Gfx::Color32> TopDownPixels() const { return pixels; }
-    // Mutable; call Apply afterwards to have it drawn.
+    // Mutable; call Apply afterwards to have it drawn. Writes here keep no format rule (RGB24 alpha).
     std::span<Gfx::Color32> TopDownPixelsMutable() { return pixels; }
 
     // The renderer's copy, uploaded (again) when it is missing, made by another renderer or older

@@ -56,6 +56,18 @@ bool Blocks(const DrawnGraphic& d, Vector2 p) {
     return rt && rt->ContainsScreenPoint(p);
 }
 
+// A press or release goes to the handler, then to the other pieces of its object that listen to
+// presses (event triggers added after a button).
+template <typename Send>
+void SendToListeners(UIBehaviour* handler, Send send) {
+    Ref<GameObject> go(handler->gameObject());
+    send(handler);
+    if (!go) return;
+    for (UIBehaviour* b : go->GetComponents<UIBehaviour>()) {
+        if (b != handler && b->isActiveAndEnabled() && b->ListensToPresses()) send(b);
+    }
+}
+
 // The click goes to the handler, then to the other pieces of its object that listen (sounds).
 void SendClick(UIBehaviour* handler, const PointerEventData& e) {
     Ref<GameObject> go(handler->gameObject());
@@ -136,8 +148,11 @@ void EventSystem::Process() {
             // A press elsewhere ends a text edit.
             if (InputField* f = s.focused.get(); f && press.clickHandler.get() != f) f->DeactivateInputField();
             s.presses[id] = press;
-            if (UIBehaviour* h = press.clickHandler.get()) h->OnPointerDown(MakeData(id, press, t.position));
-            else if (UIBehaviour* d = press.dragHandler.get()) d->OnPointerDown(MakeData(id, press, t.position));
+            const PointerEventData down = MakeData(id, press, t.position);
+            if (UIBehaviour* h = press.clickHandler.get())
+                SendToListeners(h, [&](UIBehaviour* b) { b->OnPointerDown(down); });
+            else if (UIBehaviour* d = press.dragHandler.get())
+                SendToListeners(d, [&](UIBehaviour* b) { b->OnPointerDown(down); });
             continue;
         }
         auto it = s.presses.find(id);
@@ -158,8 +173,8 @@ void EventSystem::Process() {
             PointerEventData e = MakeData(id, press, t.position);
             UIBehaviour* h = press.clickHandler.get();
             UIBehaviour* d = press.dragHandler.get();
-            if (h) h->OnPointerUp(e);
-            else if (d) d->OnPointerUp(e);
+            if (h) SendToListeners(h, [&](UIBehaviour* b) { b->OnPointerUp(e); });
+            else if (d) SendToListeners(d, [&](UIBehaviour* b) { b->OnPointerUp(e); });
             if (d && press.dragging) d->OnEndDrag(e);
             // A drag of another handler (a scroll view under a button) takes the click away.
             const bool dragTookIt = press.dragging && d && d != h;

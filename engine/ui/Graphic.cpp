@@ -223,7 +223,47 @@ void Text::OnDraw(UiDrawContext& ctx) {
                                                Gfx::TextAnchor::Center,   Gfx::TextAnchor::Right,
                                                Gfx::TextAnchor::BottomLeft, Gfx::TextAnchor::Bottom,
                                                Gfx::TextAnchor::BottomRight};
-    ctx.gfx.DrawText(text, ctx.ToPixels(at), px, col, anchors[a], wrap ? r.width : 0, fontStyle == FontStyle::Bold);
+    const bool bold = fontStyle == FontStyle::Bold;
+    if (!offsets.empty()) {
+        std::vector<Vector2> pixels;
+        pixels.reserve(offsets.size());
+        for (Vector2 o : offsets) pixels.push_back({o.x * p.scale, -o.y * p.scale});
+        ctx.gfx.DrawTextGlyphs(text, ctx.ToPixels(at), px, col, anchors[a], pixels, bold);
+        return;
+    }
+    ctx.gfx.DrawText(text, ctx.ToPixels(at), px, col, anchors[a], wrap ? r.width : 0, bold);
+}
+
+namespace {
+// Starts of the text's characters (UTF-8 code points other than '\n'), in bytes.
+std::vector<size_t> CharacterStarts(const std::string& text) {
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) == 0x80 || c == '\n') continue;
+        starts.push_back(i);
+    }
+    return starts;
+}
+}  // namespace
+
+int Text::characterCount() const { return static_cast<int>(CharacterStarts(text).size()); }
+
+bool Text::IsCharacterVisible(int i) const {
+    auto starts = CharacterStarts(text);
+    if (i < 0 || i >= static_cast<int>(starts.size())) return false;
+    const char c = text[starts[static_cast<size_t>(i)]];
+    return c != ' ' && c != '\t' && c != '\r';
+}
+
+void Text::ForceMeshUpdate() { offsets.assign(static_cast<size_t>(characterCount()), Vector2{}); }
+
+void Text::SetCharacterOffset(int i, Vector2 offset) {
+    if (i >= 0 && i < static_cast<int>(offsets.size())) offsets[static_cast<size_t>(i)] = offset;
+}
+
+Vector2 Text::CharacterOffset(int i) const {
+    return i >= 0 && i < static_cast<int>(offsets.size()) ? offsets[static_cast<size_t>(i)] : Vector2{};
 }
 
 void Text::Serialize(Archive& ar) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/base/Math.h"
 #include "engine/gfx/Renderer.h"
@@ -85,6 +86,24 @@ public:
     Text() { raycastTarget = false; }
     void OnDraw(UiDrawContext& ctx) override;
     void Serialize(Archive& ar) override;
+
+    // Per-character offsets, for letters that move on their own. Characters are the text's UTF-8
+    // code points without its line breaks. While offsets are set, the label breaks lines at '\n'
+    // only (no word wrap) and draws each character at its place plus its offset (canvas units, y up).
+    int characterCount() const;
+    // Whether character i shows ink (not a space).
+    bool IsCharacterVisible(int i) const;
+    // Fresh offsets: one per character, all zero (the text may have changed).
+    void ForceMeshUpdate();
+    // Out-of-range indexes are ignored.
+    void SetCharacterOffset(int i, Vector2 offset);
+    Vector2 CharacterOffset(int i) const;
+    // Back to drawing the text whole.
+    void ClearCharacterOffsets() { offsets.clear(); }
+    bool HasCharacterOffsets() const { return !offsets.empty(); }
+
+private:
+    std::vector<Vector2> offsets;
 };
 
 // Clips what its element's children draw (and where they catch pointers) to its rectangle.

@@ -25,6 +25,8 @@ public:
     // Which events this component takes; the event system looks for the nearest taker of each.
     virtual bool HandlesClick() const { return false; }
     virtual bool HandlesDrag() const { return false; }
+    // Also hears the presses and releases that another handler on its own object takes.
+    virtual bool ListensToPresses() const { return false; }
 
     virtual void OnPointerDown(const PointerEventData&) {}
     virtual void OnPointerUp(const PointerEventData&) {}
