@@ -1,6 +1,7 @@
 #include "game/monetization/AdNetworkManager.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/platform/Application.h"
 #include "game/monetization/MonetizationTestSupport.h"
 
 namespace Plume::Testing {
@@ -29,6 +30,15 @@ TEST_F(AdNetworkManagerTest, InitializeAsksForAnInterstitialAndTraces) {
     int initialized = 0;
     for (const auto& e : Engine::Trace::Captured()) initialized += e.value("event", "") == "adsInitialized";
     EXPECT_EQ(initialized, 1);
+}
+
+// A minimised window pauses the application: the ad SDK hears it, and the resume.
+TEST_F(AdNetworkManagerTest, TheApplicationsPauseAndResumeReachTheSdk) {
+    Ads().Initialize();
+    Engine::Application::SetPaused(true);
+    EXPECT_TRUE(House().IsPaused());
+    Engine::Application::SetPaused(false);
+    EXPECT_FALSE(House().IsPaused());
 }
 
 TEST_F(AdNetworkManagerTest, ShowWithNothingReadyFailsAtOnce) {
