@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -15,6 +16,8 @@
 #include "engine/platform/Application.h"
 #include "engine/web/WebRequest.h"
 #include "lib/assetbundle/AssetBundleLog.h"
+#include "lib/assetbundle/ArgumentException.h"
+#include "lib/assetbundle/AssetLoaderFromResources.h"
 #include "lib/assetbundle/AssetLoaderFromWWW.h"
 #include "lib/assetbundle/AssetLoaderFromWebRequest.h"
 #include "lib/assetbundle/BundleTestTree.h"
@@ -420,4 +423,309 @@ TEST_F(AssetLoaderTest, AStallEndsAfterTheLimitOfQuietGameTimeWhileATrickleCompl
     ASSERT_TRUE(Run([&] { return slow->Done(); }, 10));
     EXPECT_EQ(slow->error, std::nullopt);
     EXPECT_EQ(slow->values, std::vector<std::string>{std::string(200, 'q')});
+}
+
+TEST_F(AssetLoaderTest, ReferenceCountsFollowRequestsAndReleases) {
+    WriteChain();
+    WriteTree(linux, {{"c", {}, "c1"}, {"b", {"c"}, "b1"}, {"a", {"b"}, "a1"}, {"d", {}, "d1"}});
+    struct Case {
+        const char* steps;  // "+x" load x, "-x" release one hold, "!x" forced release, "R" Release()
+        std::vector<std::pair<std::string, int>> counts;  // of the records left, in list order
+    };
+    const Case cases[] = {
+        {"+a", {{"c", 2}, {"b", 1}, {"a", 1}}},
+        {"+a -a", {}},
+        {"+a +a", {{"c", 2}, {"b", 1}, {"a", 2}}},
+        {"+a +b", {{"c", 2}, {"b", 2}, {"a", 1}}},
+        {"+b +a -b", {{"c", 2}, {"b", 1}, {"a", 1}}},
+        {"+b +a -b -a", {}},
+        {"+a +a !a", {}},
+        {"+a +d +a -a", {{"c", 2}, {"b", 1}, {"a", 1}, {"d", 1}}},
+        {"+a +a +d R", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        ASSERT_EQ(Init(), std::nullopt);
+        Engine::Trace::CaptureBegin();
+        std::string steps = c.steps;
+        for (size_t i = 0; i < steps.size(); i += 3) {
+            const std::string name(1, steps[i + 1]);
+            if (steps[i] == '+') {
+                auto load = LoadText(name);
+                ASSERT_TRUE(Run([&] { return load->Done(); }));
+                ASSERT_EQ(load->values.size(), 1u);
+            } else if (steps[i] == '-') {
+                AssetLoader::UnloadAsset(name);
+            } else if (steps[i] == '!') {
+                AssetLoader::UnloadAsset(name, true);
+            } else {
+                AssetLoader::Release();
+                i -= 1;
+            }
+        }
+        std::vector<std::pair<std::string, int>> counts;
+        if (auto* list = AssetLoader::CachedAssetList())
+            for (const auto& r : *list) counts.emplace_back(r->AssetBundleName(), r->ReferenceCount());
+        EXPECT_EQ(counts, c.counts);
+        // Every bundle no record holds is unloaded; each unload came after those of what it needs.
+        for (const char* n : {"a", "b", "c", "d"}) {
+            bool listed = false;
+            for (auto& [name, count] : counts) listed = listed || name == n;
+            EXPECT_EQ(Engine::AssetBundle::FindLoaded(n) != nullptr, listed) << n;
+        }
+        std::vector<std::string> unloaded;
+        for (const auto& e : Engine::Trace::CaptureEnd())
+            if (e["event"] == "bundleUnloaded") unloaded.push_back(e["name"]);
+        const auto a = std::find(unloaded.begin(), unloaded.end(), "a"), b = std::find(unloaded.begin(), unloaded.end(), "b");
+        if (a != unloaded.end() && b != unloaded.end()) {
+            EXPECT_LT(b, a);
+        }
+        AssetLoader::Release();
+        h.Step();
+    }
+}
+
+TEST_F(AssetLoaderTest, LoadsShareOneDownloadAndAutoUnloadKeepsTheAssetUsable) {
+    WriteTree(linux, {{"chara/face", {}, "smile"}});
+    ASSERT_EQ(Init(), std::nullopt);
+    // Two loads before it arrived: one GET, both hear it, two holds.
+    auto first = LoadText("Chara/Face");  // the asset named like the last segment: Face
+    auto second = LoadText("chara/face");
+    ASSERT_TRUE(Run([&] { return first->Done() && second->Done(); }));
+    EXPECT_EQ(first->values, std::vector<std::string>{"smile"});
+    EXPECT_EQ(second->values, std::vector<std::string>{"smile"});
+    EXPECT_EQ(BundleGets().size(), 1u);
+    EXPECT_EQ(CountOf("chara/face"), 2);
+    AssetLoader::UnloadAsset("chara/face", true);
+
+    // Auto-unload with one holder: the bundle goes, the delivered asset stays.
+    Engine::Ref<Engine::TextAsset> kept;
+    bool done = false;
+    AssetLoader::LoadAsObservable<Engine::TextAsset>("chara/face", "face", true).Subscribe([&](Engine::TextAsset* t) {
+        kept = t;
+        done = true;
+    });
+    ASSERT_TRUE(Run([&] { return done; }));
+    EXPECT_TRUE(AssetLoader::CachedAssetList()->empty());
+    EXPECT_EQ(Engine::AssetBundle::FindLoaded("chara/face"), nullptr);
+    h.Step();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->text(), "smile");
+
+    // Several assets in one go, and the bundle itself.
+    std::vector<Engine::TextAsset*> many;
+    Engine::AssetBundle* whole = nullptr;
+    AssetLoader::LoadAsObservable<Engine::TextAsset>("chara/face", std::vector<std::string>{"none", "face"}).Subscribe([&](auto v) { many = v; });
+    AssetLoader::LoadAsObservable<Engine::AssetBundle>("chara/face").Subscribe([&](Engine::AssetBundle* b) { whole = b; });
+    ASSERT_TRUE(Run([&] { return many.size() == 2 && whole; }));
+    EXPECT_EQ(many[0], nullptr);
+    ASSERT_TRUE(many[1]);
+    EXPECT_EQ(many[1]->text(), "smile");
+    EXPECT_EQ(whole->bundleName(), "chara/face");
+    EXPECT_EQ(CountOf("chara/face"), 1) << "the multi-asset load gave its hold back, the bundle load keeps one";
+
+    // An unsafe name is refused without a request.
+    server.ClearRequests();
+    auto bad = LoadText("../etc/passwd");
+    ASSERT_TRUE(Run([&] { return bad->Done(); }, 10));
+    EXPECT_EQ(bad->error, ErrorType::Null);
+    EXPECT_EQ(server.RequestCount(), 0);
+}
+
+TEST_F(AssetLoaderTest, ReleaseEndsEveryWaitingRequestOnceAndLateDecisionsDoNothing) {
+    WriteTree(linux, {{"a"}, {"b"}, {"ghost"}});
+    ASSERT_EQ(Init(), std::nullopt);
+    // Two Initialize calls while the manifest is out would make one request: joined.
+    AssetLoader::Release();
+    h.Step();
+    server.ClearRequests();
+    int inits = 0;
+    AssetLoader::Initialize([&] { ++inits; }, nullptr);
+    AssetLoader::Initialize([&] { ++inits; }, nullptr);
+    ASSERT_TRUE(Run([&] { return inits == 2; }));
+    EXPECT_EQ(ManifestGets(), 1);
+
+    // A download held open, one queued behind it, one deferred in this very frame.
+    LoopbackFault gated;
+    gated.gated = true;
+    server.SetFault("/AssetBundles/1/Linux/a.bundle", gated);
+    auto a = LoadText("a");
+    auto b = LoadText("b");
+    ASSERT_TRUE(Run([&] { return AnyPartFile(); }));
+    auto late = LoadText("b");
+    AssetLoader::Release();
+    for (auto* o : {a.get(), b.get(), late.get()}) {
+        EXPECT_EQ(o->terminals, 1);
+        EXPECT_EQ(o->error, ErrorType::Null);
+    }
+    h.Step(3);
+    EXPECT_FALSE(AnyPartFile()) << "the open download was aborted";
+    for (auto* o : {a.get(), b.get(), late.get()}) EXPECT_EQ(o->terminals, 1) << "once";
+    server.ClearFaults();
+
+    // The decision is one-shot; after a release it is stale.
+    fs::remove(linux / "ghost.bundle");
+    ASSERT_EQ(Init(), std::nullopt);
+    std::function<void()> retry, critical, ignore;
+    int asked = 0;
+    auto ghost = LoadText("ghost", [&](const AssetBundleException&, auto r, auto c, auto i) {
+        ++asked;
+        retry = r;
+        critical = c;
+        ignore = i;
+    });
+    ASSERT_TRUE(Run([&] { return asked == 1; }));
+    Run([] { return false; }, 30);
+    EXPECT_FALSE(ghost->Done()) << "paused until the decision";
+    EXPECT_EQ(asked, 1);
+    const int warnings = Engine::Log::WarningCount();
+    ignore();
+    ignore();
+    retry();
+    EXPECT_EQ(ghost->terminals, 1);
+    EXPECT_EQ(Engine::Log::WarningCount(), warnings + 2);
+    AssetLoader::Release();
+    h.Step();
+    EXPECT_NO_THROW(critical());  // the loader is gone: warned, nothing touched
+    EXPECT_EQ(Engine::Log::WarningCount(), warnings + 3);
+}
+
+TEST_F(AssetLoaderTest, DownloadsReportProgressAndEndWithTheirDoneCallback) {
+    WriteChain();
+    ASSERT_EQ(Init(), std::nullopt);
+    EXPECT_EQ(AssetLoader::DownloadProgress(), 0.0f) << "nothing loading";
+    const int64_t sizes = int64_t(fs::file_size(linux / "a.bundle") + fs::file_size(linux / "b.bundle") +
+                                  fs::file_size(linux / "c.bundle"));
+    EXPECT_EQ(AssetLoader::GetDownloadSize({"a"}), sizes);
+
+    std::vector<float> values;
+    bool completed = false;
+    Engine::Trace::CaptureBegin();
+    std::vector<std::pair<int64_t, float>> perFrame;
+    AssetLoader::DownloadAsObservable("a").Subscribe([&](float v) { values.push_back(v); }, [&] { completed = true; });
+    ASSERT_TRUE(Run([&] {
+        perFrame.emplace_back(Engine::Time::frameCount(), AssetLoader::DownloadProgress());
+        return completed;
+    }));
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.back(), 1.0f);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(Engine::AssetBundle::FindLoaded("a"), nullptr) << "in the cache, not kept loaded";
+    EXPECT_EQ(CacheEntries(), 3u);
+    EXPECT_TRUE(AssetLoader::IsAlreadyDownloaded("a"));
+    EXPECT_EQ(AssetLoader::GetDownloadSize({"a"}), 0);
+    // 1 in every frame in which a download started.
+    for (const auto& e : Engine::Trace::CaptureEnd()) {
+        if (e["event"] != "bundleDownload") continue;
+        for (auto [frame, p] : perFrame)
+            if (frame == e["frame"].get<int64_t>()) {
+                EXPECT_EQ(p, 1.0f) << "frame " << frame;
+            }
+    }
+
+    // Cached with everything it needs: 1 at once, no request.
+    server.ClearRequests();
+    values.clear();
+    completed = false;
+    AssetLoader::DownloadAsObservable("a").Subscribe([&](float v) { values.push_back(v); }, [&] { completed = true; });
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(values, std::vector<float>{1.0f});
+    EXPECT_EQ(server.RequestCount(), 0);
+
+    // A failure that waits for a decision does not end the stream; the retry does, once done.
+    AssetLoader::Release();
+    h.Step();
+    WriteChain("b2");
+    LoopbackFault missing;
+    missing.status = 404;
+    missing.count = 1;
+    server.SetFault("/AssetBundles/1/Linux/b.bundle", missing);
+    ASSERT_EQ(Init(), std::nullopt);
+    std::function<void()> retry;
+    completed = false;
+    bool failed = false;
+    AssetLoader::DownloadAsObservable("a", [&](const AssetBundleException&, auto r, auto, auto) { retry = r; })
+        .Subscribe([](float) {}, [&](std::exception_ptr) { failed = true; }, [&] { completed = true; });
+    ASSERT_TRUE(Run([&] { return bool(retry); }));
+    Run([] { return false; }, 20);
+    EXPECT_FALSE(completed || failed);
+    retry();
+    ASSERT_TRUE(Run([&] { return completed; }));
+    EXPECT_FALSE(failed);
+}
+
+TEST_F(AssetLoaderTest, TheCacheIsClearedAroundWhatIsLoaded) {
+    WriteChain();
+    ASSERT_EQ(Init(), std::nullopt);
+    auto a = LoadText("a");
+    ASSERT_TRUE(Run([&] { return a->Done(); }));
+    ASSERT_EQ(CacheEntries(), 3u);
+    EXPECT_EQ(AssetLoader::ClearCache(), 0) << "all three are loaded";
+    AssetLoader::UnloadAsset("a");
+    // b rebuilt: its old file is the only one the new manifest no longer names.
+    AssetLoader::Release();
+    h.Step();
+    WriteChain("b2");
+    ASSERT_EQ(Init(), std::nullopt);
+    EXPECT_EQ(AssetLoader::GetDownloadSize({"a", "c"}), int64_t(fs::file_size(linux / "b.bundle")));
+    EXPECT_EQ(AssetLoader::ClearCache(true), 1);
+    EXPECT_EQ(CacheEntries(), 2u);
+    EXPECT_EQ(AssetLoader::ClearCache(), 2);
+    EXPECT_EQ(CacheEntries(), 0u);
+}
+
+TEST_F(AssetLoaderTest, NoStallLimitAtZeroSeconds) {
+    Configure(0);
+    WriteTree(linux, {{"a"}});
+    const auto size = int64_t(fs::file_size(linux / "a.bundle"));
+    LoopbackFault gated;
+    gated.gated = true;
+    server.SetFault("/AssetBundles/1/Linux/a.bundle", gated);
+    ASSERT_EQ(Init(), std::nullopt);
+    auto a = LoadText("a");
+    h.Step(2);
+    ASSERT_TRUE(server.WaitGatedAnswers(1, 5));
+    server.OpenGate(size / 2);
+    h.Step(1200);  // 20 s of game time without a byte
+    EXPECT_FALSE(a->Done());
+    server.OpenGate(size);
+    ASSERT_TRUE(Run([&] { return a->Done(); }));
+    EXPECT_EQ(a->values.size(), 1u);
+}
+
+TEST_F(AssetLoaderTest, TheOlderLoaderJudgesAFailedTransferByItsErrorText) {
+    WriteTree(linux, {{"a"}, {"ghost"}});
+    fs::remove(linux / "ghost.bundle");
+    auto* www = AssetLoaderFromWWW::CreateInstance();
+    EXPECT_EQ(AssetLoaderFromWWW::CreateInstance(), www) << "one instance";
+    EXPECT_EQ(www->gameObject()->name(), "Zelk.AssetBundle.AssetLoaderFromWWW");
+    bool ready = false;
+    www->Initialize([&] { ready = true; }, nullptr);
+    ASSERT_TRUE(Run([&] { return ready; }));
+    std::optional<ErrorType> error;
+    std::string text;
+    auto ignore = [](const AssetBundleException&, auto, auto, auto i) { i(); };
+    www->Load<Engine::TextAsset>("ghost", false, [](Engine::TextAsset*) {}, [&](const AssetBundleException& e) { error = e.GetErrorType(); }, ignore);
+    www->Load<Engine::TextAsset>("A", false, [&](Engine::TextAsset* t) { text = t->text(); }, nullptr, ignore);
+    ASSERT_TRUE(Run([&] { return error && !text.empty(); }));
+    EXPECT_EQ(*error, ErrorType::NotFound) << "an HTTP error has an error text";
+    www->Release();
+    h.Step();
+    EXPECT_EQ(AssetLoaderFromWWW::Instance(), nullptr);
+}
+
+TEST(AssetLoaderVariantsTest, TheSuffixMovesFromTheFirstSegmentToTheLastThenTheNextVariant) {
+    std::vector<std::string> variants{"hd", "sd"};
+    std::vector<std::string> attempts{"ui/icon"};
+    int index = 0;
+    while (index < int(variants.size())) {
+        int next = index;
+        attempts.push_back(AssetLoaderFromResources::NextVariantPath(attempts.back(), variants[size_t(index)], index, next));
+        index = next;
+    }
+    EXPECT_EQ(attempts, (std::vector<std::string>{"ui/icon", "ui.hd/icon", "ui/icon.hd", "ui/icon", "ui.sd/icon",
+                                                  "ui/icon.sd", "ui/icon"}));
+    EXPECT_THROW(AssetLoader::SetVariants(std::vector<std::string>{"hd/../x"}), ArgumentException);
+    EXPECT_THROW(AssetLoader::SetVariants(std::vector<std::string>{""}), ArgumentException);
+    EXPECT_FALSE(AssetLoader::Variants());
 }
