@@ -12,6 +12,7 @@
 #include "engine/render/Renderers.h"
 #include "engine/render/Texture2D.h"
 #include "game/play/PlayTestSupport.h"
+#include "tests/support/HeadlessDisplay.h"
 #include "game/ui/ImageCaptureManager.h"
 
 namespace Plume {
@@ -24,11 +25,7 @@ public:
     void SetUp() override {
         PlayFixture::SetUp();
         Engine::Screen::Apply(*Engine::DeviceProfile::Find("desktop"));
-        Engine::Gfx::DisplaySettings ds;
-        ds.headless = true;
-        ds.renderWidth = Engine::Screen::width();
-        ds.renderHeight = Engine::Screen::height();
-        ASSERT_TRUE(display.Open(ds)) << display.Error();
+        ASSERT_TRUE(Engine::Testing::OpenScreenDisplay(display));
         // As a headless run without pictures: a frame is drawn only when asked for.
         Engine::RenderSystem::SetDisplayProvider([this] { return &display; });
         Engine::Runtime::AddFrameHook(Engine::FramePhase::Render, [this] {

@@ -24,6 +24,7 @@
 #include "game/ui/TextOffsetAnime.h"
 #include "game/ui/UnlitUVScroll.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/HeadlessDisplay.h"
 
 using namespace Engine;
 using Gfx::Color32;
@@ -39,11 +40,7 @@ struct ShowcaseTest : ::testing::Test {
     void SetUp() override {
         Log::SetInfoToStderr(false);
         Screen::Apply(*DeviceProfile::Find("desktop"));
-        Gfx::DisplaySettings ds;
-        ds.headless = true;
-        ds.renderWidth = Screen::width();
-        ds.renderHeight = Screen::height();
-        ASSERT_TRUE(display.Open(ds)) << display.Error();
+        ASSERT_TRUE(Engine::Testing::OpenScreenDisplay(display));
         h.WriteAsset("build.json", R"({"scenes": ["S"]})");
         h.WriteAsset("scenes/S.json", R"({"objects": []})");
         h.SetStartupHooks(false);
