@@ -32,6 +32,10 @@ def stages():
     def down(s, right, length, wrong=False):
         s.arm(right, (0, -length / 2), (0, -length), wrong=wrong)
 
+    def both_down(s, length, wrong=False):
+        down(s, False, length, wrong)
+        down(s, True, length, wrong)
+
     def gate_course(s):
         """A slope down to a gate standing in a notch, and on past it to the hole."""
         s.floor(-9.7, -5.5, top=-1.6)
@@ -48,12 +52,11 @@ def stages():
 
     # 1 ---- the closing arms push the prize in
     s = new("Sweep it in", 0)
-    s.floor_with_pit(-1.1, 1.1)
+    s.floor_with_pit(-1.1, 1.1, stop="right", stop_height=1.2)
     s.prize(-2.1, FLOOR + 0.45, size=0.45)
     down(s, False, 4.8)
     down(s, True, 4.8)
-    down(s, False, 1.5, wrong=True)
-    down(s, True, 1.5, wrong=True)
+    both_down(s, 1.5, wrong=True)
 
     # 2 ---- a switch lets the prize go
     s = new("Press the switch", 0)
@@ -62,8 +65,7 @@ def stages():
     s.prize(4.2, 0.5, kinematic=True)
     down(s, False, 3.2)
     down(s, True, 3.2)
-    down(s, False, 1.5, wrong=True)
-    down(s, True, 1.5, wrong=True)
+    both_down(s, 1.5, wrong=True)
 
     # 3 ---- one long arm, bent outward
     s = new("Reach out", 0)
@@ -81,12 +83,11 @@ def stages():
     s.prize(4.6, 1.0, kind="box", size=0.5, color=1, kinematic=True)
     press(s, False, -3.8)
     s.arm(True, (0, -1.5))
-    down(s, False, 4.8, wrong=True)
-    down(s, True, 4.8, wrong=True)
+    both_down(s, 4.8, wrong=True)
 
     # 5 ---- a box on a shelf: land behind it
     s = new("Off the shelf", 0, descent=3.0)
-    s.floor_with_pit(-1.9, 0.5)
+    s.floor_with_pit(-1.9, 0.5, stop="right", stop_height=2.0)
     s.ledge(-9.7, -1.9, -1.0)
     s.prize(-3.0, -1.0 + 0.45, kind="box", size=0.45, color=2)
     s.arm_to(False, (-4.1, -1.4))
@@ -143,8 +144,7 @@ def stages():
     s.prize(-1.2, -3.1 + 0.45, size=0.4, color=0)
     s.arm(False, (0, -1.4))
     s.arm(True, (0, -1.4))
-    down(s, False, 4.6, wrong=True)
-    down(s, True, 4.6, wrong=True)
+    both_down(s, 4.6, wrong=True)
 
     # 11 ---- two switches at two heights: the arms must differ
     s = new("High and low", 0)
@@ -160,8 +160,7 @@ def stages():
 
     # 12 ---- the left arm would push it the wrong way: the right one crosses over
     s = new("Cross over", 0, descent=2.5)
-    s.floor_with_pit(-3.6, -1.6)
-    s.block(-3.75, -2.5, 0.3, 2.0)
+    s.floor_with_pit(-3.6, -1.6, stop="left", stop_height=2.0)
     s.pedestal(-0.9, -1.2, 0.5)
     s.prize(-0.9, -1.2 + 0.4, size=0.4, color=1)
     s.arm_to(True, (-0.3, -1.05))
@@ -189,8 +188,7 @@ def stages():
     s.prize(5.5, 1.0, color=2, kinematic=True)
     s.arm_to(False, (-0.5, -2.0), (-0.5, FLOOR - 0.25))
     s.arm_to(True, (0.5, -2.0), (0.5, FLOOR - 0.25))
-    down(s, False, 3.2, wrong=True)
-    down(s, True, 3.2, wrong=True)
+    both_down(s, 3.2, wrong=True)
 
     # 15 ---- three switches: the closing arms sweep the middle one
     s = new("Three in a row", 0.5)
@@ -240,12 +238,12 @@ def stages():
 
     # 19 ---- a barrier behind the ball: land between them
     s = new("Mind the post", 0)
-    s.floor_with_pit(-1.2, 1.2)
-    s.electric(-3.7, -2.2, 0.5)
+    s.floor_with_pit(-1.2, 1.2, stop="right", stop_height=1.2)
+    s.electric(-4.1, -2.2, 0.5)
     s.prize(-2.4, FLOOR + 0.45, size=0.45, color=3)
-    down(s, False, 5.2)
+    down(s, False, 5.6)
     s.arm(True, (0, -1.5))
-    down(s, False, 7.0, wrong=True)
+    down(s, False, 7.6, wrong=True)
     s.stub(True)
 
     # 20 ---- two switches far apart
@@ -257,8 +255,7 @@ def stages():
     s.prize(7.6, 1.0, kind="box", size=0.5, color=1, kinematic=True)
     press(s, False, -4.3, via=(-2.6, 0.2))
     press(s, True, 4.3, via=(2.6, 0.2))
-    down(s, False, 4.8, wrong=True)
-    down(s, True, 4.8, wrong=True)
+    both_down(s, 4.8, wrong=True)
 
     # 21 ---- topple the tower inward, with a barrier right behind it
     s = new("Tower", 0)
@@ -272,9 +269,9 @@ def stages():
 
     # 22 ---- scoop the ball out of its dish
     s = new("Scoop", 0, descent=3.0)
-    s.floor_with_pit(-1.2, 1.2)
-    s.cup(-3.7, -1.9, FLOOR, 0.3)
-    s.prize(-2.8, FLOOR + 0.4, size=0.4, color=2)
+    s.floor_with_pit(-1.2, 1.2, stop="right", stop_height=1.2)
+    s.cup(-3.7, -1.9, FLOOR, 0.25)
+    s.prize(-2.6, FLOOR + 0.4, size=0.4, color=2)
     s.arm_to(False, (-3.4, -3.3))
     s.arm(True, (0, -1.5))
     s.arm_to(False, (-2.0, -3.3), wrong=True)
@@ -284,18 +281,17 @@ def stages():
     s = new("Tip the tray", 0)
     s.floor_with_pit(-4.0, -2.1)
     s.lever(-0.5, -2.4, 3.2, pivot=0.0, lo=0, hi=20)
-    s.prize(0.3, -2.4 + 0.125 + 0.35, size=0.35, color=1)
-    s.arm_to(True, (-1.8, -2.5))
+    s.prize(-0.4, -2.4 + 0.125 + 0.35, size=0.35, color=1)
+    s.arm_to(True, (-1.85, -2.6))
     s.stub(False, wrong=False)
     s.arm_to(False, (-1.8, -2.5), wrong=True)
     s.stub(True)
 
     # 24 ---- a barrier stands right behind the hole: push gently, the box must stop in it
     s = new("Backstop", 0)
-    s.floor(-9.7, 2.2)
-    s.floor_with_pit(2.2, 3.6, left=2.2)
-    s.electric(4.0, -1.9, 0.5)
-    s.prize(0.6, FLOOR + 0.4, kind="box", size=0.4, color=0)
+    s.floor_with_pit(1.8, 3.0)
+    s.electric(3.45, -1.9, 0.5)
+    s.prize(0.8, FLOOR + 0.4, kind="box", size=0.4, color=0)
     s.arm_to(False, (-0.3, -0.6), (0.0, -3.2))
     s.stub(True, wrong=False)
     s.stub(False)
@@ -308,8 +304,8 @@ def stages():
     s.electric(1.3, 3.0, 0.5)
     s.loose(0, -3.2 + 0.85, 0.6, 1.7, mass=2.0, friction=0.8, name="Gate")
     s.prize(-1.2, -3.1 + 0.45, size=0.4, color=3)
-    s.arm_to(False, (-0.5, -2.4))
-    s.arm_to(True, (0.5, -2.4))
+    s.arm_to(False, (-0.72, -2.4))
+    s.arm_to(True, (0.72, -2.4))
     s.arm(False, (0, -1.4), wrong=True)
     s.arm(True, (0, -1.4), wrong=True)
 
@@ -323,8 +319,7 @@ def stages():
     s.prize(-5.9, 1.2, color=1, kinematic=True)
     press(s, False, -1.3)
     press(s, True, 1.3)
-    down(s, False, 3.2, wrong=True)
-    down(s, True, 3.2, wrong=True)
+    both_down(s, 3.2, wrong=True)
 
     # 27 ---- knock it off the high shelf on the left, past the grey band
     s = new("High shelf", 0)
@@ -366,16 +361,15 @@ def stages():
     s.floor_with_pit(2.1, 4.0)
     s.lever(0.5, -2.4, 3.2, pivot=0.0, lo=-20, hi=0)
     s.nodraw(0.9, 2.4, 1.2, 0.5)
-    s.prize(-0.3, -2.4 + 0.125 + 0.35, size=0.35, color=3)
-    s.arm_to(False, (1.8, -2.5))
+    s.prize(0.4, -2.4 + 0.125 + 0.35, size=0.35, color=3)
+    s.arm_to(False, (1.85, -2.6))
     s.stub(True, wrong=False)
     s.arm_to(True, (1.8, -2.5), wrong=True)
     s.stub(False)
 
     # 31 ---- cross over to the right, with a barrier behind the hole
     s = new("Cross back", 0, descent=2.5)
-    s.floor_with_pit(1.6, 3.6)
-    s.block(3.75, -2.5, 0.3, 2.0)
+    s.floor_with_pit(1.6, 3.6, stop="right", stop_height=2.0)
     s.electric(-2.2, 2.4, 0.6)
     s.pedestal(0.9, -1.2, 0.5)
     s.prize(0.9, -1.2 + 0.4, size=0.4, color=2)
@@ -400,7 +394,7 @@ def stages():
 
     # 33 ---- a box on the right-hand shelf, a band beside the hinge
     s = new("Shelf on the right", 0, descent=3.0)
-    s.floor_with_pit(-0.5, 1.9)
+    s.floor_with_pit(-0.5, 1.9, stop="left", stop_height=2.0)
     s.ledge(1.9, 9.7, -1.0)
     s.nodraw(1.6, 3.4, 0.5, 1.2)
     s.prize(3.0, -1.0 + 0.45, kind="box", size=0.45, color=1)
@@ -466,8 +460,7 @@ def stages():
     s.prize(-6.4, 1.4, kind="box", size=0.45, color=0, kinematic=True)
     press(s, False, -1.6)
     press(s, True, 2.6)
-    down(s, False, 5.5, wrong=True)
-    down(s, True, 5.5, wrong=True)
+    both_down(s, 5.5, wrong=True)
 
     # 39 ---- the gate with grey bands under both hinges
     s = new("Gate behind bands", 0)

@@ -124,10 +124,15 @@ class Stage:
                                  {"type": "Plume.Hole", "fields": {"goalCollider": {"ref": "ROOT/Hole", "component": "Engine.BoxCollider"}}},
                                  shape(0, [r3(w), r3(depth)], PIT_COLOR, 0)]})
 
-    def floor_with_pit(self, x0, x1, left=-9.7, right=9.7, top=FLOOR, depth=1.6):
+    def floor_with_pit(self, x0, x1, left=-9.7, right=9.7, top=FLOOR, depth=1.6, stop=None, stop_height=1.6):
+        """Floor on both sides of the goal hole; `stop` ("left" or "right") puts a wall on that
+        edge of the hole, so that a prize pushed toward it drops in rather than flying over."""
         self.floor(left, x0, top)
         self.floor(x1, right, top)
         self.pit(x0, x1, top, depth)
+        if stop:
+            x = x1 + 0.15 if stop == "right" else x0 - 0.15
+            self.block(x, top + stop_height / 2, 0.3, stop_height)
 
     # -- bodies -------------------------------------------------------------------------------
     def prize(self, x, y, kind="ball", size=0.5, color=0, kinematic=False, mass=1.0, height=None, friction=0.5):
@@ -294,7 +299,7 @@ class Stage:
         # Side walls at the edges of the play area keep every body in sight; they stop below the
         # level label and the retry button.
         for side in (-1, 1):
-            self.objects.append(static_box(f"Side{'L' if side < 0 else 'R'}", side * 9.85, -1.0, 0.3, 9.2, 0, WALL_COLOR))
+            self.objects.append(static_box(f"Side{'L' if side < 0 else 'R'}", side * 9.85, -3.05, 0.3, 5.1, 0, WALL_COLOR))
         comps = [{"type": "Plume.StageTemplate"}]
         text = json.dumps(self.objects).replace('"ROOT/', f'"{root}/')
         children = json.loads(text)

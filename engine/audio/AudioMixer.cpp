@@ -119,6 +119,7 @@ void AudioMixer::Render(float* out, int frames) {
     if (frames <= 0) return;
     std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
     std::lock_guard lock(mutex);
+    if (paused) return;
     for (Voice& v : voices) {
         if (!v.playing || v.pitch <= 0) continue;
         const AudioSamples& s = *v.samples;
@@ -140,8 +141,19 @@ void AudioMixer::Render(float* out, int frames) {
 void AudioMixer::Advance(double seconds) {
     if (!(seconds > 0)) return;
     std::lock_guard lock(mutex);
+    if (paused) return;
     for (Voice& v : voices)
         if (v.playing && v.pitch > 0) Move(v, seconds * v.pitch * v.samples->frequency);
+}
+
+void AudioMixer::SetPaused(bool p) {
+    std::lock_guard lock(mutex);
+    paused = p;
+}
+
+bool AudioMixer::IsPaused() const {
+    std::lock_guard lock(mutex);
+    return paused;
 }
 
 }  // namespace Engine

@@ -35,6 +35,9 @@ public:
     void Render(float* out, int frames);
     // Moves every voice on by `seconds` without producing sound.
     void Advance(double seconds);
+    // While paused the mix is silence and no voice moves on: every sound resumes where it stood.
+    void SetPaused(bool paused);
+    bool IsPaused() const;
 
 private:
     struct Voice {
@@ -53,6 +56,7 @@ private:
 
     mutable std::mutex mutex;
     std::vector<Voice> voices;
+    bool paused = false;
     int outRate;
 };
 

@@ -115,5 +115,21 @@ TEST(AudioMixerTest, AdvanceEndsAVoiceWhereRenderingWould) {
     EXPECT_NEAR(mixer.Time(loop), 0.01, 1e-6);
 }
 
+// Paused, the mix is silent and the voices hold where they are; resumed, they go on from there.
+TEST(AudioMixerTest, PausedVoicesHoldAndResumeWhereTheyStood) {
+    AudioMixer mixer(100);
+    auto id = mixer.Start(Samples({0.1f, 0.2f, 0.3f, 0.4f, 0.5f}, 1, 100), false, 1, 1);
+    Render(mixer, 2);
+    mixer.SetPaused(true);
+    auto quiet = Render(mixer, 2);
+    EXPECT_EQ(quiet, (std::vector<float>{0, 0, 0, 0}));
+    mixer.Advance(10);
+    EXPECT_TRUE(mixer.IsPlaying(id));
+    EXPECT_NEAR(mixer.Time(id), 0.02, 1e-6);
+    mixer.SetPaused(false);
+    auto out = Render(mixer, 1);
+    EXPECT_NEAR(out[0], 0.3f, 1e-5);
+}
+
 }  // namespace
 }  // namespace Engine

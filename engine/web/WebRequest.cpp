@@ -129,6 +129,10 @@ std::unique_ptr<WebRequest> WebRequest::Send(HttpMethod method, std::string url,
     ApplyCommonOptions(e, r->isFile, method == HttpMethod::Get ? r->options.maxRedirects : std::max(0, r->options.maxRedirects),
                        r->options.connectTimeoutSeconds, r->options.timeoutSeconds);
     ApplyMethod(e, method, r->requestBody);
+    if (r->options.neverResend) {
+        curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    }
     if (list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
     if (curl_multi_add_handle(s.multi, e) != CURLM_OK) return refuse("Could not start the transfer");
     r->inMulti = true;

@@ -32,6 +32,10 @@ struct WebRequestOptions {
     int maxRedirects = -1;
     // A body longer than this ends the request as a network error; 0: no cap.
     size_t maxBodyBytes = 0;
+    // Never send the request twice on the wire: libcurl resends a request that got no byte back
+    // on a reused connection (taking the connection for stale), which a command that changes
+    // state on the server must not risk. Costs a new connection per request.
+    bool neverResend = false;
     // When set, body bytes go here instead of into Body(); returning false ends the request as a
     // network error. Called on the main thread, inside the pump.
     std::function<bool(std::string_view chunk)> onData;

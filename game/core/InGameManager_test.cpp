@@ -206,6 +206,25 @@ TEST_F(InGameManagerTest, AnInterstitialIsAskedForOnlyFromTheAdStartStageOn) {
     }
 }
 
+// Between the clear screen (2 s after the clear) and the next-stage button, the retry button still
+// works: the same stage again, the clear not counted.
+TEST_F(InGameManagerTest, RetryAfterAClearWorksUntilTheNextStageButtonShows) {
+    SetSaved(2);
+    ASSERT_TRUE(BootToStage());
+    ASSERT_TRUE(WaitLoadingHidden());
+    Manager()->GameClearByDebug();
+    h.Step(150);  // 2.5 s: the clear screen is up, the next-stage button not yet
+    MainGameUiScene* ui = MainGameUiScene::Instance();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_FALSE(ui->IsNextButtonShown());
+    TapScreen(ui->RetryButtonScreenCenter());
+    ASSERT_EQ(Count("gameOver"), 1);
+    EXPECT_EQ(Last("gameOver")["reason"], "retry");
+    ASSERT_TRUE(StepUntilCount("stageBuilt", 2));
+    EXPECT_EQ(Last("stageBuilt")["stage"], 2);
+    EXPECT_EQ(Saved(), 2);
+}
+
 // The highest stage an int can count to stays the saved stage after one more clear.
 TEST_F(InGameManagerTest, ClearingAtTheHighestStageKeepsIt) {
     SetSaved(UserSaveData::MaxStageID);
@@ -240,6 +259,22 @@ TEST_F(InGameManagerTest, PastTheLastStageADrawnStageIsRetriedUntilCleared) {
     EXPECT_EQ(Last("stageBuilt")["stage"], stage);
     EXPECT_EQ(Last("stageBuilt")["random"], true);
     EXPECT_EQ(Saved(), 500);
+    // Cleared at last: one more is saved, and the next stage is drawn afresh.
+    ASSERT_TRUE(WaitLoadingHidden());
+    Manager()->GameClearByDebug();
+    h.Step(2);
+    EXPECT_EQ(Last("cleared")["stage"], stage);
+    LaunchOptions::Current().autoplay = true;  // the bot closes the interstitial
+    ASSERT_TRUE(StepUntilState(GameState::InterstatialCompleted, 900));
+    LaunchOptions::Current().autoplay = false;
+    MainGameUiScene* ui = MainGameUiScene::Instance();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(h.StepUntil([&] { return ui->IsNextButtonShown(); }, 400));
+    TapScreen(ui->NextButtonScreenCenter());
+    EXPECT_EQ(Saved(), 501);
+    ASSERT_TRUE(StepUntilCount("stageBuilt", 3));
+    EXPECT_EQ(Last("stageBuilt")["saved"], 501);
+    EXPECT_EQ(Last("stageBuilt")["random"], true);
 }
 
 TEST_F(InGameManagerTest, TheProcessQuitsOnceTheAttemptLimitHasEnded) {

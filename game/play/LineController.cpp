@@ -10,6 +10,7 @@
 #include "game/core/GameConfig.h"
 #include "game/play/ArmRoot.h"
 #include "game/play/input/InputManager.h"
+#include "lib/diagnostics/ZelkDebug.h"
 
 namespace Plume::Game {
 
@@ -162,7 +163,8 @@ void LineController::Update() {
                 state = State::Interrupted;
                 Engine::Vector3 last = line->BeforeLinePosition();
                 interruptedPosition = {last.x, last.y};
-                Engine::Log::Infof("LineController: stroke interrupted at ({}, {})", last.x, last.y);
+                // The debug log, so it shows in the on-screen log viewer.
+                Zelk::ZelkDebug::Log(fmt::format("stroke interrupted at ({:.2f}, {:.2f})", last.x, last.y));
             }
             return;
         }

@@ -16,6 +16,8 @@
 #include "game/play/LineManager.h"
 #include "game/play/PlayLayers.h"
 #include "game/play/PlayTestSupport.h"
+#include "lib/diagnostics/ZelkDebug.h"
+#include "lib/foundation/config/BasicConfig.h"
 
 namespace Plume {
 namespace {
@@ -222,10 +224,17 @@ TEST_F(LineDrawingTest, InterruptedStrokesResumeOnlyNearWhereTheyStopped) {
     box->isTrigger = true;
     box->size = {3, 0.5f, 1};
     Engine::Physics::SyncTransforms();
+    Zelk::BasicConfig::SetDebugModeOverride(true);  // the debug log keeps lines in debug mode only
+    Zelk::ZelkDebug::BasicLogObject().Clear();
     Press(0, a);
     Drag(0, a, {a.x, a.y - 1.9f});
     ASSERT_EQ(Ctl()->GetState(), LineController::State::Interrupted);
     const Engine::Vector2 stop = Ctl()->InterruptedPosition();
+    // The stop point goes to the debug log, where the on-screen viewer shows it.
+    const auto& logs = Zelk::ZelkDebug::BasicLogObject().Logs();
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(logs.back(), fmt::format("stroke interrupted at ({:.2f}, {:.2f})", stop.x, stop.y));
+    Zelk::BasicConfig::SetDebugModeOverride(std::nullopt);
     // Out of the zone but far from the stop point: still interrupted.
     Drag(0, {a.x, a.y - 1.9f}, {a.x - 1.5f, a.y - 1.0f});
     EXPECT_EQ(Ctl()->GetState(), LineController::State::Interrupted);

@@ -40,6 +40,8 @@ public:
 
     // For bots and tests: screen pixels, the coordinates injected touches use.
     bool IsNextButtonShown() const;
+    // Subscriptions held for the current state (the overlay count-up), for tests.
+    size_t StateSubscriptionCount() const { return compositeDisposable->Count(); }
     Engine::Vector2 NextButtonScreenCenter() const;
     Engine::Vector2 RetryButtonScreenCenter() const;
 

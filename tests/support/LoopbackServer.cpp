@@ -187,7 +187,8 @@ void LoopbackServer::Answer(const httplib::Request& req, void* resPtr, const Rou
         if (recording) requests.push_back(record);
     }
 
-    const LoopbackFault fault = TakeFault(req.path);
+    LoopbackAnswer answer = route(record);
+    const LoopbackFault fault = answer.fault ? *answer.fault : TakeFault(req.path);
     if (fault.delaySeconds > 0 && !WaitOrStop(fault.delaySeconds)) {
         res.status = 503;
         return;
@@ -197,8 +198,6 @@ void LoopbackServer::Answer(const httplib::Request& req, void* resPtr, const Rou
         res.status = 500;
         return;
     }
-
-    LoopbackAnswer answer = route(record);
     if (fault.status != 0) answer.status = fault.status;
     if (fault.replaceBody) answer.body = fault.body;
     if (fault.corrupt) {

@@ -20,11 +20,15 @@ namespace Engine::Testing {
 
 // What a route answers. The content type defaults to one the server never compresses on its own
 // (cpp-httplib gzips application/json and text/* when the client accepts gzip).
+struct LoopbackFault;
 struct LoopbackAnswer {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::string contentType = "application/octet-stream";
+    // A fault this answer is sent with, in place of the server's fault table (a route that
+    // misbehaves on its own terms, the development game server's).
+    std::shared_ptr<const LoopbackFault> fault;
 };
 
 // A request as the server read it (header names as sent; their order is not kept by cpp-httplib).
