@@ -244,6 +244,16 @@ void InGameManager::PlayCraneGame() {
         [](Engine::Rx::Unit) { MainGameModel::Instance()->SetGameState(GameState::StopCrane); }));
 }
 
+bool InGameManager::IsPrizeSettled() const {
+    Prize* prize = Engine::SceneManager::FindObjectOfType<Prize>();
+    return prize && prize->IsSettled();
+}
+
+bool InGameManager::IsPrizeAsleep() const {
+    Prize* prize = Engine::SceneManager::FindObjectOfType<Prize>();
+    return prize && prize->IsSleeping();
+}
+
 void InGameManager::StopCrane() {
     // Both waits start now; a change of state (a clear, a hazard) cancels them.
     compositeDisposable->Add(Engine::Rx::Timer(1.5).Subscribe([this](int64_t) {

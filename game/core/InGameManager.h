@@ -42,6 +42,9 @@ public:
     static void ResetAttemptCount();
     // Whether this attempt's reload has been requested (by the next-stage press or a game over).
     bool IsAttemptEnded() const { return attemptEnded; }
+    // The scene's prize lies still (asleep, or slower than the sleep tolerances) or is asleep.
+    bool IsPrizeSettled() const;
+    bool IsPrizeAsleep() const;
 
     void OnDestroy() override;
     void Serialize(Engine::Archive& ar) override;

@@ -72,6 +72,24 @@ protected:
         PlayFixture::TearDown();
     }
     double EventTime(const json& e) const { return e["time"].get<double>(); }
+    // The failed attempt's cue: its effect played since the last game over (or the start), before
+    // the next one.
+    int MissesBeforeEachGameOver() const {
+        int misses = 0, covered = 0;
+        for (auto& e : Engine::Trace::Captured()) {
+            if (e["event"] == "soundPlayed" && e["name"] == "Miss") ++misses;
+            if (e["event"] == "gameOver") {
+                if (misses > 0) ++covered;
+                misses = 0;
+            }
+        }
+        return covered;
+    }
+    int MissCount() const {
+        int n = 0;
+        for (auto& e : Engine::Trace::Captured()) n += e["event"] == "soundPlayed" && e["name"] == "Miss";
+        return n;
+    }
     // Sets a state as another room would, and returns the time it was set at.
     double Set(GameState s) {
         MainGameModel::Instance()->SetGameState(s);
@@ -141,6 +159,23 @@ TEST_F(InGameManagerTest, StopCraneEndsAfterOneAndAHalfSecondsAtRestOrThreeAndAH
     over = Last("gameOver");
     EXPECT_EQ(over["reason"], "timeout");
     EXPECT_NEAR(EventTime(over) - t0, 3.5, 2.5 / 60);
+    // Both failures showed their miss in the wait, the timings unchanged.
+    EXPECT_EQ(MissesBeforeEachGameOver(), 2);
+}
+
+// A prize that reaches the goal in the stop's first beat is no miss.
+TEST_F(InGameManagerTest, AClearSoonAfterTheStopShowsNoMiss) {
+    SetSaved(2);
+    ASSERT_TRUE(BootToStage());
+    h.Step(60);
+    Set(GameState::StopCrane);
+    h.Step(20);
+    Set(GameState::Clear);
+    h.Step(300);
+    EXPECT_EQ(MissCount(), 0);
+    MainGameUiScene* ui = MainGameUiScene::Instance();
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(ui->CurrentLayout().missCue.width, 0);
 }
 
 TEST_F(InGameManagerTest, AHazardFailsThreeSecondsLaterAndNoClearUndoesIt) {
@@ -156,6 +191,7 @@ TEST_F(InGameManagerTest, AHazardFailsThreeSecondsLaterAndNoClearUndoesIt) {
     EXPECT_EQ(over["reason"], "barrier");
     EXPECT_NEAR(EventTime(over) - t0, 3.0, 2.5 / 60);
     EXPECT_EQ(Count("cleared"), 0);
+    EXPECT_EQ(MissesBeforeEachGameOver(), 1);
 }
 
 TEST_F(InGameManagerTest, AClearDuringTheStopWaitCancelsTheGameOverAndTheNextPressSavesOneMore) {

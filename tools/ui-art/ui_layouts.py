@@ -110,11 +110,20 @@ progress = obj("ProgressUI", [rt((0.5,1),None,(0.5,1),(520,60),(0,-40)),
      obj("Current", [rt((0,0.5),None,(0,0.5),(60,60),(0,0)), text("1", 36, INK)]),
      obj("Next", [rt((1,0.5),None,(1,0.5),(60,60),(0,0)), text("2", 36, INK)])], active=False)
 
+# The failed attempt's cue: a badge that pops in over the greyed stage.
+RED = [0.86, 0.33, 0.3, 1]
+miss = obj("MissCue", [rt((0.5,0.5),None,(0.5,0.5),(460,170),(0,40)),
+        {"type": "Plume.MissCueUI", "fields": {"seName": "Miss", "popSeconds": 0.35,
+                                                "badge": {"ref": ROOT + "/MissCue/Badge"}}}],
+    [obj("Badge", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), img(RED, 1, 50, False, ([1,1,1,1], 7))],
+         [obj("Label", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), text("MISS", 104, WHITE, bold=True)])])],
+    active=False)
+
 version = obj("BuildVersionText", [rt((1,0),None,(1,0),(400,30),(-12,8)), text("", 20, [0.96,0.93,0.87,0.8], 8),
                                    {"type": "Plume.BuildVersionText"}])
 
 root = obj("Root", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), {"type": "Plume.SafeAreaRevision"}],
-           [level, progress, title, tutorial, retry, version])
+           [level, progress, title, tutorial, retry, miss, version])
 
 overlay = obj("GameOverImage", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), img([0.16,0.12,0.1,0.35])], active=False)
 
@@ -139,6 +148,7 @@ scene = {"objects": [
         "tutorialUI": {"ref": TUT, "component": "Plume.TutorialUI"},
         "gameOverImage": {"ref": "MainGameUiCanvas/GameOverImage", "component": "Engine.UI.Image"},
         "stageLevelText": {"ref": ROOT + "/StageLevelText", "component": "Engine.UI.Text"},
+        "missCue": {"ref": ROOT + "/MissCue", "component": "Plume.MissCueUI"},
         "bannerAreaCanvas": {"ref": "BannerCanvas", "component": "Plume.BannerAreaCanvas"}}}]}
 ]}
 
