@@ -100,6 +100,16 @@ protected:
         Prize* p = Engine::SceneManager::FindObjectOfType<Prize>();
         return p ? p->PrizeRigidBody() : nullptr;
     }
+    // After a clear: the bot closes the interstitial, then the next-stage button is pressed once shown.
+    void PressNextAfterTheAd() {
+        LaunchOptions::Current().autoplay = true;
+        ASSERT_TRUE(StepUntilState(GameState::InterstatialCompleted, 900));
+        LaunchOptions::Current().autoplay = false;
+        MainGameUiScene* ui = MainGameUiScene::Instance();
+        ASSERT_NE(ui, nullptr);
+        ASSERT_TRUE(h.StepUntil([&] { return ui->IsNextButtonShown(); }, 400));
+        TapScreen(ui->NextButtonScreenCenter());
+    }
     void PressRetry() {
         MainGameUiScene* ui = MainGameUiScene::Instance();
         ASSERT_NE(ui, nullptr);
@@ -280,13 +290,7 @@ TEST_F(InGameManagerTest, ClearingAtTheHighestStageKeepsIt) {
     ASSERT_TRUE(BootToStage());
     h.Step(2);
     Manager()->GameClearByDebug();
-    LaunchOptions::Current().autoplay = true;  // the bot closes the interstitial
-    ASSERT_TRUE(StepUntilState(GameState::InterstatialCompleted, 900));
-    LaunchOptions::Current().autoplay = false;
-    MainGameUiScene* ui = MainGameUiScene::Instance();
-    ASSERT_NE(ui, nullptr);
-    ASSERT_TRUE(h.StepUntil([&] { return ui->IsNextButtonShown(); }, 400));
-    TapScreen(ui->NextButtonScreenCenter());
+    PressNextAfterTheAd();
     EXPECT_EQ(Saved(), UserSaveData::MaxStageID);
 }
 
@@ -313,13 +317,7 @@ TEST_F(InGameManagerTest, PastTheLastStageADrawnStageIsRetriedUntilCleared) {
     Manager()->GameClearByDebug();
     h.Step(2);
     EXPECT_EQ(Last("cleared")["stage"], stage);
-    LaunchOptions::Current().autoplay = true;  // the bot closes the interstitial
-    ASSERT_TRUE(StepUntilState(GameState::InterstatialCompleted, 900));
-    LaunchOptions::Current().autoplay = false;
-    MainGameUiScene* ui = MainGameUiScene::Instance();
-    ASSERT_NE(ui, nullptr);
-    ASSERT_TRUE(h.StepUntil([&] { return ui->IsNextButtonShown(); }, 400));
-    TapScreen(ui->NextButtonScreenCenter());
+    PressNextAfterTheAd();
     EXPECT_EQ(Saved(), 501);
     ASSERT_TRUE(StepUntilCount("stageBuilt", 3));
     EXPECT_EQ(Last("stageBuilt")["saved"], 501);
