@@ -57,7 +57,8 @@ def bot_frames(events):
         "tutorial": at(is_event("stateChanged", state="Tutorial"), 1),
         "drawing": at(is_event("strokeStarted", arm="right"), 12),
         "crane": at(is_event("stateChanged", state="MoveCrane"), 100),
-        "clear": at(is_event("cleared"), 135),
+        # The clear panel with its next button (the bot presses it at once).
+        "clear": at(is_event("stateChanged", state="InterstatialCompleted"), 1),
         # Its last frame, with the close control up (the bot taps it at once).
         "interstitial": at(is_event("adEvent", format="interstitial", what="closed"), -1),
     }
