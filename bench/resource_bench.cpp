@@ -14,6 +14,7 @@
 #include "engine/platform/PersistentSettings.h"
 #include "engine/render/Texture2D.h"
 #include "lib/assetbundle/TextureLoader.h"
+#include "lib/foundation/config/BasicConfig.h"
 #include "tests/support/EngineHarness.h"
 
 using namespace Engine;
@@ -55,6 +56,7 @@ BENCHMARK(BM_SdlImageDecode1024)->Unit(benchmark::kMillisecond);
 // A current cached copy: the version check, the file read, the decode and the texture.
 static void BM_TextureCacheHit1024(benchmark::State& state) {
     Testing::EngineHarness h;
+    Zelk::BasicConfig::SetDebugModeOverride(false);  // a release build: the debug log is off
     const std::string data = h.TempDir() + "/data";
     std::filesystem::create_directories(data);
     Application::SetPersistentDataPath(data);
@@ -62,6 +64,8 @@ static void BM_TextureCacheHit1024(benchmark::State& state) {
     std::error_code ec;
     FileUtil::WriteFileAtomic(Zelk::TextureLoader::LocalPath("big.png"), Png1024(), ec);
     PersistentSettings::SetString(Zelk::TextureLoader::VersionKey("big.png"), "v1");
+    // As an application swaps pictures: the previous texture goes once the new one is there.
+    Texture2D* previous = nullptr;
     for (auto _ : state) {
         Texture2D* got = nullptr;
         Zelk::TextureLoader::LoadTextureOnCache("http://127.0.0.1:9/unused", "big.png", "v1",
@@ -70,8 +74,10 @@ static void BM_TextureCacheHit1024(benchmark::State& state) {
             state.SkipWithError("no cache hit");
             break;
         }
-        Object::DestroyImmediate(got);
+        Object::DestroyImmediate(previous);
+        previous = got;
     }
+    Object::DestroyImmediate(previous);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Png1024().size()));
     Application::SetPersistentDataPath("");
     PersistentSettings::Reset();
