@@ -10,12 +10,14 @@
 #include "game/core/GameConfig.h"
 #include "game/play/ArmRoot.h"
 #include "game/play/Crane.h"
+#include "game/play/HingeMarker.h"
 #include "game/play/LineColliderGenerator.h"
 #include "game/play/LineController.h"
 #include "game/play/LineDrawingObject.h"
 #include "game/play/LineManager.h"
 #include "game/play/PlayLayers.h"
 #include "game/play/PlayTestSupport.h"
+#include "game/ui/MainGameUiScene.h"
 #include "lib/diagnostics/ZelkDebug.h"
 #include "lib/foundation/config/BasicConfig.h"
 
@@ -75,6 +77,44 @@ public:
         return e.is_null() ? -1 : e["points"].get<int>();
     }
 };
+
+// A press beside the hinges draws nothing, and says so: the nearest undrawn hinge's mark shakes
+// (its body stays put) and the nudge sounds. A press on the interface (retry) is no such press.
+TEST_F(LineDrawingTest, AStrokeBegunOffTheHingesShakesTheNearestUndrawnHinge) {
+    auto nudges = [] {
+        int n = 0;
+        for (auto& e : Engine::Trace::Captured()) n += e["event"] == "soundPlayed" && e["name"] == LineController::NudgeSound;
+        return n;
+    };
+    auto marker = [&](bool right) {
+        Engine::Transform* root = right ? Manager()->crane->armRootR.get() : Manager()->crane->armRootL.get();
+        return root->gameObject()->GetComponent<Game::HingeMarker>();
+    };
+    ASSERT_NE(marker(false), nullptr);
+    DrawArm(false);
+    const Engine::Vector2 left = Hinge(false);
+    const Engine::Vector3 body = Manager()->crane->armRootR->position();
+    // Beside the left hinge, which is drawn already: the right one is the one still to draw.
+    Press(0, {left.x - 1.5f, left.y - 1.5f});
+    EXPECT_EQ(nudges(), 1);
+    EXPECT_TRUE(marker(true)->IsShaking());
+    EXPECT_FALSE(marker(false)->IsShaking());
+    h.Step(3);
+    auto* mark = marker(true)->GetComponent<Engine::ShapeRenderer>();
+    EXPECT_NE(mark->offset.x, 0.0f);
+    EXPECT_EQ(Manager()->crane->armRootR->position().x, body.x);
+    Release(0, {left.x - 1.5f, left.y - 1.5f});
+    h.Step(30);
+    EXPECT_FALSE(marker(true)->IsShaking());
+    EXPECT_EQ(mark->offset.x, 0.0f);
+    EXPECT_EQ(Ctl()->GetState(), LineController::State::None);
+
+    MainGameUiScene* ui = MainGameUiScene::Instance();
+    ASSERT_NE(ui, nullptr);
+    Engine::Input::InjectPress(0, ui->RetryButtonScreenCenter());
+    h.Step();
+    EXPECT_EQ(nudges(), 1);
+}
 
 TEST_F(LineDrawingTest, TwoStrokesInEitherOrderMoveTheCrane) {
     DrawArm(true);
