@@ -57,12 +57,7 @@ void BM_EnvelopeOurs(benchmark::State& state) {
     Engine::Log::SetInfoToStderr(false);
     Payload p;
     p.text = Text(static_cast<size_t>(state.range(0)));
-    RequestEncoderPtr<Payload> c = std::make_shared<JsonEncoder<Payload>>();
-    c = RequestEncoder::Select<Payload>(c, RequestEncoder::ByteConverter(RequestEncoder::CreateEncryptor(Key)));
-    c = RequestEncoder::SelectAndAddHeader<Payload>(c, RequestEncoder::ByteConverter(&RequestEncoder::CompressByGZip),
-                                                    std::string("Accept-Encoding"), std::string("gzip"));
-    c = RequestEncoder::AddHash<Payload>(RequestEncoder::Share<Payload>(c), Key);
-    c = RequestEncoder::Share<Payload>(c);
+    RequestEncoderPtr<Payload> c = MakeStandardEncoder<Payload>(Key);
     NetworkActivity activity(Key);
     ResponseDecoderPtr decoder = NetworkManager::BuildDecoder(activity);
     for (auto _ : state) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 
+#include "bench/ResidentMemory.h"
 #include "engine/base/Log.h"
 #include "engine/platform/PersistentSettings.h"
 #include "engine/web/WebRequest.h"
@@ -28,14 +29,7 @@ using Dev::DevFault;
 
 const std::string Key = "SoakKey0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUV";
 
-double ResidentMiB() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+using Bench::ResidentMiB;
 
 // An echo command carrying its number, so that the server's record of each request names it.
 struct SoakUser : CommandBase::UserBase {

@@ -13,33 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ToolRun.h"
+
 namespace {
 namespace fs = std::filesystem;
 
 const std::string ShippedConfig = std::string(PLUME_SOURCE) + "/assets/resources/Zelk.Network.Config.json";
 
-struct ToolRun {
-    int code = -1;
-    std::vector<std::string> out;
-    std::string err;
-};
+using Engine::Testing::ToolRun;
 
 ToolRun Tool(const std::string& binary, const std::string& args) {
-    const std::string errFile = testing::TempDir() + "zelk-net-err.txt";
-    const std::string cmd = binary + " " + args + " 2>" + errFile;
-    ToolRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::string out;
-    std::array<char, 4096> buf;
-    for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) r.out.push_back(line);
-    std::ifstream e(errFile);
-    r.err.assign(std::istreambuf_iterator<char>(e), {});
-    return r;
+    return Engine::Testing::RunTool(binary + " " + args, testing::TempDir() + "zelk-net-err.txt");
 }
 
 // zelk-devserver beside the test, stopped with SIGTERM.
