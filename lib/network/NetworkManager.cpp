@@ -37,8 +37,9 @@ struct State {
     NetworkSaveData emptySaveData;
 };
 State& S() {
-    static State s;
-    return s;
+    // Never destroyed: it may own engine objects, which must not outlive the engine's tables at exit.
+    static State* s = new State;
+    return *s;
 }
 
 void ResetState() {

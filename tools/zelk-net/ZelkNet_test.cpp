@@ -102,10 +102,10 @@ TEST_F(ZelkNetTest, TheSessionCommandsSucceedWithTheShippedConfiguration) {
     DevServerChild server({"--config", ShippedConfig, "--port", "0"}, (dir / "server.log").string());
     ASSERT_FALSE(server.Url().empty()) << server.first;
     const std::string trace = (dir / "trace.jsonl").string();
-    auto r = Tool(ZELK_NET_BINARY, Net(server, "gate/open user/entry user/login call echo '{\"user\":{\"n\":1}}'", "--trace " + trace));
+    auto r = Tool(ZELK_NET_BINARY, Net(server, "gate/open user/entry user/login call echo '{\"user\":{\"n\":1}}' call echo '{}'", "--trace " + trace));
     ASSERT_EQ(0, r.code) << r.err;
-    ASSERT_EQ(4u, r.out.size());
-    const char* apis[] = {"gate/open", "user/entry", "user/login", "echo"};
+    ASSERT_EQ(5u, r.out.size());
+    const char* apis[] = {"gate/open", "user/entry", "user/login", "echo", "echo"};
     for (size_t i = 0; i < r.out.size(); ++i) {
         auto line = nlohmann::ordered_json::parse(r.out[i]);
         EXPECT_EQ(apis[i], line["api"]);
@@ -131,7 +131,7 @@ TEST_F(ZelkNetTest, TheSessionCommandsSucceedWithTheShippedConfiguration) {
     std::istringstream log(Log());
     int requests = 0;
     for (std::string l; std::getline(log, l); ++requests) EXPECT_TRUE(nlohmann::json::parse(l)["verified"].get<bool>()) << l;
-    EXPECT_EQ(4, requests);
+    EXPECT_EQ(5, requests);
 }
 
 TEST_F(ZelkNetTest, FailuresAreReportedPerCommandWithExitOne) {
