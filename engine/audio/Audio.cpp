@@ -84,11 +84,13 @@ const bool loadersRegistered = [] {
 }();
 
 // Every run starts quiet: a window gets the device, headless runs and tests the silent backend.
+// The game's sound pauses with the application (a minimised window) and resumes with it.
 const bool resetterRegistered = [] {
     Runtime::RegisterResetter([] {
         Audio::Initialize(!Application::isWindowed());
         InstallAdvanceHook();
     });
+    Application::pauseChanged().Add([](bool paused) { S().mixer->SetPaused(paused); });
     return true;
 }();
 
@@ -97,6 +99,7 @@ const bool resetterRegistered = [] {
 bool Audio::Initialize(bool silent) {
     State& s = S();
     s.mixer->StopAll();
+    s.mixer->SetPaused(Application::isPaused());
     // Re-opening an open device would drop and re-add the hook for nothing.
     if (s.initialized && s.silent == silent && (silent || s.deviceOpen)) return !s.silent;
     CloseDevice();

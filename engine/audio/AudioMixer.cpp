@@ -30,7 +30,7 @@ float SampleAt(const AudioSamples& s, int64_t frame, int channel, bool loop) {
 AudioMixer::AudioMixer(int outputFrequency) : outRate(outputFrequency > 0 ? outputFrequency : 44100) {}
 
 AudioMixer::VoiceId AudioMixer::Start(std::shared_ptr<const AudioSamples> samples, bool loop, float volume,
-                                      float pitch) {
+                                      float pitch, float fadeInSeconds) {
     if (!samples || samples->Frames() == 0 || samples->frequency <= 0) return -1;
     std::lock_guard lock(mutex);
     size_t slot = 0;
@@ -44,6 +44,7 @@ AudioMixer::VoiceId AudioMixer::Start(std::shared_ptr<const AudioSamples> sample
     v.loop = loop;
     v.volume = ClampVolume(volume);
     v.pitch = ClampPitch(pitch);
+    v.fadeTotal = fadeInSeconds > 0 && std::isfinite(fadeInSeconds) ? fadeInSeconds : 0;
     v.playing = true;
     return static_cast<VoiceId>((static_cast<uint64_t>(generation) << 32) | slot);
 }
@@ -119,6 +120,7 @@ void AudioMixer::Render(float* out, int frames) {
     if (frames <= 0) return;
     std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
     std::lock_guard lock(mutex);
+    if (paused) return;
     for (Voice& v : voices) {
         if (!v.playing || v.pitch <= 0) continue;
         const AudioSamples& s = *v.samples;
@@ -126,10 +128,15 @@ void AudioMixer::Render(float* out, int frames) {
         for (int i = 0; i < frames && v.playing; ++i) {
             const auto whole = static_cast<int64_t>(v.position);
             const auto frac = static_cast<float>(v.position - static_cast<double>(whole));
+            float gain = v.volume;
+            if (v.faded < v.fadeTotal) {
+                gain *= static_cast<float>(v.faded / v.fadeTotal);
+                v.faded += 1.0 / outRate;
+            }
             for (int c = 0; c < 2; ++c) {
                 const float a = SampleAt(s, whole, c, v.loop);
                 const float b = SampleAt(s, whole + 1, c, v.loop);
-                out[i * 2 + c] += v.volume * (a + (b - a) * frac);
+                out[i * 2 + c] += gain * (a + (b - a) * frac);
             }
             Move(v, step);
         }
@@ -140,8 +147,22 @@ void AudioMixer::Render(float* out, int frames) {
 void AudioMixer::Advance(double seconds) {
     if (!(seconds > 0)) return;
     std::lock_guard lock(mutex);
-    for (Voice& v : voices)
-        if (v.playing && v.pitch > 0) Move(v, seconds * v.pitch * v.samples->frequency);
+    if (paused) return;
+    for (Voice& v : voices) {
+        if (!v.playing) continue;
+        v.faded = std::min(v.fadeTotal, v.faded + seconds);
+        if (v.pitch > 0) Move(v, seconds * v.pitch * v.samples->frequency);
+    }
+}
+
+void AudioMixer::SetPaused(bool p) {
+    std::lock_guard lock(mutex);
+    paused = p;
+}
+
+bool AudioMixer::IsPaused() const {
+    std::lock_guard lock(mutex);
+    return paused;
 }
 
 }  // namespace Engine

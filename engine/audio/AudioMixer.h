@@ -19,8 +19,10 @@ public:
 
     explicit AudioMixer(int outputFrequency);
 
-    // Starts the samples from their beginning. -1 when samples is null or empty.
-    VoiceId Start(std::shared_ptr<const AudioSamples> samples, bool loop, float volume, float pitch);
+    // Starts the samples from their beginning. -1 when samples is null or empty. `fadeInSeconds` > 0
+    // raises the sound from silence to its volume over that long (a soft start).
+    VoiceId Start(std::shared_ptr<const AudioSamples> samples, bool loop, float volume, float pitch,
+                  float fadeInSeconds = 0);
     void Stop(VoiceId id);
     void StopAll();
     // Volume is clamped to [0, 1], pitch to at most 4; a pitch of 0 or less holds the voice still.
@@ -35,6 +37,9 @@ public:
     void Render(float* out, int frames);
     // Moves every voice on by `seconds` without producing sound.
     void Advance(double seconds);
+    // While paused the mix is silence and no voice moves on: every sound resumes where it stood.
+    void SetPaused(bool paused);
+    bool IsPaused() const;
 
 private:
     struct Voice {
@@ -44,6 +49,8 @@ private:
         float pitch = 1;
         bool loop = false;
         bool playing = false;
+        double fadeTotal = 0;  // seconds of the fade-in, and how far it has come
+        double faded = 0;
         uint32_t generation = 1;
     };
     Voice* Find(VoiceId id);
@@ -53,6 +60,7 @@ private:
 
     mutable std::mutex mutex;
     std::vector<Voice> voices;
+    bool paused = false;
     int outRate;
 };
 

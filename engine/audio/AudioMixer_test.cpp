@@ -115,5 +115,36 @@ TEST(AudioMixerTest, AdvanceEndsAVoiceWhereRenderingWould) {
     EXPECT_NEAR(mixer.Time(loop), 0.01, 1e-6);
 }
 
+// A soft start rises from silence to the voice's volume over its fade, then stays there.
+TEST(AudioMixerTest, AFadeInRisesFromSilence) {
+    AudioMixer mixer(100);
+    mixer.Start(Samples(std::vector<float>(100, 0.8f), 1, 100), false, 0.5f, 1, 0.1f);  // 10 frames
+    auto out = Render(mixer, 12);
+    EXPECT_NEAR(out[0], 0.0f, 1e-5);
+    EXPECT_NEAR(out[5 * 2], 0.2f, 1e-4);  // halfway: half of 0.4
+    EXPECT_NEAR(out[11 * 2], 0.4f, 1e-5);
+    // The silent backend's advance counts towards the fade too.
+    AudioMixer quiet(100);
+    quiet.Start(Samples(std::vector<float>(100, 0.8f), 1, 100), false, 0.5f, 1, 0.1f);
+    quiet.Advance(0.05);
+    EXPECT_NEAR(Render(quiet, 1)[0], 0.2f, 1e-4);
+}
+
+// Paused, the mix is silent and the voices hold where they are; resumed, they go on from there.
+TEST(AudioMixerTest, PausedVoicesHoldAndResumeWhereTheyStood) {
+    AudioMixer mixer(100);
+    auto id = mixer.Start(Samples({0.1f, 0.2f, 0.3f, 0.4f, 0.5f}, 1, 100), false, 1, 1);
+    Render(mixer, 2);
+    mixer.SetPaused(true);
+    auto quiet = Render(mixer, 2);
+    EXPECT_EQ(quiet, (std::vector<float>{0, 0, 0, 0}));
+    mixer.Advance(10);
+    EXPECT_TRUE(mixer.IsPlaying(id));
+    EXPECT_NEAR(mixer.Time(id), 0.02, 1e-6);
+    mixer.SetPaused(false);
+    auto out = Render(mixer, 1);
+    EXPECT_NEAR(out[0], 0.3f, 1e-5);
+}
+
 }  // namespace
 }  // namespace Engine

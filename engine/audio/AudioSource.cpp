@@ -19,7 +19,7 @@ void AudioSource::Play() {
     Stop();
     AudioClip* c = clipRef.get();
     if (!c) return;
-    voice = Audio::Mixer().Start(c->Samples(), loop, volume, pitch);
+    voice = Audio::Mixer().Start(c->Samples(), loop, volume, pitch, fadeInSeconds);
 }
 
 void AudioSource::Stop() {
@@ -61,6 +61,7 @@ void AudioSource::Serialize(Archive& ar) {
     ar.Field("volume", volume);
     ar.Field("pitch", pitch);
     ar.Field("playOnAwake", playOnAwake);
+    ar.Field("fadeInSeconds", fadeInSeconds);
 }
 
 }  // namespace Engine

@@ -24,6 +24,8 @@ public:
     // sound where it is (still playing, silent).
     float pitch = 1.0f;
     bool playOnAwake = false;
+    // Seconds over which Play raises the sound from silence (0: at full volume at once).
+    float fadeInSeconds = 0;
 
     // Starts the clip from its beginning (restarts it when already playing). Does nothing without a clip.
     void Play();

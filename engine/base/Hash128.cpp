@@ -1,5 +1,6 @@
 #include "engine/base/Hash128.h"
 
+#include <array>
 #include <new>
 #include <xxhash.h>
 
@@ -10,23 +11,35 @@ Hash128 Hash128::Compute(const void* data, size_t size) {
     return Hash128{h.high64, h.low64};
 }
 
-static int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+namespace {
+// Hex digit values by byte, -1 for anything else: manifests parse one hash text per entry.
+constexpr std::array<int8_t, 256> HexTable = [] {
+    std::array<int8_t, 256> t{};
+    for (auto& v : t) v = -1;
+    for (int c = '0'; c <= '9'; ++c) t[size_t(c)] = int8_t(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) t[size_t(c)] = int8_t(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) t[size_t(c)] = int8_t(c - 'A' + 10);
+    return t;
+}();
+
+bool ParseHalf(const char* p, uint64_t& out) {
+    uint64_t v = 0;
+    int bad = 0;
+    for (int i = 0; i < 16; ++i) {
+        const int8_t d = HexTable[static_cast<unsigned char>(p[i])];
+        bad |= d;  // any -1 sets the sign bit
+        v = (v << 4) | uint64_t(uint8_t(d) & 0xf);
+    }
+    out = v;
+    return bad >= 0;
 }
+}  // namespace
 
 std::optional<Hash128> Hash128::Parse(std::string_view text) {
     if (text.size() != 32) return std::nullopt;
-    uint64_t halves[2] = {0, 0};
-    for (size_t i = 0; i < 32; ++i) {
-        const int v = HexValue(text[i]);
-        if (v < 0) return std::nullopt;
-        uint64_t& half = halves[i / 16];
-        half = (half << 4) | static_cast<uint64_t>(v);
-    }
-    return Hash128{halves[0], halves[1]};
+    Hash128 h;
+    if (!ParseHalf(text.data(), h.high) || !ParseHalf(text.data() + 16, h.low)) return std::nullopt;
+    return h;
 }
 
 std::string Hash128::ToString() const {

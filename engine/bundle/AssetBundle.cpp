@@ -8,6 +8,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/base/Log.h"
 #include "engine/base/PathRules.h"
+#include "engine/bundle/BundleDownload.h"
 #include "engine/bundle/TextAsset.h"
 #include "engine/core/ObjectBuilder.h"
 #include "engine/core/Runtime.h"
@@ -31,7 +32,8 @@ State& S() {
     return s;
 }
 
-// Frame hooks end with each run, so every Initialize adds the pump again; bundles of the last run go.
+// Frame hooks end with each run, so every Initialize adds the pump (cache hits, then bundle
+// operations) again; bundles of the last run go.
 const bool moduleRegistered = [] {
     Runtime::RegisterResetter([] {
         State& s = S();
@@ -39,7 +41,10 @@ const bool moduleRegistered = [] {
         AssetBundle::UnloadAllAssetBundles(true);
         s.orphans.clear();
         if (s.pumpHook) Runtime::RemoveFrameHook(s.pumpHook);
-        s.pumpHook = Runtime::AddFrameHook(FramePhase::Update, &AssetBundle::Pump, 10);
+        s.pumpHook = Runtime::AddFrameHook(FramePhase::Update, [] {
+            BundleDownload::PumpAll();
+            AssetBundle::Pump();
+        }, 10);
     });
     return true;
 }();

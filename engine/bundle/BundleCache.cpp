@@ -187,12 +187,26 @@ bool BundleCacheWriter::Append(std::string_view bytes) {
         Fail(Failure::WrongSize, fmt::format("more than the expected {} bytes", expected));
         return false;
     }
-    if (auto ec = file->Append(bytes)) {
+    hasher.Update(bytes.data(), bytes.size());
+    written += int64_t(bytes.size());
+    // Network chunks are small; the disk is written a mebibyte at a time.
+    pending.append(bytes);
+    if (pending.size() >= WriteStep && !Flush()) return false;
+    // Writing back as the download goes keeps the fsync at the end short.
+    if (written - hinted >= WritebackStep) {
+        file->StartWriteback();
+        hinted = written;
+    }
+    return true;
+}
+
+bool BundleCacheWriter::Flush() {
+    if (pending.empty()) return true;
+    if (auto ec = file->Append(pending)) {
         Fail(Failure::Disk, ec.message());
         return false;
     }
-    hasher.Update(bytes.data(), bytes.size());
-    written += int64_t(bytes.size());
+    pending.clear();
     return true;
 }
 
@@ -206,6 +220,7 @@ bool BundleCacheWriter::Commit() {
         Fail(Failure::WrongHash, fmt::format("content hash {} is not the version {}", got.ToString(), version.ToString()));
         return false;
     }
+    if (!Flush()) return false;
     FileSystem& fs = FileSystem::Current();
     if (auto ec = file->Sync()) {
         Fail(Failure::Disk, "fsync: " + ec.message());

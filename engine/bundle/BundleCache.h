@@ -78,11 +78,16 @@ public:
 private:
     BundleCacheWriter() = default;
     void Fail(enum Failure kind, std::string why);
+    bool Flush();
 
     std::string folder, partPath, entryPath;
     Hash128 version;
     int64_t expected = -1;
     int64_t written = 0;
+    int64_t hinted = 0;
+    static constexpr int64_t WritebackStep = int64_t(8) << 20;
+    static constexpr size_t WriteStep = size_t(1) << 20;
+    std::string pending;
     Hash128Builder hasher;
     std::unique_ptr<WritableFile> file;
     bool committed = false;

@@ -103,6 +103,21 @@ TEST_F(BundleCacheTest, ADownloadIsStoredUnderHashNamesAndServedFromTheCacheNext
     EXPECT_EQ(server.RequestCount(), 1);
 }
 
+TEST_F(BundleCacheTest, ACallbackMayDestroyAnotherCacheHitOfTheSamePump) {
+    ExpectLoaded(*Fetch(Checked()));
+    auto first = BundleDownload::Get(url, Checked());
+    auto second = BundleDownload::Get(url, Checked());
+    bool firstDone = false;
+    first->OnDone([&](BundleDownload& d) {
+        firstDone = true;
+        d.GetAssetBundle()->Unload(true);
+        second.reset();
+    });
+    h.Step();
+    EXPECT_TRUE(firstDone);
+    EXPECT_FALSE(second);
+}
+
 TEST_F(BundleCacheTest, BadAnswersAreNeverStoredAndTheNextRunFetchesAgain) {
     struct Case {
         const char* what;

@@ -7,27 +7,19 @@
 
 #include "engine/base/Log.h"
 #include "engine/bundle/AssetBundle.h"
-#include "engine/core/Runtime.h"
 
 namespace Engine {
 
 namespace {
 struct State {
     std::vector<BundleDownload*> cacheHits;
-    Runtime::HookId hook = 0;
+    std::vector<BundleDownload*> later;  // started while the pump runs
+    bool pumping = false;
 };
 State& S() {
     static State s;
     return s;
 }
-const bool moduleRegistered = [] {
-    Runtime::RegisterResetter([] {
-        State& s = S();
-        if (s.hook) Runtime::RemoveFrameHook(s.hook);
-        s.hook = Runtime::AddFrameHook(FramePhase::Update, &BundleDownload::PumpAll, 9);
-    });
-    return true;
-}();
 }  // namespace
 
 std::unique_ptr<BundleDownload> BundleDownload::Get(std::string url, Options options) {
@@ -37,24 +29,28 @@ std::unique_ptr<BundleDownload> BundleDownload::Get(std::string url, Options opt
     const bool cached = options.useCache && !options.version.IsZero();
     if (cached && BundleCache::IsVersionCached(d->url, options.version)) {
         d->pendingCacheHit = true;
-        S().cacheHits.push_back(d.get());
+        (S().pumping ? S().later : S().cacheHits).push_back(d.get());
     } else {
         d->StartNetwork();
     }
     return d;
 }
 
-BundleDownload::~BundleDownload() {
-    auto& hits = S().cacheHits;
-    hits.erase(std::remove(hits.begin(), hits.end(), this), hits.end());
+static void Forget(BundleDownload* d) {
+    for (auto* list : {&S().cacheHits, &S().later}) list->erase(std::remove(list->begin(), list->end(), d), list->end());
 }
+
+BundleDownload::~BundleDownload() { Forget(this); }
 
 void BundleDownload::PumpAll() {
     State& s = S();
-    if (s.cacheHits.empty()) return;
-    const std::vector<BundleDownload*> now = std::move(s.cacheHits);
-    s.cacheHits.clear();
-    for (BundleDownload* d : now) {
+    if (s.cacheHits.empty() || s.pumping) return;
+    // One at a time from the live list: a callback may destroy any download (which takes itself
+    // off the list); hits started by callbacks wait for the next pump.
+    s.pumping = true;
+    while (!s.cacheHits.empty()) {
+        BundleDownload* d = s.cacheHits.front();
+        s.cacheHits.erase(s.cacheHits.begin());
         d->pendingCacheHit = false;
         std::string bytes;
         std::error_code ec;
@@ -67,6 +63,9 @@ void BundleDownload::PumpAll() {
             d->StartNetwork();
         }
     }
+    s.pumping = false;
+    s.cacheHits.insert(s.cacheHits.end(), s.later.begin(), s.later.end());
+    s.later.clear();
 }
 
 void BundleDownload::StartNetwork() {
@@ -152,8 +151,7 @@ void BundleDownload::Finish() {
 
 void BundleDownload::Abort() {
     if (finished) return;
-    auto& hits = S().cacheHits;
-    hits.erase(std::remove(hits.begin(), hits.end(), this), hits.end());
+    Forget(this);
     request.reset();
     writer.reset();
     body.clear();

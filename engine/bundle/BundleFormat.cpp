@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
+#include "engine/base/BinaryIO.h"
 #include "engine/base/PathRules.h"
 
 namespace Engine {
@@ -20,71 +21,6 @@ constexpr size_t HeaderSize = MagicSize + 4 + 8;
 // Deflate cannot expand more than about 1032 to 1; a larger claim is a lie told before inflating.
 constexpr uint64_t MaxRatio = 1100;
 constexpr size_t MaxNameBytes = 4096;
-
-void PutU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xff);
-}
-void PutU64(std::string& out, uint64_t v) {
-    for (int i = 0; i < 8; ++i) out += char((v >> (8 * i)) & 0xff);
-}
-void PutString(std::string& out, std::string_view s) {
-    uint32_t v = uint32_t(s.size());
-    while (v >= 0x80) {
-        out += char((v & 0x7f) | 0x80);
-        v >>= 7;
-    }
-    out += char(v);
-    out += s;
-}
-
-// Reads little-endian fields from a range, never past its end.
-class Cursor {
-public:
-    Cursor(const char* begin, size_t size) : p(reinterpret_cast<const uint8_t*>(begin)), left(size) {}
-    size_t Left() const { return left; }
-    bool U8(uint8_t& v) {
-        if (left < 1) return false;
-        v = *p++;
-        --left;
-        return true;
-    }
-    bool U32(uint32_t& v) {
-        if (left < 4) return false;
-        v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(p[i]) << (8 * i);
-        p += 4;
-        left -= 4;
-        return true;
-    }
-    bool U64(uint64_t& v) {
-        if (left < 8) return false;
-        v = 0;
-        for (int i = 0; i < 8; ++i) v |= uint64_t(p[i]) << (8 * i);
-        p += 8;
-        left -= 8;
-        return true;
-    }
-    // A varint length of at most 5 bytes, then that many bytes.
-    bool String(std::string& s, size_t maxBytes) {
-        uint32_t length = 0;
-        for (int i = 0;; ++i) {
-            uint8_t b;
-            if (i == 5 || !U8(b)) return false;
-            if (i == 4 && (b & 0xf0)) return false;
-            length |= uint32_t(b & 0x7f) << (7 * i);
-            if (!(b & 0x80)) break;
-        }
-        if (length > maxBytes || length > left) return false;
-        s.assign(reinterpret_cast<const char*>(p), length);
-        p += length;
-        left -= length;
-        return true;
-    }
-
-private:
-    const uint8_t* p;
-    size_t left;
-};
 
 std::string Stem(std::string_view path) {
     const size_t slash = path.rfind('/');
@@ -181,19 +117,19 @@ bool BundleWriter::Add(AssetKind kind, std::string path, std::string_view bytes,
 
 std::string BundleWriter::Finish() const {
     std::string index;
-    PutString(index, name);
-    PutU32(index, uint32_t(entries.size()));
+    BinaryWrite::String(index, name);
+    BinaryWrite::U32(index, uint32_t(entries.size()));
     std::string entryBytes;
     for (const BundleEntry& e : entries) {
         entryBytes += char(e.kind);
-        PutString(entryBytes, e.path);
-        PutU64(entryBytes, e.storedSize);
-        PutU64(entryBytes, e.rawSize);
+        BinaryWrite::String(entryBytes, e.path);
+        BinaryWrite::U64(entryBytes, e.storedSize);
+        BinaryWrite::U64(entryBytes, e.rawSize);
     }
     index += entryBytes;
     std::string out(BundleFile::Magic, MagicSize);
-    PutU32(out, BundleFile::FormatVersion);
-    PutU64(out, index.size());
+    BinaryWrite::U32(out, BundleFile::FormatVersion);
+    BinaryWrite::U64(out, index.size());
     out += index;
     for (const std::string& p : payloads) out += p;
     return out;
@@ -206,7 +142,7 @@ std::unique_ptr<BundleFile> BundleFile::Open(std::string fileBytes, std::string&
     };
     if (fileBytes.size() < HeaderSize) return fail("not a bundle: shorter than its header");
     if (std::memcmp(fileBytes.data(), Magic, MagicSize) != 0) return fail("not a bundle: wrong magic");
-    Cursor header(fileBytes.data() + MagicSize, HeaderSize - MagicSize);
+    BinaryReader header(std::string_view(fileBytes).substr(MagicSize, HeaderSize - MagicSize));
     uint32_t version = 0;
     uint64_t indexSize = 0;
     header.U32(version);
@@ -215,9 +151,11 @@ std::unique_ptr<BundleFile> BundleFile::Open(std::string fileBytes, std::string&
     if (indexSize > fileBytes.size() - HeaderSize) return fail("bundle index runs past the end of the file");
 
     auto file = std::unique_ptr<BundleFile>(new BundleFile());
-    Cursor index(fileBytes.data() + HeaderSize, size_t(indexSize));
+    BinaryReader index(std::string_view(fileBytes).substr(HeaderSize, size_t(indexSize)));
     uint32_t count = 0;
-    if (!index.String(file->name, MaxNameBytes)) return fail("bundle name runs past the index");
+    std::string_view text;
+    if (index.String(text, MaxNameBytes)) return fail("bundle name runs past the index");
+    file->name = text;
     std::string why;
     if (!IsSafeRelativePath(file->name, &why)) return fail(fmt::format("bundle name '{}': {}", file->name, why));
     if (!index.U32(count)) return fail("asset count runs past the index");
@@ -232,8 +170,9 @@ std::unique_ptr<BundleFile> BundleFile::Open(std::string fileBytes, std::string&
     for (uint32_t i = 0; i < count; ++i) {
         BundleEntry e;
         uint8_t kind = 0;
-        if (!index.U8(kind) || !index.String(e.path, MaxNameBytes) || !index.U64(e.storedSize) || !index.U64(e.rawSize))
+        if (!index.U8(kind) || index.String(text, MaxNameBytes) || !index.U64(e.storedSize) || !index.U64(e.rawSize))
             return fail(fmt::format("asset {} runs past the index", i));
+        e.path = text;
         if (kind < uint8_t(AssetKind::Scene) || kind > uint8_t(AssetKind::Text))
             return fail(fmt::format("asset {}: unknown kind {}", i, kind));
         e.kind = AssetKind(kind);

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "engine/base/Log.h"
@@ -18,6 +19,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/InputScript.h"
 #include "engine/platform/Screen.h"
+#include "engine/platform/WindowPause.h"
 #include "engine/render/Renderers.h"
 #include "engine/rx/MainThreadDispatcher.h"
 
@@ -123,12 +125,31 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
     });
 
     bool windowClosed = false;
+    // A minimised or unfocused window reports a pause, as a phone does for an app in the background.
+    WindowPause windowPause;
     Runtime::AddFrameHook(FramePhase::PollInput, [&] {
         if (display.IsOpen()) {
             display.PollEvents([&](const SDL_Event& e) {
                 if (e.type == SDL_QUIT) windowClosed = true;
+                if (e.type == SDL_WINDOWEVENT) {
+                    std::optional<WindowPause::Event> w;
+                    switch (e.window.event) {
+                        case SDL_WINDOWEVENT_MINIMIZED: w = WindowPause::Event::Minimized; break;
+                        case SDL_WINDOWEVENT_HIDDEN: w = WindowPause::Event::Hidden; break;
+                        case SDL_WINDOWEVENT_RESTORED:
+                        case SDL_WINDOWEVENT_MAXIMIZED: w = WindowPause::Event::Restored; break;
+                        case SDL_WINDOWEVENT_SHOWN: w = WindowPause::Event::Shown; break;
+                        case SDL_WINDOWEVENT_FOCUS_LOST: w = WindowPause::Event::FocusLost; break;
+                        case SDL_WINDOWEVENT_FOCUS_GAINED: w = WindowPause::Event::FocusGained; break;
+                        default: break;
+                    }
+                    if (w) windowPause.Apply(*w);
+                }
                 Input::HandleSdlEvent(e, [&](float x, float y) { return display.WindowToRender(x, y); });
             });
+            // Once per frame, after all its events: the hide-and-show of a window being set up is
+            // no pause.
+            if (!display.IsHeadless()) Application::SetPaused(windowPause.Paused());
         }
         if (options.inputPlayer) options.inputPlayer->Inject(Time::frameCount());
         Input::BeginFrame();

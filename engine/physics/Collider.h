@@ -1,6 +1,10 @@
 #pragma once
+#include <optional>
+
 #include "engine/base/Math.h"
 #include "engine/core/Component.h"
+#include "engine/rx/Observable.h"
+#include "engine/rx/Subject.h"
 
 namespace Engine {
 
@@ -23,6 +27,11 @@ public:
     // The Rigidbody this collider is part of, or null (static).
     Rigidbody* AttachedRigidbody() const;
 
+    // Each collider entering this one (either being a trigger), after the physics step, with the
+    // OnTriggerEnter callbacks of this collider's object. Entries of the object's other colliders are
+    // not here. Completes when this collider is destroyed.
+    Rx::Observable<Collider*> OnTriggerEnterAsObservable();
+
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
@@ -33,6 +42,7 @@ private:
     friend struct PhysicsDetail::Access;
     // The physics world's side of this shape.
     PhysicsDetail::FixtureRecord* record = nullptr;
+    std::optional<Rx::Subject<Collider*>> triggerEntered;  // made on first subscription
 };
 
 // A box of `size` (local units, before the object's scale) around `center`.

@@ -30,8 +30,16 @@ Rigidbody::~Rigidbody() { PhysicsWorld::RemoveRigidbody(this); }
 
 void Collider::OnEnable() { PhysicsWorld::AddCollider(this); }
 void Collider::OnDisable() { PhysicsWorld::RemoveCollider(this); }
-void Collider::OnDestroy() { PhysicsWorld::RemoveCollider(this); }
+void Collider::OnDestroy() {
+    PhysicsWorld::RemoveCollider(this);
+    if (triggerEntered) triggerEntered->OnCompleted();
+}
 Collider::~Collider() { PhysicsWorld::RemoveCollider(this); }
+
+Rx::Observable<Collider*> Collider::OnTriggerEnterAsObservable() {
+    if (!triggerEntered) triggerEntered.emplace();
+    return triggerEntered->AsObservable();
+}
 
 float HingeJoint::Angle() const { return PhysicsWorld::JointAngle(this); }
 float HingeJoint::Velocity() const { return PhysicsWorld::JointSpeed(this); }

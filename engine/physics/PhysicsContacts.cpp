@@ -14,6 +14,7 @@ namespace {
 bool HasRigidbody(const FixtureRecord* f) { return f->body && f->body->rb; }
 
 void Deliver(const ContactEvent& e, Collider* self, Collider* other) {
+    Ref<Collider> selfRef(self);
     GameObject* go = self->gameObject();
     std::vector<GameObject*> targets{go};
     if (Rigidbody* rb = self->AttachedRigidbody(); rb && rb->gameObject() != go) targets.push_back(rb->gameObject());
@@ -36,6 +37,12 @@ void Deliver(const ContactEvent& e, Collider* self, Collider* other) {
             },
             [&] { return fmt::format("trigger callback of {} on '{}'", type, name); });
     }
+    // Then those who listen to this very collider.
+    if (e.kind != ContactEvent::TriggerEnter || !selfRef || !otherRef) return;
+    auto& entered = Access::TriggerEntered(self);
+    if (!entered || !entered->HasObservers()) return;
+    RunGuarded([&] { entered->OnNext(other); },
+               [&] { return fmt::format("trigger stream of a collider on '{}'", go->name()); });
 }
 
 }  // namespace

@@ -94,6 +94,7 @@ struct Access {
     static Vector3 PendingVelocity(const Rigidbody* rb) { return rb->pendingVelocity; }
     static float& PendingAngularVelocity(Rigidbody* rb) { return rb->pendingAngularVelocity; }
     static float PendingAngularVelocity(const Rigidbody* rb) { return rb->pendingAngularVelocity; }
+    static std::optional<Rx::Subject<Collider*>>& TriggerEntered(Collider* c) { return c->triggerEntered; }
 };
 
 enum class PairSource { Box2D, Own };

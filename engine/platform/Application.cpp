@@ -26,6 +26,7 @@ struct State {
     NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
     bool quit = false;
     bool windowed = false;
+    bool paused = false;
     int launches = 0;
     std::string lastCreateFailure;  // logged once, not every frame that asks
 };
@@ -208,6 +209,20 @@ void Application::SetWindowed(bool windowed) {
 }
 bool Application::isWindowed() {
     return s.windowed;
+}
+
+void Application::SetPaused(bool paused) {
+    if (s.paused == paused) return;
+    s.paused = paused;
+    Trace::Emit("applicationPause", {{"paused", paused}});
+    pauseChanged().Invoke(paused);
+}
+bool Application::isPaused() {
+    return s.paused;
+}
+Event<bool>& Application::pauseChanged() {
+    static Event<bool> event;
+    return event;
 }
 
 void Application::Reset() {

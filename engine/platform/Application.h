@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base/Event.h"
+
 namespace Engine {
 
 enum class RuntimePlatform { LinuxEditor, LinuxPlayer, Android, IPhonePlayer };
@@ -51,6 +53,13 @@ public:
 
     static void SetWindowed(bool windowed);
     static bool isWindowed();
+
+    // The application was put in the background (its window minimised or left) or came back, as
+    // a phone reports it. SetPaused traces "applicationPause" and tells the listeners on a change
+    // only; listeners are kept across Reset.
+    static void SetPaused(bool paused);
+    static bool isPaused();
+    static Event<bool>& pauseChanged();
 
     // Tests: every setting back to its default.
     static void Reset();

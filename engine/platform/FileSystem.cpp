@@ -65,6 +65,9 @@ public:
         if (fd < 0) return Closed();
         return ::fsync(fd) == 0 ? std::error_code{} : Errno();
     }
+    void StartWriteback() override {
+        if (fd >= 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
     std::error_code Close() override {
         if (fd < 0) return Closed();
         // The descriptor is gone whatever close says (Linux); never retried.

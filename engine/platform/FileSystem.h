@@ -37,6 +37,9 @@ public:
     virtual std::error_code Append(std::string_view bytes) = 0;
     // Forces what was written to storage (fsync).
     virtual std::error_code Sync() = 0;
+    // Asks the system to start writing what was appended so far to storage without waiting, so
+    // that the Sync of a long file (a download) is short. Only a hint: the default does nothing.
+    virtual void StartWriteback() {}
     // Closes the file; later calls of any method fail with bad_file_descriptor.
     virtual std::error_code Close() = 0;
 };

@@ -42,7 +42,7 @@ void ShapeRenderer::Draw(DrawContext& ctx) {
     Transform* t = transform();
     Vector3 scale = t->lossyScale();
     float rot = t->rotation();
-    Vector2 centre = ctx.ToPixels(t->position());
+    Vector2 centre = ctx.ToPixels(t->TransformPoint({offset.x, offset.y, 0}));
     float ppu = ctx.pixelsPerUnit;
     if (shape == Shape::Box) {
         Vector2 px{std::fabs(size.x * scale.x) * ppu, std::fabs(size.y * scale.y) * ppu};
@@ -51,7 +51,7 @@ void ShapeRenderer::Draw(DrawContext& ctx) {
         if (outlineWidth > 0 && outlineColor.a > 0) {
             std::vector<Vector2> corners;
             for (Vector2 c : {Vector2{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}})
-                corners.push_back(ctx.ToPixels(t->TransformPoint({c.x * size.x, c.y * size.y, 0})));
+                corners.push_back(ctx.ToPixels(t->TransformPoint({c.x * size.x + offset.x, c.y * size.y + offset.y, 0})));
             ctx.gfx.DrawPolyline(corners, outlineWidth * ppu, outlineColor, true);
         }
     } else if (shape == Shape::Circle) {
@@ -61,7 +61,7 @@ void ShapeRenderer::Draw(DrawContext& ctx) {
     } else if (points.size() >= 3) {
         std::vector<Vector2> px;
         px.reserve(points.size());
-        for (Vector2 p : points) px.push_back(ctx.ToPixels(t->TransformPoint({p.x, p.y, 0})));
+        for (Vector2 p : points) px.push_back(ctx.ToPixels(t->TransformPoint({p.x + offset.x, p.y + offset.y, 0})));
         if (fill) ctx.gfx.FillPolygon(px, color);
         if (outlineWidth > 0 && outlineColor.a > 0) ctx.gfx.DrawPolyline(px, outlineWidth * ppu, outlineColor, true);
     }
@@ -75,6 +75,7 @@ void ShapeRenderer::Serialize(Archive& ar) {
     ar.Field("fill", fill);
     ar.Field("outlineColor", outlineColor);
     ar.Field("outlineWidth", outlineWidth);
+    ar.Field("offset", offset);
 }
 
 void LineRenderer::SetPosition(int index, Vector3 p) {

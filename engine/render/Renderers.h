@@ -61,6 +61,9 @@ public:
     bool fill = true;
     Color outlineColor = Color::clear();
     float outlineWidth = 0;  // world units
+    // Moves the drawing (not the object) by this many local units: a mark can jiggle while its
+    // object, and any body on it, stays put.
+    Vector2 offset{0, 0};
 
     void Draw(DrawContext& ctx) override;
     void Serialize(Archive& ar) override;

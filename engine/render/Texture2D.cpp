@@ -150,13 +150,15 @@ bool Texture2D::SetPixels32(int x, int y, int bw, int bh, std::span<const Color3
         Log::Errorf("Texture2D.SetPixels: {} pixels for block ({}, {}, {}, {}) of {}x{}", px.size(), x, y, bw, bh, w, h);
         return false;
     }
-    for (int row = 0; row < bh; ++row) {
-        Color32* dst = &pixels[Index(x, y + row)];
-        std::copy_n(px.begin() + ptrdiff_t(row) * bw, bw, dst);
-        if (fmt == TextureFormat::RGB24)
-            for (int i = 0; i < bw; ++i) dst[i].a = 255;
-    }
+    for (int row = 0; row < bh; ++row) PutRow(x, y + row, px.data() + ptrdiff_t(row) * bw, bw);
     return true;
+}
+
+void Texture2D::PutRow(int x, int y, const Color32* src, int n) {
+    Color32* dst = &pixels[Index(x, y)];
+    std::copy_n(src, n, dst);
+    if (fmt == TextureFormat::RGB24)
+        for (int i = 0; i < n; ++i) dst[i].a = 255;
 }
 
 std::vector<Color> Texture2D::GetPixels() const {
@@ -260,13 +262,8 @@ bool Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
         Log::Errorf("Texture2D.ReadPixels: cannot read the target: {}", SDL_GetError());
         return false;
     }
-    for (int row = 0; row < bh; ++row) {
-        // Row `row` of the block, counted from its top, lands on texture row destY + bh - 1 - row.
-        Color32* dst = &pixels[Index(destX, destY + bh - 1 - row)];
-        std::copy_n(block.begin() + ptrdiff_t(row) * bw, bw, dst);
-        if (fmt == TextureFormat::RGB24)
-            for (int i = 0; i < bw; ++i) dst[i].a = 255;
-    }
+    // Row `row` of the block, counted from its top, lands on texture row destY + bh - 1 - row.
+    for (int row = 0; row < bh; ++row) PutRow(destX, destY + bh - 1 - row, block.data() + ptrdiff_t(row) * bw, bw);
     return true;
 }
 

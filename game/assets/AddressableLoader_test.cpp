@@ -116,6 +116,7 @@ TEST_F(AddressableLoaderTest, FailedLoadsFailTheTaskAndChangeNothing) {
         ASSERT_EQ(task.Status(), TaskStatus::Faulted) << c.address;
         try {
             task.Result();
+            ADD_FAILURE() << "no exception for " << c.address;
         } catch (const AddressableLoadException& e) {
             EXPECT_EQ(e.Address(), c.address);
             EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();

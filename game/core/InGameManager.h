@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <memory>
 
 #include "engine/core/Component.h"
@@ -42,6 +43,11 @@ public:
     static void ResetAttemptCount();
     // Whether this attempt's reload has been requested (by the next-stage press or a game over).
     bool IsAttemptEnded() const { return attemptEnded; }
+    // The scene's prize lies still (asleep, or slower than the sleep tolerances) or is asleep.
+    bool IsPrizeSettled() const;
+    bool IsPrizeAsleep() const;
+    // The top of the goal's trigger, in the world (none without a goal).
+    std::optional<Engine::Vector3> GoalMouth() const;
 
     void OnDestroy() override;
     void Serialize(Engine::Archive& ar) override;

@@ -9,6 +9,7 @@
 #include "game/core/GameModel.h"
 #include "game/play/Crane.h"
 #include "game/play/PlayTestSupport.h"
+#include "game/play/Hole.h"
 #include "game/play/Prize.h"
 #include "game/ui/MainGameUiScene.h"
 
@@ -72,6 +73,24 @@ protected:
         PlayFixture::TearDown();
     }
     double EventTime(const json& e) const { return e["time"].get<double>(); }
+    // The failed attempt's cue: its effect played since the last game over (or the start), before
+    // the next one.
+    int MissesBeforeEachGameOver() const {
+        int misses = 0, covered = 0;
+        for (auto& e : Engine::Trace::Captured()) {
+            if (e["event"] == "soundPlayed" && e["name"] == "Miss") ++misses;
+            if (e["event"] == "gameOver") {
+                if (misses > 0) ++covered;
+                misses = 0;
+            }
+        }
+        return covered;
+    }
+    int MissCount() const {
+        int n = 0;
+        for (auto& e : Engine::Trace::Captured()) n += e["event"] == "soundPlayed" && e["name"] == "Miss";
+        return n;
+    }
     // Sets a state as another room would, and returns the time it was set at.
     double Set(GameState s) {
         MainGameModel::Instance()->SetGameState(s);
@@ -80,6 +99,16 @@ protected:
     Engine::Rigidbody* PrizeBody() const {
         Prize* p = Engine::SceneManager::FindObjectOfType<Prize>();
         return p ? p->PrizeRigidBody() : nullptr;
+    }
+    // After a clear: the bot closes the interstitial, then the next-stage button is pressed once shown.
+    void PressNextAfterTheAd() {
+        LaunchOptions::Current().autoplay = true;
+        ASSERT_TRUE(StepUntilState(GameState::InterstatialCompleted, 900));
+        LaunchOptions::Current().autoplay = false;
+        MainGameUiScene* ui = MainGameUiScene::Instance();
+        ASSERT_NE(ui, nullptr);
+        ASSERT_TRUE(h.StepUntil([&] { return ui->IsNextButtonShown(); }, 400));
+        TapScreen(ui->NextButtonScreenCenter());
     }
     void PressRetry() {
         MainGameUiScene* ui = MainGameUiScene::Instance();
@@ -141,6 +170,35 @@ TEST_F(InGameManagerTest, StopCraneEndsAfterOneAndAHalfSecondsAtRestOrThreeAndAH
     over = Last("gameOver");
     EXPECT_EQ(over["reason"], "timeout");
     EXPECT_NEAR(EventTime(over) - t0, 3.5, 2.5 / 60);
+    // Both failures showed their miss in the wait, the timings unchanged.
+    EXPECT_EQ(MissesBeforeEachGameOver(), 2);
+}
+
+// A prize that reaches the goal in the stop's first beat is no miss; the clear's burst starts at
+// the goal.
+TEST_F(InGameManagerTest, AClearSoonAfterTheStopShowsNoMissAndBurstsFromTheGoal) {
+    SetSaved(2);
+    ASSERT_TRUE(BootToStage());
+    h.Step(60);
+    Set(GameState::StopCrane);
+    h.Step(20);
+    Set(GameState::Clear);
+    h.Step(40);
+    // The burst rises from the goal's mouth, where the prize went in.
+    InGameManager* m = Manager();
+    ASSERT_NE(m, nullptr);
+    Engine::GameObject* fx = m->clearEffectObj.get();
+    ASSERT_NE(fx, nullptr);
+    EXPECT_TRUE(fx->activeSelf());
+    Hole* hole = Engine::SceneManager::FindObjectOfType<Hole>();
+    ASSERT_NE(hole, nullptr);
+    EXPECT_NEAR(fx->transform()->position().x, hole->transform()->position().x, 0.01);
+    EXPECT_GT(fx->transform()->position().y, hole->transform()->position().y);
+    h.Step(260);
+    EXPECT_EQ(MissCount(), 0);
+    MainGameUiScene* ui = MainGameUiScene::Instance();
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(ui->CurrentLayout().missCue.width, 0);
 }
 
 TEST_F(InGameManagerTest, AHazardFailsThreeSecondsLaterAndNoClearUndoesIt) {
@@ -156,6 +214,7 @@ TEST_F(InGameManagerTest, AHazardFailsThreeSecondsLaterAndNoClearUndoesIt) {
     EXPECT_EQ(over["reason"], "barrier");
     EXPECT_NEAR(EventTime(over) - t0, 3.0, 2.5 / 60);
     EXPECT_EQ(Count("cleared"), 0);
+    EXPECT_EQ(MissesBeforeEachGameOver(), 1);
 }
 
 TEST_F(InGameManagerTest, AClearDuringTheStopWaitCancelsTheGameOverAndTheNextPressSavesOneMore) {
@@ -206,19 +265,32 @@ TEST_F(InGameManagerTest, AnInterstitialIsAskedForOnlyFromTheAdStartStageOn) {
     }
 }
 
+// Between the clear screen (2 s after the clear) and the next-stage button, the retry button still
+// works: the same stage again, the clear not counted.
+TEST_F(InGameManagerTest, RetryAfterAClearWorksUntilTheNextStageButtonShows) {
+    SetSaved(2);
+    ASSERT_TRUE(BootToStage());
+    ASSERT_TRUE(WaitLoadingHidden());
+    Manager()->GameClearByDebug();
+    h.Step(150);  // 2.5 s: the clear screen is up, the next-stage button not yet
+    MainGameUiScene* ui = MainGameUiScene::Instance();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_FALSE(ui->IsNextButtonShown());
+    TapScreen(ui->RetryButtonScreenCenter());
+    ASSERT_EQ(Count("gameOver"), 1);
+    EXPECT_EQ(Last("gameOver")["reason"], "retry");
+    ASSERT_TRUE(StepUntilCount("stageBuilt", 2));
+    EXPECT_EQ(Last("stageBuilt")["stage"], 2);
+    EXPECT_EQ(Saved(), 2);
+}
+
 // The highest stage an int can count to stays the saved stage after one more clear.
 TEST_F(InGameManagerTest, ClearingAtTheHighestStageKeepsIt) {
     SetSaved(UserSaveData::MaxStageID);
     ASSERT_TRUE(BootToStage());
     h.Step(2);
     Manager()->GameClearByDebug();
-    LaunchOptions::Current().autoplay = true;  // the bot closes the interstitial
-    ASSERT_TRUE(StepUntilState(GameState::InterstatialCompleted, 900));
-    LaunchOptions::Current().autoplay = false;
-    MainGameUiScene* ui = MainGameUiScene::Instance();
-    ASSERT_NE(ui, nullptr);
-    ASSERT_TRUE(h.StepUntil([&] { return ui->IsNextButtonShown(); }, 400));
-    TapScreen(ui->NextButtonScreenCenter());
+    PressNextAfterTheAd();
     EXPECT_EQ(Saved(), UserSaveData::MaxStageID);
 }
 
@@ -240,6 +312,16 @@ TEST_F(InGameManagerTest, PastTheLastStageADrawnStageIsRetriedUntilCleared) {
     EXPECT_EQ(Last("stageBuilt")["stage"], stage);
     EXPECT_EQ(Last("stageBuilt")["random"], true);
     EXPECT_EQ(Saved(), 500);
+    // Cleared at last: one more is saved, and the next stage is drawn afresh.
+    ASSERT_TRUE(WaitLoadingHidden());
+    Manager()->GameClearByDebug();
+    h.Step(2);
+    EXPECT_EQ(Last("cleared")["stage"], stage);
+    PressNextAfterTheAd();
+    EXPECT_EQ(Saved(), 501);
+    ASSERT_TRUE(StepUntilCount("stageBuilt", 3));
+    EXPECT_EQ(Last("stageBuilt")["saved"], 501);
+    EXPECT_EQ(Last("stageBuilt")["random"], true);
 }
 
 TEST_F(InGameManagerTest, TheProcessQuitsOnceTheAttemptLimitHasEnded) {

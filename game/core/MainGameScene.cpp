@@ -9,6 +9,7 @@
 #include "game/core/MainGameModel.h"
 #include "game/core/SceneName.h"
 #include "game/ui/MainGameUiScene.h"
+#include "game/ui/sound/SoundManager.h"
 
 namespace Plume {
 
@@ -32,6 +33,12 @@ Engine::Tasks::Task<void> MainGameScene::Load(std::function<void()> onCompleted)
         if (MainGameUiScene* ui = MainGameUiScene::Instance()) ui->Initialize(mainCamera.get());
         if (onCompleted) onCompleted();
         if (InGameManager* manager = inGameManager.get()) manager->Initlaize();
+        // The stage's music (stopped at every scene change, so each attempt starts it again, softly)
+        // and the room's ambience (which the scene changes leave playing).
+        if (SoundManager* sound = SoundManager::Instance()) {
+            sound->PlayBGM(MainMusic);
+            sound->PlayEnvironmentalSound(Ambience);
+        }
     } catch (...) {
         // Reported now rather than when the scene (and this task) goes away.
         Engine::Tasks::Scheduler::ReportUnobserved(std::current_exception());

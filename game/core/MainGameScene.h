@@ -21,6 +21,9 @@ class MainGameScene : public BaseScene {
 public:
     Engine::Ref<Engine::Camera> mainCamera;
     Engine::Ref<InGameManager> inGameManager;
+    // The loops of the main game (names under Sound/BGM/ and Sound/SE/).
+    static constexpr const char* MainMusic = "Main";
+    static constexpr const char* Ambience = "Ambience";
 
     void Serialize(Engine::Archive& ar) override;
 

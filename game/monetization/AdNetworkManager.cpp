@@ -5,6 +5,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
+#include "engine/platform/Application.h"
 #include "engine/rx/FrameStreams.h"
 #include "game/core/LaunchOptions.h"
 #include "game/monetization/AdNetworkConfig.h"
@@ -326,6 +327,14 @@ void AdNetworkManager::DeleteBanner() {
 void AdNetworkManager::OnApplicationPause(bool isPaused) {
     Sdk::Ads::Mediation().OnApplicationPause(isPaused);
 }
+
+namespace {
+// The platform's pause and resume (a minimised window) reach the ad SDK through the manager.
+const bool pauseForwarded = [] {
+    Engine::Application::pauseChanged().Add([](bool paused) { AdNetworkManager::Instance()->OnApplicationPause(paused); });
+    return true;
+}();
+}  // namespace
 
 void AdNetworkManager::ResetForTests() {
     delete impl;

@@ -1,6 +1,8 @@
 #include "game/monetization/AdNetworkManager.h"
 
+#include "engine/base/Log.h"
 #include "engine/core/GameObject.h"
+#include "engine/platform/Application.h"
 #include "game/monetization/MonetizationTestSupport.h"
 
 namespace Plume::Testing {
@@ -29,6 +31,29 @@ TEST_F(AdNetworkManagerTest, InitializeAsksForAnInterstitialAndTraces) {
     int initialized = 0;
     for (const auto& e : Engine::Trace::Captured()) initialized += e.value("event", "") == "adsInitialized";
     EXPECT_EQ(initialized, 1);
+}
+
+// The start-up line says what the stand-in is: nothing of it reads as if the game went online.
+TEST_F(AdNetworkManagerTest, TheIntegrationLineSaysTheStandInSendsNothing) {
+    std::vector<std::string> lines;
+    const int id = Engine::Log::AddListener([&](Engine::LogLevel, std::string_view m) {
+        if (m.rfind("House ads", 0) == 0) lines.emplace_back(m);
+    });
+    Ads().Initialize();
+    Engine::Log::RemoveListener(id);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0],
+              "House ads (local stand-in, sends nothing over the network): integration valid (app key set, "
+              "client-side reward callbacks on, network-state tracking asked for, not needed)");
+}
+
+// A minimised window pauses the application: the ad SDK hears it, and the resume.
+TEST_F(AdNetworkManagerTest, TheApplicationsPauseAndResumeReachTheSdk) {
+    Ads().Initialize();
+    Engine::Application::SetPaused(true);
+    EXPECT_TRUE(House().IsPaused());
+    Engine::Application::SetPaused(false);
+    EXPECT_FALSE(House().IsPaused());
 }
 
 TEST_F(AdNetworkManagerTest, ShowWithNothingReadyFailsAtOnce) {

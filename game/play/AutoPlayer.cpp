@@ -25,20 +25,23 @@ namespace {
 // The bot's finger; far from 0 so a person's mouse (finger 0) is not confused with it.
 constexpr int BotFinger = 7;
 
-std::vector<AutoPlayer::OverlayHandler>& Handlers() {
-    static std::vector<AutoPlayer::OverlayHandler> handlers;
+std::vector<std::pair<int, AutoPlayer::OverlayHandler>>& Handlers() {
+    static std::vector<std::pair<int, AutoPlayer::OverlayHandler>> handlers;
     return handlers;
 }
+int nextHandlerId = 1;
 }  // namespace
 
-void AutoPlayer::AddOverlayHandler(OverlayHandler handler) {
-    if (handler) Handlers().push_back(std::move(handler));
+int AutoPlayer::AddOverlayHandler(OverlayHandler handler) {
+    if (!handler) return 0;
+    Handlers().emplace_back(nextHandlerId, std::move(handler));
+    return nextHandlerId++;
+}
+void AutoPlayer::RemoveOverlayHandler(int id) {
+    std::erase_if(Handlers(), [id](const auto& h) { return h.first == id; });
 }
 size_t AutoPlayer::OverlayHandlerCount() {
     return Handlers().size();
-}
-void AutoPlayer::RemoveOverlayHandlersFrom(size_t count) {
-    if (count < Handlers().size()) Handlers().resize(count);
 }
 
 bool AutoPlayer::Active() const {
@@ -127,7 +130,7 @@ void AutoPlayer::Update() {
     }
     // A stroke in progress runs to its end before anything else takes the finger.
     if (RunScript()) return;
-    for (auto& handler : Handlers()) {
+    for (auto& [id, handler] : Handlers()) {
         if (auto point = handler()) {
             Tap(*point);
             return;
@@ -138,7 +141,8 @@ void AutoPlayer::Update() {
         LoadingView* view = loader->loadingView.get();
         if (view && view->gameObject()->activeInHierarchy()) return;
     }
-    InGameManager* manager = Engine::SceneManager::FindObjectOfType<InGameManager>();
+    if (!inGameManager) inGameManager = Engine::Ref<InGameManager>(Engine::SceneManager::FindObjectOfType<InGameManager>());
+    InGameManager* manager = inGameManager.get();
     if (!manager || manager->IsAttemptEnded()) return;
     const GameState state = MainGameModel::Instance()->GetGameState();
     const Engine::Vector2 centre{Engine::Screen::width() / 2.0f, Engine::Screen::height() / 2.0f};

@@ -6,9 +6,11 @@
 
 #include "engine/base/Math.h"
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 
 namespace Plume {
 
+class InGameManager;
 class StageData;
 
 // The --autoplay bot: plays each attempt through the same injected touches a finger makes. It taps
@@ -22,10 +24,11 @@ public:
     using OverlayHandler = std::function<std::optional<Engine::Vector2>()>;
     // Asked in order every frame before the bot's own step; the first that returns a screen point
     // gets a tap there (press this frame, release the next) and the bot does nothing else that frame.
-    static void AddOverlayHandler(OverlayHandler handler);
-    // Tests: how many are registered, and dropping those registered after the first `count`.
+    // Returns an id for RemoveOverlayHandler.
+    static int AddOverlayHandler(OverlayHandler handler);
+    // Drops one handler (tests drop theirs; those of other rooms stay).
+    static void RemoveOverlayHandler(int id);
     static size_t OverlayHandlerCount();
-    static void RemoveOverlayHandlersFrom(size_t count);
 
     // Frames to wait in Draw before the first stroke (tests use it to start at every step phase).
     static inline int drawDelayFrames = 0;
@@ -51,6 +54,8 @@ private:
     static Engine::Vector2 ToScreen(Engine::Vector2 world);
 
     std::deque<Step> script;
+    // Found once: a search of the scene every frame was most of an autoplay run's time.
+    Engine::Ref<InGameManager> inGameManager;
     bool pressed = false;  // a tap is down, released next frame
     Engine::Vector2 pressedAt;
     bool titleTapped = false;

@@ -9,10 +9,16 @@ namespace {
 
 class AutoPlayerTest : public Testing::PlayFixture {
 public:
-    // Handlers registered by other rooms at start-up stay.
-    size_t before = AutoPlayer::OverlayHandlerCount();
+    // Only the test's own handlers go: those other rooms register at start-up (during the boot,
+    // after these) stay for the later tests of the process.
+    std::vector<int> added;
+    void Add(AutoPlayer::OverlayHandler handler) { added.push_back(AutoPlayer::AddOverlayHandler(std::move(handler))); }
+    void RemoveAdded() {
+        for (int id : added) AutoPlayer::RemoveOverlayHandler(id);
+        added.clear();
+    }
     void TearDown() override {
-        AutoPlayer::RemoveOverlayHandlersFrom(before);
+        RemoveAdded();
         PlayFixture::TearDown();
     }
 };
@@ -22,11 +28,11 @@ TEST_F(AutoPlayerTest, AnOverlayPointIsTappedBeforeTheBotPlaysOn) {
     LaunchOptions::Current().autoplay = true;
     int asked = 0;
     bool tappedThere = false;
-    AutoPlayer::AddOverlayHandler([&]() -> std::optional<Engine::Vector2> {
+    Add([&]() -> std::optional<Engine::Vector2> {
         if (++asked > 30) return std::nullopt;  // the overlay goes away after a while
         return Engine::Vector2{40, 40};
     });
-    AutoPlayer::AddOverlayHandler([&]() -> std::optional<Engine::Vector2> {
+    Add([&]() -> std::optional<Engine::Vector2> {
         if (asked <= 30) ADD_FAILURE() << "a later handler is asked while an earlier one answers";
         return std::nullopt;
     });
@@ -40,7 +46,9 @@ TEST_F(AutoPlayerTest, AnOverlayPointIsTappedBeforeTheBotPlaysOn) {
         200));
     EXPECT_TRUE(tappedThere);
     EXPECT_EQ(Count("strokeStarted"), 0);
-    AutoPlayer::RemoveOverlayHandlersFrom(before);
+    const size_t withStartup = AutoPlayer::OverlayHandlerCount();
+    RemoveAdded();
+    EXPECT_EQ(AutoPlayer::OverlayHandlerCount(), withStartup - 2);
     // Without the overlay the bot draws and clears.
     ASSERT_TRUE(StepUntilCount("cleared", 1, 1200));
     EXPECT_EQ(Count("strokeStarted"), 2);

@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/RxBinding.h"
 #include "engine/core/Serialize.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/ParticleSystem.h"
@@ -13,11 +14,21 @@ namespace Plume {
 ENGINE_REGISTER_TYPE(ElectricGimmick)
 
 void ElectricGimmick::OnEnable() {
+    // From the first activation on, the first entry into the field fails the attempt.
+    if (listening) return;
     listening = true;
+    Engine::Collider* field = electricCollider.get();
+    if (!field) {
+        Engine::Log::Errorf("ElectricGimmick on '{}': electricCollider is not set; the barrier is harmless",
+                            gameObject()->name());
+        return;
+    }
+    Engine::Rx::AddTo(field->OnTriggerEnterAsObservable().Subscribe([this](Engine::Collider* other) { OnEntered(other); }),
+                      this);
 }
 
-void ElectricGimmick::OnTriggerEnter(Engine::Collider* other) {
-    if (!listening || triggered || !other) return;
+void ElectricGimmick::OnEntered(Engine::Collider* other) {
+    if (triggered || !other) return;
     triggered = true;
     if (Crane* crane = other->GetComponentInParent<Crane>()) crane->Spark();
     MainGameModel::Instance()->SetGameState(GameState::DelayGameOver);

@@ -11,8 +11,8 @@ class ParticleSystem;
 
 namespace Plume {
 
-// An electric barrier: the first body to enter its field fails the attempt (3 s later); a crane
-// or arm that touches it is frozen with smoke. Sits on the object of electricCollider.
+// An electric barrier: the first body to enter its field (electricCollider, wherever it is) fails
+// the attempt (3 s later); a crane or arm that touches it is frozen with smoke.
 class ElectricGimmick : public Engine::Behaviour {
     ENGINE_TYPE(ElectricGimmick, Engine::Behaviour, "Plume.ElectricGimmick")
 
@@ -26,7 +26,6 @@ public:
     bool IsTriggered() const { return triggered; }
 
     void OnEnable() override;
-    void OnTriggerEnter(Engine::Collider* other) override;
     void Serialize(Engine::Archive& ar) override;
 
     Engine::Ref<Engine::Collider> electricCollider;
@@ -37,6 +36,7 @@ public:
     Engine::Ref<Engine::BoxCollider> touchBlockCollider;
 
 private:
+    void OnEntered(Engine::Collider* other);
     bool listening = false;
     bool triggered = false;
 };

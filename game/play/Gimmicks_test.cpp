@@ -10,6 +10,7 @@
 #include "game/play/ElectricGimmick.h"
 #include "game/play/Hole.h"
 #include "game/play/LineManager.h"
+#include "game/play/NoDrawZone.h"
 #include "game/play/PlayLayers.h"
 #include "game/play/PlayTestSupport.h"
 #include "game/play/Prize.h"
@@ -118,6 +119,66 @@ TEST_F(GimmicksTest, AnArmDrawnIntoABarrierFreezesTheCraneAndFailsThreeSecondsLa
     EXPECT_EQ(Last("gameOver")["reason"], "barrier");
 }
 
+// Goal, switch and barrier hear the collider their field names, wherever it sits, and only it: a
+// trigger on their own object that is not that collider is passed over.
+TEST_F(GimmicksTest, GimmicksListenToTheColliderTheirFieldNames) {
+    auto trigger = [](const char* name, Engine::GameObject* parent, float x) {
+        Engine::GameObject* go = Engine::GameObject::Create(name);
+        if (parent) go->transform()->SetParent(parent->transform());
+        go->transform()->setPosition({x, 60, 0});
+        auto* box = go->AddComponent<Engine::BoxCollider>();
+        box->isTrigger = true;
+        box->size = {2, 2, 1};
+        return box;
+    };
+    enum class Kind { Goal, Switch, Barrier };
+    for (Kind kind : {Kind::Goal, Kind::Switch, Kind::Barrier}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Reboot();
+        Boot(2);  // past the title: the state is Draw
+        Engine::GameObject* holder = Engine::GameObject::Create("holder");
+        holder->transform()->setPosition({80, 60, 0});
+        trigger("decoy", holder, 80);  // a child trigger of the holder, not named
+        holder->AddComponent<Engine::BoxCollider>()->isTrigger = true;
+        Engine::BoxCollider* named = trigger("named", nullptr, 50);  // another object entirely
+        Hole* hole = nullptr;
+        Game::SwitchObject* button = nullptr;
+        ElectricGimmick* barrier = nullptr;
+        if (kind == Kind::Goal) {
+            hole = holder->AddComponent<Hole>();
+            hole->goalCollider = named;
+            hole->Initialize();
+        } else if (kind == Kind::Switch) {
+            holder->SetActive(false);
+            button = holder->AddComponent<Game::SwitchObject>();
+            button->switchCollider = named;
+            holder->SetActive(true);
+        } else {
+            holder->SetActive(false);
+            barrier = holder->AddComponent<ElectricGimmick>();
+            barrier->electricCollider = named;
+            holder->SetActive(true);
+        }
+        h.Step();
+        MainGameModel::Instance()->SetGameState(GameState::MoveCrane);
+        Engine::GameObject* ball = Engine::GameObject::Create("ball");
+        ball->transform()->setPosition({80, 60, 0});  // inside the holder's own triggers
+        auto* body = ball->AddComponent<Engine::Rigidbody>();
+        body->gravityScale = 0;
+        ball->AddComponent<Engine::CircleCollider>()->radius = 0.3f;
+        h.Step(3);
+        auto reacted = [&] {
+            return kind == Kind::Goal     ? Count("cleared") == 1
+                   : kind == Kind::Switch ? button->IsPushed()
+                                          : barrier->IsTriggered();
+        };
+        EXPECT_FALSE(reacted()) << "heard a trigger that is not the named one";
+        body->MovePosition({50, 60, 0});
+        h.Step(3);
+        EXPECT_TRUE(reacted());
+    }
+}
+
 TEST_F(GimmicksTest, SetScaleYSizesTheBarrier) {
     Boot(FirstStageWith("Plume.ElectricGimmick", 1));
     ElectricGimmick* barrier = Engine::SceneManager::FindObjectOfType<ElectricGimmick>();
@@ -132,6 +193,39 @@ TEST_F(GimmicksTest, SetScaleYSizesTheBarrier) {
         EXPECT_FLOAT_EQ(barrier->touchBlockCollider->size.y, c.block);
         EXPECT_FLOAT_EQ(dynamic_cast<Engine::BoxCollider*>(barrier->electricCollider.get())->size.y, c.field);
         EXPECT_FLOAT_EQ(barrier->topElectricEffect->startLifetime, c.life);
+    }
+}
+
+// A stage's no-draw zones trade their plain box for the hatched look with the crossed-out pen;
+// the box stays (it is the zone's extent) but draws nothing; other shapes are left alone.
+TEST_F(GimmicksTest, NoDrawZonesShowWhatTheyAre) {
+    ASSERT_TRUE(BootToStage());
+    Engine::GameObject* root = Engine::GameObject::Create("zones");
+    Engine::GameObject* zone = Engine::GameObject::Create("zone");
+    zone->transform()->SetParent(root->transform());
+    zone->setLayer(Game::PlayLayers::CannotDraw);
+    auto* box = zone->AddComponent<Engine::ShapeRenderer>();
+    box->size = {1.6f, 0.5f};
+    box->color = {0.6f, 0.6f, 0.65f, 0.45f};
+    Engine::GameObject* wall = Engine::GameObject::Create("wall");
+    wall->transform()->SetParent(root->transform());
+    auto* plain = wall->AddComponent<Engine::ShapeRenderer>();
+    Game::NoDrawZone::Decorate(root);
+    Game::NoDrawZone::Decorate(root);
+    ASSERT_EQ(root->GetComponentsInChildren<Game::NoDrawZone>().size(), 1u);
+    auto* look = zone->GetComponent<Game::NoDrawZone>();
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->size.x, 1.6f);
+    EXPECT_EQ(look->color.a, 0.45f);
+    EXPECT_TRUE(box->enabled());
+    EXPECT_FALSE(box->fill);
+    EXPECT_TRUE(plain->fill);
+    // The shipped stages' zones get it as they are built.
+    for (auto* z : Engine::SceneManager::FindObjectsOfType<Engine::ShapeRenderer>()) {
+        if (z->gameObject()->layer() == Game::PlayLayers::CannotDraw && z->shape == Engine::ShapeRenderer::Shape::Box &&
+            z->gameObject() != zone) {
+            EXPECT_NE(z->gameObject()->GetComponent<Game::NoDrawZone>(), nullptr) << z->gameObject()->Path();
+        }
     }
 }
 

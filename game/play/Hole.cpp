@@ -1,5 +1,7 @@
 #include "game/play/Hole.h"
 
+#include "engine/base/Log.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/RxBinding.h"
 #include "engine/core/Serialize.h"
 #include "engine/physics/Collider.h"
@@ -12,14 +14,22 @@ ENGINE_REGISTER_TYPE(Hole)
 void Hole::Initialize() {
     if (armed) return;
     armed = true;
+    Engine::Collider* goal = goalCollider.get();
+    if (!goal) {
+        Engine::Log::Errorf("Hole on '{}': goalCollider is not set; this stage cannot be cleared",
+                            gameObject()->name());
+        return;
+    }
     auto sub = MainGameModel::Instance()
                    ->GameStateAsObservable(this)
                    .First([](GameState s) { return s == GameState::Draw; })
                    .Subscribe([this](GameState) { listening = true; }, [](std::exception_ptr) {});
     Engine::Rx::AddTo(sub, this);
+    Engine::Rx::AddTo(goal->OnTriggerEnterAsObservable().Subscribe([this](Engine::Collider*) { OnGoalEntered(); }),
+                      this);
 }
 
-void Hole::OnTriggerEnter(Engine::Collider*) {
+void Hole::OnGoalEntered() {
     if (!listening || done) return;
     const GameState s = MainGameModel::Instance()->GetGameState();
     // Entries in other states are passed over; the goal keeps listening.

@@ -8,8 +8,8 @@ class Collider;
 
 namespace Plume {
 
-// The goal: the first body to enter its trigger while the crane moves or has just stopped clears
-// the stage. Sits on the object of goalCollider, whose trigger entries it hears.
+// The goal: the first body to enter goalCollider (wherever that collider is) while the crane moves
+// or has just stopped clears the stage.
 class Hole : public Engine::Behaviour {
     ENGINE_TYPE(Hole, Engine::Behaviour, "Plume.Hole")
 
@@ -18,12 +18,12 @@ public:
     void Initialize();
     bool IsListening() const { return listening; }
 
-    void OnTriggerEnter(Engine::Collider* other) override;
     void Serialize(Engine::Archive& ar) override;
 
     Engine::Ref<Engine::Collider> goalCollider;
 
 private:
+    void OnGoalEntered();
     bool armed = false;
     bool listening = false;
     bool done = false;

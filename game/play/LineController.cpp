@@ -8,8 +8,12 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/core/GameConfig.h"
+#include "engine/ui/EventSystem.h"
 #include "game/play/ArmRoot.h"
+#include "game/play/HingeMarker.h"
 #include "game/play/input/InputManager.h"
+#include "game/ui/sound/SoundManager.h"
+#include "lib/diagnostics/ZelkDebug.h"
 
 namespace Plume::Game {
 
@@ -97,10 +101,30 @@ bool LineController::IsDrawablePosition(Engine::Vector2 screen) const {
 void LineController::OnTouchStart() {
     if (state != State::None) return;
     ArmType arm = TouchedArm(CurrentScreenTouch());
-    if (arm == ArmType::None) return;
+    if (arm == ArmType::None) {
+        NudgeHinge(CurrentScreenTouch());
+        return;
+    }
     state = State::Touch;
     touchPos = TouchWorldPosition(CurrentScreenTouch());
     currentDrawingArmType = arm;
+}
+
+void LineController::NudgeHinge(Engine::Vector2 screen) {
+    // A press on the interface (the retry button) is not a stroke begun in the wrong place.
+    if (Engine::UI::EventSystem::IsPointerOverUI(screen)) return;
+    const Engine::Vector3 at = TouchWorldPosition(screen);
+    Engine::Transform* nearest = nullptr;
+    float best = 0;
+    for (auto [root, drawn] : {std::pair{armRootL.get(), isLeftArmCreated}, std::pair{armRootR.get(), isRightArmCreated}}) {
+        if (!root || drawn) continue;
+        const Engine::Vector3 p = root->position();
+        const float d = (p.x - at.x) * (p.x - at.x) + (p.y - at.y) * (p.y - at.y);
+        if (!nearest || d < best) nearest = root, best = d;
+    }
+    if (!nearest) return;
+    if (auto* marker = nearest->gameObject()->GetComponent<HingeMarker>()) marker->Shake();
+    if (SoundManager* sound = SoundManager::Instance()) sound->PlaySE(NudgeSound);
 }
 
 Engine::Transform* LineController::CurrentArmRoot() const {
@@ -162,7 +186,8 @@ void LineController::Update() {
                 state = State::Interrupted;
                 Engine::Vector3 last = line->BeforeLinePosition();
                 interruptedPosition = {last.x, last.y};
-                Engine::Log::Infof("LineController: stroke interrupted at ({}, {})", last.x, last.y);
+                // The debug log, so it shows in the on-screen log viewer.
+                Zelk::ZelkDebug::Log(fmt::format("stroke interrupted at ({:.2f}, {:.2f})", last.x, last.y));
             }
             return;
         }

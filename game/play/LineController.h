@@ -21,6 +21,8 @@ public:
     enum class ArmType : int32_t { None = 0, Left = 1, Right = 2 };
 
     static constexpr float rayCastDistance = 100;
+    // Played, with a shake of the nearest undrawn hinge's mark, when a stroke begins off the hinges.
+    static constexpr const char* NudgeSound = "Nudge";
 
     // Stores the arm roots, shows the hint effects and starts listening to the touch.
     void Initialize(Engine::Transform* armL, Engine::Transform* armR);
@@ -63,6 +65,7 @@ public:
 
 private:
     void OnTouchStart();
+    void NudgeHinge(Engine::Vector2 screen);
     void OnTouchEnd();
     void StartStroke();
     Engine::Transform* CurrentArmRoot() const;

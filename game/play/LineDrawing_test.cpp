@@ -10,12 +10,16 @@
 #include "game/core/GameConfig.h"
 #include "game/play/ArmRoot.h"
 #include "game/play/Crane.h"
+#include "game/play/HingeMarker.h"
 #include "game/play/LineColliderGenerator.h"
 #include "game/play/LineController.h"
 #include "game/play/LineDrawingObject.h"
 #include "game/play/LineManager.h"
 #include "game/play/PlayLayers.h"
 #include "game/play/PlayTestSupport.h"
+#include "game/ui/MainGameUiScene.h"
+#include "lib/diagnostics/ZelkDebug.h"
+#include "lib/foundation/config/BasicConfig.h"
 
 namespace Plume {
 namespace {
@@ -73,6 +77,44 @@ public:
         return e.is_null() ? -1 : e["points"].get<int>();
     }
 };
+
+// A press beside the hinges draws nothing, and says so: the nearest undrawn hinge's mark shakes
+// (its body stays put) and the nudge sounds. A press on the interface (retry) is no such press.
+TEST_F(LineDrawingTest, AStrokeBegunOffTheHingesShakesTheNearestUndrawnHinge) {
+    auto nudges = [] {
+        int n = 0;
+        for (auto& e : Engine::Trace::Captured()) n += e["event"] == "soundPlayed" && e["name"] == LineController::NudgeSound;
+        return n;
+    };
+    auto marker = [&](bool right) {
+        Engine::Transform* root = right ? Manager()->crane->armRootR.get() : Manager()->crane->armRootL.get();
+        return root->gameObject()->GetComponent<Game::HingeMarker>();
+    };
+    ASSERT_NE(marker(false), nullptr);
+    DrawArm(false);
+    const Engine::Vector2 left = Hinge(false);
+    const Engine::Vector3 body = Manager()->crane->armRootR->position();
+    // Beside the left hinge, which is drawn already: the right one is the one still to draw.
+    Press(0, {left.x - 1.5f, left.y - 1.5f});
+    EXPECT_EQ(nudges(), 1);
+    EXPECT_TRUE(marker(true)->IsShaking());
+    EXPECT_FALSE(marker(false)->IsShaking());
+    h.Step(3);
+    auto* mark = marker(true)->GetComponent<Engine::ShapeRenderer>();
+    EXPECT_NE(mark->offset.x, 0.0f);
+    EXPECT_EQ(Manager()->crane->armRootR->position().x, body.x);
+    Release(0, {left.x - 1.5f, left.y - 1.5f});
+    h.Step(30);
+    EXPECT_FALSE(marker(true)->IsShaking());
+    EXPECT_EQ(mark->offset.x, 0.0f);
+    EXPECT_EQ(Ctl()->GetState(), LineController::State::None);
+
+    MainGameUiScene* ui = MainGameUiScene::Instance();
+    ASSERT_NE(ui, nullptr);
+    Engine::Input::InjectPress(0, ui->RetryButtonScreenCenter());
+    h.Step();
+    EXPECT_EQ(nudges(), 1);
+}
 
 TEST_F(LineDrawingTest, TwoStrokesInEitherOrderMoveTheCrane) {
     DrawArm(true);
@@ -222,10 +264,17 @@ TEST_F(LineDrawingTest, InterruptedStrokesResumeOnlyNearWhereTheyStopped) {
     box->isTrigger = true;
     box->size = {3, 0.5f, 1};
     Engine::Physics::SyncTransforms();
+    Zelk::BasicConfig::SetDebugModeOverride(true);  // the debug log keeps lines in debug mode only
+    Zelk::ZelkDebug::BasicLogObject().Clear();
     Press(0, a);
     Drag(0, a, {a.x, a.y - 1.9f});
     ASSERT_EQ(Ctl()->GetState(), LineController::State::Interrupted);
     const Engine::Vector2 stop = Ctl()->InterruptedPosition();
+    // The stop point goes to the debug log, where the on-screen viewer shows it.
+    const auto& logs = Zelk::ZelkDebug::BasicLogObject().Logs();
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(logs.back(), fmt::format("stroke interrupted at ({:.2f}, {:.2f})", stop.x, stop.y));
+    Zelk::BasicConfig::SetDebugModeOverride(std::nullopt);
     // Out of the zone but far from the stop point: still interrupted.
     Drag(0, {a.x, a.y - 1.9f}, {a.x - 1.5f, a.y - 1.0f});
     EXPECT_EQ(Ctl()->GetState(), LineController::State::Interrupted);

@@ -16,6 +16,9 @@ public:
     Engine::Rigidbody* PrizeRigidBody() const;
     // Asleep in the physics world; false without a body.
     bool IsSleeping() const;
+    // Asleep, or moving no faster than the physics world's sleep tolerances (it will fall asleep
+    // unless something moves it); false without a body.
+    bool IsSettled() const;
 
     void Serialize(Engine::Archive& ar) override;
 

@@ -152,23 +152,31 @@ TEST_F(StagesTest, EveryStageClearsWithItsSolutionAtEveryPhase) {
             }
 }
 
-// Diagnostics: PLAY_CHAIN=N plays on from saved stage N through several stages in one run.
-TEST_F(StagesTest, ChainDiagnostics) {
-    const char* from = std::getenv("PLAY_CHAIN");
-    if (!from) GTEST_SKIP();
-    SetSaved(std::atoi(from));
+// Playing on with the bot from a stage in the middle (PLAY_CHAIN=N to start elsewhere; PLAY_DIAG=1
+// prints the bodies as it goes): every attempt clears, and each next stage is the saved one plus one.
+TEST_F(StagesTest, TheBotPlaysOnThroughFourStagesInARow) {
+    const int from = std::getenv("PLAY_CHAIN") ? std::atoi(std::getenv("PLAY_CHAIN")) : 11;
+    SetSaved(from);
     LaunchOptions::Current().autoplay = true;
     ASSERT_TRUE(BootToStage());
+    const bool diag = std::getenv("PLAY_DIAG") != nullptr;
     int frame = 0;
     h.StepUntil(
         [&] {
-            if (frame++ % 15 == 0) Describe();
-            return Count("stageBuilt") >= 4;
+            if (diag && frame++ % 15 == 0) Describe();
+            return Count("stageBuilt") >= 4 || Count("gameOver") > 0;
         },
         4000);
-    for (auto& e : Engine::Trace::Captured())
-        if (e["event"] == "cleared" || e["event"] == "gameOver" || e["event"] == "stageBuilt")
+    std::vector<int> built, cleared;
+    for (auto& e : Engine::Trace::Captured()) {
+        if (e["event"] == "stageBuilt") built.push_back(e["saved"]);
+        if (e["event"] == "cleared") cleared.push_back(e["saved"]);
+        if (diag && (e["event"] == "cleared" || e["event"] == "gameOver" || e["event"] == "stageBuilt"))
             fmt::print(stderr, "{}\n", e.dump());
+    }
+    EXPECT_EQ(Count("gameOver"), 0);
+    EXPECT_EQ(built, (std::vector<int>{from, from + 1, from + 2, from + 3}));
+    EXPECT_EQ(cleared, (std::vector<int>{from, from + 1, from + 2}));
 }
 
 TEST_F(StagesTest, EveryStageFailsWithItsWrongStrokes) {

@@ -2,6 +2,8 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/base/Log.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/RxBinding.h"
 #include "engine/core/Serialize.h"
 #include "engine/physics/Collider.h"
 #include "game/play/SwitchManager.h"
@@ -11,12 +13,18 @@ namespace Plume::Game {
 ENGINE_REGISTER_TYPE(SwitchObject)
 
 void SwitchObject::OnEnable() {
+    // From the first activation on, the first entry into the press volume presses the switch.
+    if (listening) return;
     listening = true;
-}
-
-void SwitchObject::OnTriggerEnter(Engine::Collider*) {
-    if (!listening || pushed) return;
-    On();
+    Engine::Collider* press = switchCollider.get();
+    if (!press) {
+        Engine::Log::Errorf("SwitchObject on '{}': switchCollider is not set; it can only be pressed by code",
+                            gameObject()->name());
+        return;
+    }
+    Engine::Rx::AddTo(press->OnTriggerEnterAsObservable().First().Subscribe([this](Engine::Collider*) { On(); },
+                                                                             [](std::exception_ptr) {}),
+                      this);
 }
 
 void SwitchObject::On() {

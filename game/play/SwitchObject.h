@@ -9,8 +9,8 @@ class Collider;
 
 namespace Plume::Game {
 
-// A switch: the first body to enter its press volume presses it, once; it never springs back.
-// Sits on the object of switchCollider.
+// A switch: the first body to enter its press volume (switchCollider, wherever it is) presses it,
+// once; it never springs back.
 class SwitchObject : public Engine::Behaviour {
     ENGINE_TYPE(SwitchObject, Engine::Behaviour, "Plume.Game.SwitchObject")
 
@@ -19,7 +19,6 @@ public:
     bool IsPushed() const { return pushed; }
 
     void OnEnable() override;
-    void OnTriggerEnter(Engine::Collider* other) override;
     void Serialize(Engine::Archive& ar) override;
 
     Engine::Ref<Engine::Animator> switchAnimator;

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Serialize.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiStreams.h"
 
@@ -18,9 +19,15 @@ Engine::Rx::Observable<Engine::Rx::Unit> GameClearUI::OnNextButtonClickedAsObser
     return Engine::Rx::Observable<Engine::Rx::Unit>::Never();
 }
 
-void GameClearUI::Show() { gameObject()->SetActive(true); }
+// The panel's full-screen tint lies over the retry button, which a player may still press after a
+// clear until the next-stage button is there: until then the tint lets pointers through.
+void GameClearUI::Show() {
+    if (auto* tint = GetComponent<Engine::UI::Image>()) tint->raycastTarget = false;
+    gameObject()->SetActive(true);
+}
 
 void GameClearUI::ShowNextButton() {
+    if (auto* tint = GetComponent<Engine::UI::Image>()) tint->raycastTarget = true;
     if (auto* b = nextButton.get()) b->gameObject()->SetActive(true);
 }
 

@@ -17,7 +17,9 @@
 #include "engine/core/Serialize.h"
 #include "engine/rx/FrameStreams.h"
 #include "engine/ui/UiStreams.h"
+#include "engine/base/Time.h"
 #include "game/core/GameManager.h"
+#include "game/core/InGameManager.h"
 #include "game/core/SceneLoader.h"
 #include "game/ui/BasePopup.h"
 #include "game/ui/BuildVersionText.h"
@@ -68,6 +70,7 @@ void MainGameUiScene::OnState(GameState state) {
         break;
     case GameState::StopCrane:
         FadeOut();
+        WatchForMiss();
         break;
     case GameState::Clear:
         // Bound to the component, not to the state group: later states must not cancel it.
@@ -80,8 +83,11 @@ void MainGameUiScene::OnState(GameState state) {
     case GameState::InterstatialCompleted:
         if (auto* panel = gameClearUI.get()) panel->ShowNextButton();
         break;
-    case GameState::GameOver:
     case GameState::DelayGameOver:
+        // A barrier was touched: the attempt has failed for certain.
+        ShowMiss();
+        break;
+    case GameState::GameOver:
         break;
     }
 }
@@ -95,6 +101,24 @@ void MainGameUiScene::FadeOut() {
     compositeDisposable->Add(Engine::UI::CountUpAsObservable(this, 4.0f).Subscribe([ref](float) {
         if (auto* img = ref.get()) (void)img->color;
     }));
+}
+
+void MainGameUiScene::WatchForMiss() {
+    // The game over comes 1.5 s after the stop when the prize is asleep then (asleep means still
+    // for half a second, so settled by 1 s), else at 3.5 s; a goal entry before that cancels both.
+    auto elapsed = std::make_shared<float>(0.0f);
+    compositeDisposable->Add(Engine::Rx::EveryUpdate().Subscribe([this, elapsed](int64_t) {
+        *elapsed += Engine::Time::deltaTime();
+        InGameManager* manager = Engine::SceneManager::FindObjectOfType<InGameManager>();
+        const bool asleep = manager && manager->IsPrizeAsleep();
+        const bool settled = manager && manager->IsPrizeSettled();
+        // A beat after the stop at the soonest, so that a prize still rolling in is not called a miss.
+        if ((*elapsed >= 0.6f && asleep) || (*elapsed >= 1.0f && settled) || *elapsed >= 2.5f) ShowMiss();
+    }));
+}
+
+void MainGameUiScene::ShowMiss() {
+    if (auto* cue = missCue.get()) cue->Show();
 }
 
 void MainGameUiScene::SetTutorialObjPosition(Engine::Transform* craneTr) {
@@ -241,6 +265,8 @@ MainGameUiScene::Layout MainGameUiScene::CurrentLayout() const {
     l.levelLabel = Bounds(stageLevelText.get());
     if (auto* b = retryButton.get(); b && b->button) l.retryButton = Bounds(b->button.get()->targetGraphic.get());
     if (auto* overlay = gameOverImage.get(); Shows(overlay)) l.gameOverOverlay = Bounds(overlay);
+    if (auto* cue = missCue.get(); Shows(cue))
+        if (auto* rt = cue->GetComponent<Engine::UI::RectTransform>()) l.missCue = rt->ScreenRect();
     if (auto* panel = gameClearUI.get(); Shows(panel)) {
         if (auto* tint = panel->GetComponent<Engine::UI::Image>()) l.clearOverlay = Bounds(tint);
         l.clearPanel = Drawn(Child(panel, "Content/Banner"));
@@ -264,6 +290,7 @@ std::vector<bool> MainGameUiScene::Shown() const {
     shown.push_back(Shows(panel));
     shown.push_back(panel && Shows(panel->nextButton.get()));
     shown.push_back(Shows(gameOverImage.get()));
+    shown.push_back(Shows(missCue.get()));
     auto* loader = SceneLoader::Instance();
     shown.push_back(loader && Shows(loader->loadingView.get()));
     for (BasePopup* popup : Engine::SceneManager::FindObjectsOfType<BasePopup>()) shown.push_back(Shows(popup));
@@ -322,6 +349,7 @@ void MainGameUiScene::Serialize(Engine::Archive& ar) {
     ar.Field("tutorialUI", tutorialUI);
     ar.Field("gameOverImage", gameOverImage);
     ar.Field("stageLevelText", stageLevelText);
+    ar.Field("missCue", missCue);
     ar.Field("bannerAreaCanvas", bannerAreaCanvas);
     ar.Field("playAreaCenter", playAreaCenter);
     ar.Field("playAreaSize", playAreaSize);

@@ -16,6 +16,7 @@
 #include "game/ui/BannerAreaCanvas.h"
 #include "game/ui/GameClearUI.h"
 #include "game/ui/GenericButton.h"
+#include "game/ui/MissCueUI.h"
 #include "game/ui/TitleUI.h"
 #include "game/ui/TutorialUI.h"
 #include "lib/foundation/core/SingletonComponent.h"
@@ -37,9 +38,13 @@ public:
     Engine::Vector3 WorldTouchPosition() const;
     // Shows the game-over overlay and runs its 4-second count-up.
     void FadeOut();
+    // The failed attempt's "MISS" (once per attempt).
+    void ShowMiss();
 
     // For bots and tests: screen pixels, the coordinates injected touches use.
     bool IsNextButtonShown() const;
+    // Subscriptions held for the current state (the overlay count-up), for tests.
+    size_t StateSubscriptionCount() const { return compositeDisposable->Count(); }
     Engine::Vector2 NextButtonScreenCenter() const;
     Engine::Vector2 RetryButtonScreenCenter() const;
 
@@ -73,6 +78,7 @@ public:
     Engine::Ref<TutorialUI> tutorialUI;
     Engine::Ref<Engine::UI::Image> gameOverImage;
     Engine::Ref<Engine::UI::Text> stageLevelText;
+    Engine::Ref<MissCueUI> missCue;
     // The strip kept for the banner; the world stays above it.
     Engine::Ref<BannerAreaCanvas> bannerAreaCanvas;
     // The world rectangle the stages are designed in (crane start to the pit floors).
@@ -81,6 +87,9 @@ public:
 
 private:
     void OnState(GameState state);
+    // After the crane stops: the miss shows once the prize lies still (it can no longer reach the
+    // goal), not before 0.6 s, and at the latest a second before the longest wait ends.
+    void WatchForMiss();
     void FrameWorldCamera();
     // What is shown, in brief: a change of it traces the layout again.
     std::vector<bool> Shown() const;

@@ -124,8 +124,11 @@ TEST_F(MainGameUiTest, RetryTapsWithinThirtyFramesCountOnce) {
 
 TEST_F(MainGameUiTest, TheOverlayCountUpStopsAtTheNextState) {
     Set(GameState::StopCrane);
-    // The count-up is the only thing the state group holds; a new state empties it.
+    h.Step(30);  // well inside its 4 s
+    // The count-up and the watch for the miss are what the state group holds; a new state empties it.
+    EXPECT_EQ(ui->StateSubscriptionCount(), 2u);
     Set(GameState::GameOver);
+    EXPECT_EQ(ui->StateSubscriptionCount(), 0u);
     EXPECT_TRUE(Active(ui->gameOverImage.get()));
     Set(GameState::DelayGameOver);
     EXPECT_TRUE(Active(ui->gameOverImage.get()));

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -195,9 +198,14 @@ TEST_F(ScreenAdaptationTest, TheVersionLabelShowsInDebugBuildsOnly) {
         Engine::Ref<Engine::GameObject> ref(go);
         h.Step(2);
         if (debug) {
+            // The app's version and the build number of the shipped configuration, exactly.
+            std::ifstream in(Engine::Testing::EngineHarness::ShippedAssets() + "/resources/Zelk.Basic.Config.json");
+            const auto shipped = nlohmann::json::parse(in, nullptr, false);
+            ASSERT_TRUE(shipped.is_object());
+            const std::string build = shipped["fields"].value("buildNumber", "");
+            ASSERT_FALSE(build.empty());
             ASSERT_TRUE(ref);
-            EXPECT_EQ(label->text.rfind("Ver.", 0), 0u) << label->text;
-            EXPECT_NE(label->text.find("(#"), std::string::npos);
+            EXPECT_EQ(label->text, "Ver." + Engine::Application::version() + "(#" + build + ")");
         } else {
             EXPECT_FALSE(ref) << "release builds drop the label";
         }

@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <system_error>
 
+#include "engine/base/BinaryIO.h"
 #include "engine/base/Gzip.h"
 #include "engine/base/PathRules.h"
 #include "engine/platform/FileUtil.h"
@@ -14,75 +17,6 @@
 namespace Zelk::AssetBundle {
 
 namespace {
-
-// Little-endian fields of the inflated payload, never read past its end.
-class Reader {
-public:
-    explicit Reader(std::string_view bytes) : p(reinterpret_cast<const uint8_t*>(bytes.data())), left(bytes.size()) {}
-    size_t Left() const { return left; }
-    bool I32(int32_t& v) {
-        if (left < 4) return false;
-        v = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-        Skip(4);
-        return true;
-    }
-    bool I64(int64_t& v) {
-        if (left < 8) return false;
-        uint64_t u = 0;
-        for (int i = 0; i < 8; ++i) u |= uint64_t(p[i]) << (8 * i);
-        v = int64_t(u);
-        Skip(8);
-        return true;
-    }
-    bool U8(uint8_t& v) {
-        if (left < 1) return false;
-        v = *p;
-        Skip(1);
-        return true;
-    }
-    // A 7-bit varint of at most 5 bytes (a 32-bit length), then that many bytes.
-    const char* String(std::string_view& s) {
-        uint32_t length = 0;
-        for (int i = 0;; ++i) {
-            if (i == 5) return "a string length of more than 5 bytes";
-            uint8_t b;
-            if (!U8(b)) return "a string length past the end";
-            if (i == 4 && (b & 0x70)) return "a string length over 32 bits";
-            length |= uint32_t(b & 0x7f) << (7 * i);
-            if (!(b & 0x80)) break;
-        }
-        if (length > left) return "a string past the end";
-        s = std::string_view(reinterpret_cast<const char*>(p), length);
-        Skip(length);
-        return nullptr;
-    }
-
-private:
-    void Skip(size_t n) {
-        p += n;
-        left -= n;
-    }
-    const uint8_t* p;
-    size_t left;
-};
-
-void PutI32(std::string& out, int32_t v) {
-    const uint32_t u = uint32_t(v);
-    for (int i = 0; i < 4; ++i) out += char((u >> (8 * i)) & 0xff);
-}
-void PutI64(std::string& out, int64_t v) {
-    const uint64_t u = uint64_t(v);
-    for (int i = 0; i < 8; ++i) out += char((u >> (8 * i)) & 0xff);
-}
-void PutString(std::string& out, std::string_view s) {
-    uint32_t v = uint32_t(s.size());
-    while (v >= 0x80) {
-        out += char((v & 0x7f) | 0x80);
-        v >>= 7;
-    }
-    out += char(v);
-    out += s;
-}
 
 // The first entry on a dependency cycle (a self-dependency included), or none. Iterative, so a
 // chain of any depth is checked without growing the call stack.
@@ -127,16 +61,66 @@ std::optional<CustomAssetBundleManifest> CustomAssetBundleManifest::Parse(std::s
 }
 
 Engine::Hash128 CustomAssetBundleManifest::GetAssetBunldeFileNameHash(std::string_view assetBundleName) {
+    // Read once per entry of every manifest: short names are framed on the stack.
+    char small[256];
+    if (assetBundleName.size() + 4 <= sizeof small) {
+        small[0] = '_';
+        small[1] = '{';
+        std::memcpy(small + 2, assetBundleName.data(), assetBundleName.size());
+        small[assetBundleName.size() + 2] = '}';
+        small[assetBundleName.size() + 3] = '_';
+        return Engine::Hash128::Compute(small, assetBundleName.size() + 4);
+    }
     std::string text;
     text.reserve(assetBundleName.size() + 4);
     text.append("_{").append(assetBundleName).append("}_");
     return Engine::Hash128::Compute(text);
 }
 
+void CustomAssetBundleManifest::NameIndex::Reserve(const std::vector<std::string>& names, size_t count) {
+    size_t capacity = 16;
+    while (capacity < count * 2) capacity *= 2;
+    if (capacity <= slots.size()) return;
+    std::vector<uint32_t> old(capacity, 0);
+    old.swap(slots);
+    const size_t mask = slots.size() - 1;
+    for (uint32_t v : old) {
+        if (!v) continue;
+        size_t at = std::hash<std::string_view>{}(names[v - 1]) & mask;
+        while (slots[at]) at = (at + 1) & mask;
+        slots[at] = v;
+    }
+}
+
+bool CustomAssetBundleManifest::NameIndex::Insert(const std::vector<std::string>& names, size_t position) {
+    if ((used + 1) * 2 > slots.size()) Reserve(names, used + 1);
+    const size_t mask = slots.size() - 1;
+    size_t at = std::hash<std::string_view>{}(names[position]) & mask;
+    while (slots[at]) {
+        if (names[slots[at] - 1] == names[position]) return false;
+        at = (at + 1) & mask;
+    }
+    slots[at] = uint32_t(position + 1);
+    ++used;
+    return true;
+}
+
+std::optional<size_t> CustomAssetBundleManifest::NameIndex::Find(const std::vector<std::string>& names,
+                                                                 std::string_view name) const {
+    if (slots.empty()) return std::nullopt;
+    const size_t mask = slots.size() - 1;
+    size_t at = std::hash<std::string_view>{}(name) & mask;
+    while (slots[at]) {
+        if (names[slots[at] - 1] == name) return slots[at] - 1;
+        at = (at + 1) & mask;
+    }
+    return std::nullopt;
+}
+
 bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, size_t maxInflatedSize) {
     names.clear();
     infos.clear();
-    index.clear();
+    index.Clear();
     auto fail = [&](std::string why) {
         error = "manifest: " + std::move(why);
         return false;
@@ -146,7 +130,7 @@ bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, 
     if (const Engine::GzipStatus s = Engine::Gzip::Decompress(data, maxInflatedSize, payload); s != Engine::GzipStatus::Ok)
         return fail(s == Engine::GzipStatus::TooLarge ? fmt::format("inflates to more than {} bytes", maxInflatedSize)
                                                       : Engine::Gzip::Describe(s));
-    Reader r(payload);
+    Engine::BinaryReader r(payload);
 
     int32_t count = 0;
     if (!r.I32(count)) return fail("no entry count");
@@ -219,10 +203,10 @@ bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, 
         for (size_t e = firstEdge[i]; e < firstEdge[i + 1]; ++e) deps.push_back(readNames[size_t(edges[e])]);
         readInfos[i].SetDependencies(std::move(deps));
     }
-    std::unordered_map<std::string, size_t> readIndex;
-    readIndex.reserve(n);
+    NameIndex readIndex;
+    readIndex.Reserve(readNames, n);
     for (size_t i = 0; i < n; ++i)
-        if (!readIndex.emplace(readNames[i], i).second) return fail(fmt::format("bundle '{}' is listed twice", readNames[i]));
+        if (!readIndex.Insert(readNames, i)) return fail(fmt::format("bundle '{}' is listed twice", readNames[i]));
 
     names = std::move(readNames);
     infos = std::move(readInfos);
@@ -232,19 +216,17 @@ bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, 
 
 bool CustomAssetBundleManifest::ToBytes(std::string& out, std::string& error, int level) const {
     const size_t n = names.size();
-    std::unordered_map<std::string_view, size_t> first;
-    first.reserve(n);
-    for (size_t i = 0; i < n; ++i) first.emplace(names[i], i);
     std::vector<size_t> firstEdge(n + 1, 0);
     std::vector<int32_t> edges;
     for (size_t i = 0; i < n; ++i) {
         for (const std::string& dep : infos[i].Dependencies()) {
-            auto it = first.find(dep);
-            if (it == first.end()) {
+            // Names are unique, so the first equal one is the only one.
+            const std::optional<size_t> at = index.Find(names, dep);
+            if (!at) {
                 error = fmt::format("manifest: bundle '{}' depends on '{}', which is not in the manifest", names[i], dep);
                 return false;
             }
-            edges.push_back(int32_t(it->second));
+            edges.push_back(int32_t(*at));
         }
         firstEdge[i + 1] = edges.size();
     }
@@ -254,12 +236,12 @@ bool CustomAssetBundleManifest::ToBytes(std::string& out, std::string& error, in
     }
     std::string payload;
     payload.reserve(4 + n * 64 + edges.size() * 4);
-    PutI32(payload, int32_t(n));
-    for (const std::string& name : names) PutString(payload, name);
-    for (size_t i = 0; i < n; ++i) PutI32(payload, int32_t(infos[i].Dependencies().size()));
-    for (int32_t e : edges) PutI32(payload, e);
-    for (const Info& info : infos) PutString(payload, info.Hash().ToString());
-    for (const Info& info : infos) PutI64(payload, info.FileSize());
+    Engine::BinaryWrite::U32(payload, uint32_t(n));
+    for (const std::string& name : names) Engine::BinaryWrite::String(payload, name);
+    for (size_t i = 0; i < n; ++i) Engine::BinaryWrite::U32(payload, uint32_t(infos[i].Dependencies().size()));
+    for (int32_t e : edges) Engine::BinaryWrite::U32(payload, uint32_t(e));
+    for (const Info& info : infos) Engine::BinaryWrite::String(payload, info.Hash().ToString());
+    for (const Info& info : infos) Engine::BinaryWrite::U64(payload, uint64_t(info.FileSize()));
     for (const Info& info : infos) payload += char(info.ByPlatform() ? 1 : 0);
     out = Engine::Gzip::Compress(payload, level);
     return true;
@@ -281,16 +263,14 @@ bool CustomAssetBundleManifest::Save(const std::string& filePath, std::string* e
 
 void CustomAssetBundleManifest::Add(std::string bundleName, std::vector<std::string> dependencies, Engine::Hash128 hash,
                                     int64_t fileSize, bool byPlatform) {
-    if (index.count(bundleName)) throw std::invalid_argument("An item with the same key has already been added. Key: " + bundleName);
-    index.emplace(bundleName, names.size());
+    if (index.Find(names, bundleName)) throw std::invalid_argument("An item with the same key has already been added. Key: " + bundleName);
     names.push_back(std::move(bundleName));
+    index.Insert(names, names.size() - 1);
     infos.emplace_back(std::move(dependencies), hash, fileSize, byPlatform);
 }
 
 std::optional<size_t> CustomAssetBundleManifest::IndexOf(std::string_view exactName) const {
-    auto it = index.find(std::string(exactName));
-    if (it == index.end()) return std::nullopt;
-    return it->second;
+    return index.Find(names, exactName);
 }
 
 const CustomAssetBundleManifest::Info* CustomAssetBundleManifest::GetInfo(std::string_view bundleName) const {

@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -88,9 +87,28 @@ private:
     bool Load(std::string_view data, std::string& error, size_t maxInflatedSize);
     std::optional<size_t> IndexOf(std::string_view exactName) const;
 
+    // Open addressing over positions in `names` (position + 1; 0 is empty), so that copies stay
+    // valid and building it costs no allocation per entry.
+    class NameIndex {
+    public:
+        // Room for `count` names without rehashing.
+        void Reserve(const std::vector<std::string>& names, size_t count);
+        // Indexes names[position]; false when that name is there already.
+        bool Insert(const std::vector<std::string>& names, size_t position);
+        std::optional<size_t> Find(const std::vector<std::string>& names, std::string_view name) const;
+        void Clear() {
+            slots.clear();
+            used = 0;
+        }
+
+    private:
+        std::vector<uint32_t> slots;
+        size_t used = 0;
+    };
+
     std::vector<std::string> names;
     std::vector<Info> infos;
-    std::unordered_map<std::string, size_t> index;
+    NameIndex index;
 };
 
 }  // namespace Zelk::AssetBundle

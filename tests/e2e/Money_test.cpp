@@ -166,12 +166,27 @@ TEST_F(MoneyE2eTest, NoFillStillReachesFourAttemptsWithRetries) {
 }
 
 TEST_F(MoneyE2eTest, DebugBuildShowsTheConsoleOptionsPage) {
-    const fs::path shot = dir / "options.png";
-    const MoneyRun r =
-        RunPlume("--debug --screenshot " + shot.string() + " --data-dir " + (dir / "data").string(),
-                 "PLUME_DEBUG_CONSOLE_PAGE=Options", 90);
-    ASSERT_EQ(r.code, 0);
-    EXPECT_TRUE(fs::exists(shot));
+    MoneyRun debug;
+    auto shoot = [&](const std::string& name, const std::string& env) {
+        const std::string shot = (dir / (name + ".png")).string();
+        debug = RunPlume("--debug --screenshot " + shot + " --data-dir " + (dir / name).string(), env, 90);
+        EXPECT_EQ(debug.code, 0) << name;
+        return PlumeE2e::PngImage::Load(shot);
+    };
+    const auto console = shoot("console", "PLUME_DEBUG_CONSOLE_PAGE=Console");
+    const auto closed = shoot("closed", "");
+    const auto options = shoot("options", "PLUME_DEBUG_CONSOLE_PAGE=Options");
+    ASSERT_EQ(options.width, 1334);
+    // The panel's title bar runs across the top in Dear ImGui's dark title blue; closed, the game shows.
+    auto titleBlue = [](long c) { return c >= 0 && (c & 0xFF) > 0x60 && (c >> 16) < 0x50; };
+    EXPECT_TRUE(titleBlue(options.At(400, 12))) << std::hex << options.At(400, 12);
+    EXPECT_FALSE(titleBlue(closed.At(400, 12))) << std::hex << closed.At(400, 12);
+    // The options page is not the log page: its rows of buttons and fields stand where the log has text.
+    int differing = 0;
+    for (int y = 90; y < 300; y += 3)
+        for (int x = 10; x < 600; x += 3) differing += options.At(x, y) != console.At(x, y);
+    EXPECT_GT(differing, 1000);
+    const MoneyRun& r = debug;
     // Release builds leave the social SDK on; debug builds do not touch it.
     EXPECT_EQ(CountOf(r.events, [](auto& e) { return Is(e, "socialInitialized"); }), 0);
     const MoneyRun release = RunPlume("--no-debug --data-dir " + (dir / "data2").string(), "", 90);

@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -111,6 +114,31 @@ private:
     pid_t pid = -1;
     int code = -2;
     FILE* err = nullptr;
+};
+
+// A PNG's pixels as 0xRRGGBB; empty (0x0) when the file cannot be read.
+struct PngImage {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+    // -1 outside the picture.
+    long At(int x, int y) const {
+        return x >= 0 && y >= 0 && x < width && y < height ? static_cast<long>(rgb[y * width + x]) : -1;
+    }
+    static PngImage Load(const std::string& path) {
+        PngImage image;
+        SDL_Surface* loaded = IMG_Load(path.c_str());
+        if (!loaded) return image;
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
+        SDL_FreeSurface(loaded);
+        if (!s) return image;
+        image.width = s->w;
+        image.height = s->h;
+        for (int y = 0; y < s->h; ++y)
+            for (int x = 0; x < s->w; ++x)
+                image.rgb.push_back(static_cast<const uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] & 0xFFFFFF);
+        SDL_FreeSurface(s);
+        return image;
+    }
 };
 
 // Width and height from a PNG's header; {0, 0} when the file is not a PNG.

@@ -41,6 +41,7 @@ public:
         if (auto ec = fs.Check(FileOp::Sync, path)) return ec;
         return file->Sync();
     }
+    void StartWriteback() override { file->StartWriteback(); }
     std::error_code Close() override {
         // A failed close still closes, as close(2) does.
         std::error_code ec = fs.Check(FileOp::Close, path);

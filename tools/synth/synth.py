@@ -139,6 +139,40 @@ def tap():
     return normalize(buf, 0.5)
 
 
+def miss():
+    """The attempt failed: two soft falling notes that sag at the end (a gentle "aww")."""
+    buf = silence(0.95)
+    for n, at, length in [("E4", 0.0, 0.3), ("C4", 0.28, 0.62)]:
+        f0 = note_hz(n)
+        count = int(length * RATE)
+        phase = 0.0
+        part = []
+        for i in range(count):
+            t = i / RATE
+            # The second note droops a little as it fades, like a sigh.
+            f = f0 * (1 - 0.06 * max(0.0, t - 0.15) / length) if n == "C4" else f0
+            phase += 2 * math.pi * f / RATE
+            env = min(1.0, t / 0.02) * math.exp(-t / 0.35) * min(1.0, (length - t) / 0.03)
+            part.append(env * sum(a * math.sin(k * phase) for k, a in BRASS))
+        mix_into(buf, part, at, 0.5)
+    return normalize(buf, 0.55)
+
+
+def nudge():
+    """A stroke begun off the hinge: a dull, low wooden knock, softer than the button tap."""
+    n = int(0.09 * RATE)
+    knock = noise(0.09, 5, 700)
+    buf = []
+    phase = 0.0
+    for i in range(n):
+        t = i / RATE
+        f = 330 - 120 * t / 0.09
+        phase += 2 * math.pi * f / RATE
+        env = math.exp(-t / 0.025) * min(1.0, t / 0.002) * min(1.0, (0.09 - t) / 0.01)
+        buf.append(env * (math.sin(phase) + 0.5 * knock[i] * 4))
+    return normalize(buf, 0.45)
+
+
 def loop_blend(buf, seconds):
     """Crossfades the tail into the head so the loop has no seam."""
     n = int(seconds * RATE)
@@ -187,6 +221,8 @@ CLIPS = [
     ("se/Complete.wav", complete),
     ("se/Clear.wav", clear),
     ("se/Tap.wav", tap),
+    ("se/Miss.wav", miss),
+    ("se/Nudge.wav", nudge),
     ("se/Ambience.ogg", ambience),
     ("bgm/Main.ogg", main_bgm),
 ]

@@ -35,13 +35,17 @@ void SoundManager::Awake() {
         seSourceList.emplace_back(go->AddComponent<Engine::AudioSource>());
     bgmSource = Engine::Ref<Engine::AudioSource>(go->AddComponent<Engine::AudioSource>());
     bgmSource->loop = true;
+    bgmSource->fadeInSeconds = bgmFadeInSeconds;
     environmentalSoundSource = Engine::Ref<Engine::AudioSource>(go->AddComponent<Engine::AudioSource>());
     environmentalSoundSource->loop = true;
+    environmentalSoundSource->fadeInSeconds = environmentFadeInSeconds;
 }
 
 void SoundManager::Serialize(Engine::Archive& ar) {
     SingletonComponent<SoundManager>::Serialize(ar);
     ar.Field("soundVolume", soundVolume);
+    ar.Field("bgmFadeInSeconds", bgmFadeInSeconds);
+    ar.Field("environmentFadeInSeconds", environmentFadeInSeconds);
 }
 
 void SoundManager::PlayBGM(const std::string& bgmName, float volume) {

@@ -55,6 +55,10 @@ public:
     // The clip cached under this name, or null.
     Engine::AudioClip* CachedClip(const std::string& name) const;
 
+    // Seconds the music and the environment sound take to rise from silence when they start.
+    float bgmFadeInSeconds = 1.0f;
+    float environmentFadeInSeconds = 2.0f;
+
     void Awake() override;
     void Serialize(Engine::Archive& ar) override;
 

@@ -46,7 +46,7 @@ std::optional<Status> Reference(const json& object, const char* name) {
 
 // An array member of objects read one by one; an absent or null member is an empty list.
 template <typename T>
-bool List(const json& object, const char* name, std::vector<T>& out, std::string& error) {
+bool Items(const json& object, const char* name, std::vector<T>& out, std::string& error) {
     out.clear();
     const json* v = Field(object, name);
     if (!v) return true;
@@ -70,6 +70,16 @@ bool IsObject(const json& j, std::string& error) {
     if (j.is_object()) return true;
     error = "not a JSON object";
     return false;
+}
+
+// One page of a listing: its items under `name`, and where the page stands in the whole.
+template <typename Page, typename T>
+bool ReadPage(const json& j, const char* name, Page& out, std::vector<T>& items, std::string& error) {
+    if (!IsObject(j, error)) return false;
+    out.total_count = Int(j, "total_count").value_or(0);
+    out.offset = Int(j, "offset").value_or(0);
+    out.limit = Int(j, "limit").value_or(0);
+    return Items(j, name, items, error);
 }
 
 // A float as its shortest text reads, so 0.1f goes out as 0.1, not 0.10000000149011612.
@@ -124,15 +134,11 @@ bool FromJson(const json& j, Ticket& out, std::string& error) {
     out.estimated_hours = Float(j, "estimated_hours");
     out.created_on = String(j, "created_on").value_or("");
     out.updated_on = String(j, "updated_on").value_or("");
-    return List(j, "custom_fields", out.custom_fields, error);
+    return Items(j, "custom_fields", out.custom_fields, error);
 }
 
 bool FromJson(const json& j, TicketList& out, std::string& error) {
-    if (!IsObject(j, error)) return false;
-    out.total_count = Int(j, "total_count").value_or(0);
-    out.offset = Int(j, "offset").value_or(0);
-    out.limit = Int(j, "limit").value_or(0);
-    return List(j, "issues", out.issues, error);
+    return ReadPage(j, "issues", out, out.issues, error);
 }
 
 bool FromJson(const json& j, Member& out, std::string& error) {
@@ -141,15 +147,11 @@ bool FromJson(const json& j, Member& out, std::string& error) {
     out.project = Reference(j, "project");
     out.user = Reference(j, "user");
     out.group = Reference(j, "group");
-    return List(j, "roles", out.roles, error);
+    return Items(j, "roles", out.roles, error);
 }
 
 bool FromJson(const json& j, MemberList& out, std::string& error) {
-    if (!IsObject(j, error)) return false;
-    out.total_count = Int(j, "total_count").value_or(0);
-    out.offset = Int(j, "offset").value_or(0);
-    out.limit = Int(j, "limit").value_or(0);
-    return List(j, "memberships", out.memberships, error);
+    return ReadPage(j, "memberships", out, out.memberships, error);
 }
 
 bool FromJson(const json&, Response&, std::string&) { return true; }

@@ -151,7 +151,7 @@ TEST_F(RedmineTest, UpdateSendsTheTicketsMembersInOrderAndOnlyThoseItHad) {
         {1, 200, "/issues/6.json?limit=100",
          R"({"issue":{"project_id":1,"tracker_id":2,"status_id":1,"priority_id":2,"subject":"ステージ12が難しい",)"
          R"("description":"","start_date":"2024-05-02","done_ratio":0}})"},
-        {2, 204, "/issues/7.json?limit=100",
+        {2, 201, "/issues/7.json?limit=100",
          R"({"issue":{"project_id":1,"status_id":1,"assigned_to_id":9,"subject":"Odd types","estimated_hours":1.0}})"},
     };
     for (const Case& c : cases) {

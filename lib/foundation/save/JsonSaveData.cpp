@@ -3,6 +3,8 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
+#include "engine/platform/FileSystem.h"
+#include "engine/platform/FileUtil.h"
 #include "engine/platform/PersistentSettings.h"
 #include "lib/foundation/crypto/Base64.h"
 #include "lib/foundation/save/SaveKey.h"
@@ -51,8 +53,41 @@ std::optional<std::string> JsonSaveDataBase::ReadJson(std::string_view typeFullN
 void JsonSaveDataBase::DiscardDamaged(std::string_view typeFullName, const std::string& entryKey,
                                       std::string_view why) {
     Engine::Log::Errorf("Load Error: {}: {}", typeFullName, why);
+    // The defaults will be saved over it: keep the player's bytes first, as the settings keep a
+    // corrupt settings file (they may load under the key they were written with).
+    std::string kept, failure;
+    if (KeepAside(typeFullName, entryKey, kept, failure))
+        Engine::Log::Warningf("{}: the unreadable entry is kept in {}", typeFullName, kept);
+    else
+        Engine::Log::Errorf("Load Error: {}: the unreadable entry could not be kept ({})", typeFullName, failure);
     // Not flushed: the next successful save replaces it on storage anyway.
     PersistentSettings::DeleteKey(entryKey);
+}
+
+bool JsonSaveDataBase::KeepAside(std::string_view typeFullName, const std::string& entryKey, std::string& kept,
+                                 std::string& failure) {
+    Engine::FileSystem& fs = Engine::FileSystem::Current();
+    const std::string base = PersistentSettings::FilePath() + "." + std::string(typeFullName);
+    auto taken = [&](const std::string& name) {
+        Engine::FileInfo info;
+        return !fs.GetInfo(name, info);
+    };
+    kept = base + ".unreadable";
+    for (int i = 1; taken(kept); ++i) {
+        if (i == 1000) {
+            failure = "1000 earlier copies are in the way";
+            return false;
+        }
+        kept = base + "." + std::to_string(i) + ".unreadable";
+    }
+    // In the settings file's own form, so that it can be put back by hand.
+    const nlohmann::json entry = {{entryKey, PersistentSettings::GetString(entryKey)}};
+    std::error_code ec;
+    if (!Engine::FileUtil::WriteFileAtomic(kept, entry.dump(1, '\t') + "\n", ec, fs)) {
+        failure = ec.message();
+        return false;
+    }
+    return true;
 }
 
 bool JsonSaveDataBase::WriteJson(std::string_view typeFullName, const std::string& entryKey, std::string_view json) {

@@ -22,12 +22,17 @@ protected:
     // configured (logged, entry kept); when the entry cannot be decrypted (logged, entry removed
     // from memory, not flushed).
     static std::optional<std::string> ReadJson(std::string_view typeFullName, const std::string& entryKey);
-    // A decrypted entry whose JSON does not fit the record: logged and removed, not flushed.
+    // An entry that cannot be read as the record: logged, copied aside next to the settings file
+    // (SETTINGS.TYPE.unreadable, numbered when taken; the copy's path is logged) and removed, not flushed.
     static void DiscardDamaged(std::string_view typeFullName, const std::string& entryKey, std::string_view why);
     // Encrypts, stores and flushes; true when the entry is on storage. Without a usable key nothing
     // is written or flushed; any other failure keeps the old entry and still flushes.
     static bool WriteJson(std::string_view typeFullName, const std::string& entryKey, std::string_view json);
     static void RemoveEntry(const std::string& entryKey);
+
+private:
+    static bool KeepAside(std::string_view typeFullName, const std::string& entryKey, std::string& kept,
+                          std::string& failure);
 };
 
 // Base of small encrypted records kept across runs in the persistent settings. T derives from

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/base/Trace.h"
@@ -154,6 +156,7 @@ TEST_F(JsonSaveDataTest, DamagedEntryLoadsDefaultsLogsAndIsRemovedWithoutFlush) 
         {"fields of the wrong type", encrypted(R"({"number":"seven"})", key16)},
         {"JSON followed by junk", encrypted(R"({"number":1}xyz)", key16)},
     };
+    int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PersistentSettings::SetString(ProbeKey, c.stored);
@@ -166,6 +169,13 @@ TEST_F(JsonSaveDataTest, DamagedEntryLoadsDefaultsLogsAndIsRemovedWithoutFlush) 
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors.back().rfind("Load Error: Zelk.Tests.ProbeRecord: ", 0), 0u) << errors.back();
         EXPECT_FALSE(ProbeRecord::IsExist());
+        // Kept next to the settings file first, in its form, each in a copy of its own.
+        const std::string kept = file + ".Zelk.Tests.ProbeRecord" +
+                                 (round++ ? "." + std::to_string(round - 1) : std::string()) + ".unreadable";
+        std::ifstream in(kept);
+        const auto copy = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_TRUE(copy.is_object()) << kept;
+        EXPECT_EQ(copy, nlohmann::json({{ProbeKey, c.stored}}));
 
         // Removed in memory only: a second load is silent, the file still holds the entry.
         errors.clear();
@@ -174,6 +184,18 @@ TEST_F(JsonSaveDataTest, DamagedEntryLoadsDefaultsLogsAndIsRemovedWithoutFlush) 
         Restart();
         EXPECT_EQ(Stored(), c.stored);
     }
+}
+
+// When the copy cannot be made, that is said too; the game still gets its defaults.
+TEST_F(JsonSaveDataTest, AnUnreadableEntryThatCannotBeKeptIsSaidSo) {
+    PersistentSettings::SetString(ProbeKey, "this is not base64!");
+    Engine::Testing::FaultyFileSystem disk;
+    disk.Fail(Engine::Testing::FileOp::CreateNew, std::errc::no_space_on_device);
+    Engine::ScopedFileSystem scoped(disk);
+    EXPECT_EQ(ProbeRecord::Load().number, 7);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1], "Load Error: Zelk.Tests.ProbeRecord: the unreadable entry could not be kept (" +
+                             std::make_error_code(std::errc::no_space_on_device).message() + ")");
 }
 
 TEST_F(JsonSaveDataTest, OnlyTheFirstSixteenCharactersOfTheKeyCount) {
