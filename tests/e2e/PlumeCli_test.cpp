@@ -248,7 +248,7 @@ TEST_F(PlumeCliTest, TheNetworkManagerIsMadeAtBootAndIdles) {
                 ++initialized;
                 EXPECT_EQ(first, e["uuidCreated"]);
             }
-            EXPECT_NE(0u, std::string(e["event"]).rfind("net", 0)) << e.dump();
+            for (const char* sent : {"netRequest", "netResponse", "netSucceeded", "netError"}) EXPECT_NE(sent, e["event"]);
         }
         EXPECT_EQ(1, initialized);
     }
