@@ -16,6 +16,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtil.h"
+#include "engine/platform/InstallLayout.h"
 #include "engine/web/WebRequest.h"
 #include "lib/foundation/config/BasicConfig.h"
 #include "lib/foundation/core/SecretMask.h"
@@ -96,10 +97,7 @@ std::string DefaultDataDir() {
     return (base / "zelk-net").string();
 }
 
-std::string AssetsRoot() {
-    if (const char* env = std::getenv("PLUME_ASSETS")) return env;
-    return PLUME_ASSETS_DIR;
-}
+std::string AssetsRoot() { return Engine::InstallLayout::AssetsFolder("plume"); }
 
 Json ResponseData(CommandBase& command) {
     const auto& body = command.ResponseBase();
