@@ -22,6 +22,7 @@ void ExampleHost::AddOptions(CLI::App& app) {
         ->check(CLI::Range(0.0001f, 1.0f));
     app.add_option("--screenshot", options.screenshot, "write the last frame to FILE.png");
     app.add_option("--input", input, "replay the touches of a JSON Lines FILE");
+    app.add_option("--data-dir", dataDir, "data folder (default: $XDG_DATA_HOME/" + program + ")");
 }
 
 int ExampleHost::Parse(CLI::App& app, int argc, char** argv) {
@@ -65,7 +66,11 @@ int ExampleHost::Run(const std::function<void()>& beforeBoot) {
     run.renderOnlyWhenAsked = true;
     Engine::InputPlayer player(std::move(touches));
     if (!input.empty()) run.inputPlayer = &player;
-    return Engine::Host::Run(run, beforeBoot);
+    // The engine starts from its defaults: the data folder is chosen again once it is up.
+    return Engine::Host::Run(run, [&] {
+        if (!dataDir.empty()) Engine::Application::SetPersistentDataPath(dataDir);
+        if (beforeBoot) beforeBoot();
+    });
 }
 
 }  // namespace Examples
