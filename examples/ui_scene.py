@@ -51,9 +51,15 @@ def button(name, caption, caption_size, box, pos, color, shape, radius=0):
         "children": [{"name": "Label", "components": [stretch(), text(caption, caption_size, WHITE, bold=True)]}]}
 
 
-def card(name, box, pos, children):
-    return {"name": name, "components": [rect(box, pos), image(CARD, 1, 36, outline=CARD_EDGE, width=3)],
+def card(name, box, pos, children, anchor=(0.5, 0.5), pivot=(0.5, 0.5)):
+    return {"name": name, "components": [rect(box, pos, anchor, pivot), image(CARD, 1, 36, outline=CARD_EDGE, width=3)],
             "children": children}
+
+
+def bar(name, box, pos, back, fill, radius):
+    """A horizontal progress bar: a back and a filled front of the same size (its Image: NAME/Fill)."""
+    return {"name": name, "components": [rect(box, pos), image(back, 1, radius)],
+            "children": [{"name": "Fill", "components": [stretch(), image(fill, 1, radius, fill=0)]}]}
 
 
 def ref(path, component=None):
@@ -68,13 +74,15 @@ def camera():
         {"type": "Engine.Camera", "fields": {"orthographicSize": 5, "backgroundColor": CREAM}}]}
 
 
-def canvas(name, components, children):
-    """A screen-space canvas for the desktop reference size, with a cream background first."""
+def canvas(name, components, children, background=True):
+    """A screen-space canvas for the desktop reference size, with a cream background first (leave
+    it out when the world behind must show)."""
+    back = [{"name": "Background", "components": [stretch(), image(CREAM)]}] if background else []
     return {"name": name, "components": [
         {"type": "Engine.UI.Canvas", "fields": {"sortingOrder": 0}},
         {"type": "Engine.UI.CanvasScaler", "fields": {
             "uiScaleMode": 1, "referenceResolution": [1334, 750], "matchWidthOrHeight": 1}}] + components,
-        "children": [{"name": "Background", "components": [stretch(), image(CREAM)]}] + children}
+        "children": back + children}
 
 
 def write_scene(script, name, objects):

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/core/Runtime.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/InputScript.h"
 #include "engine/platform/InstallLayout.h"
+#include "engine/web/WebRequest.h"
 
 namespace Examples {
 
@@ -69,6 +71,14 @@ int ExampleHost::Run(const std::function<void()>& beforeBoot) {
     // The engine starts from its defaults: the data folder is chosen again once it is up.
     return Engine::Host::Run(run, [&] {
         if (!dataDir.empty()) Engine::Application::SetPersistentDataPath(dataDir);
+        // Headless frames take no time of their own: while a transfer runs, each waits for it (at
+        // most one frame's length), so time-outs and stalls measured in frames mean real seconds.
+        if (options.headless) {
+            const int waitMs = static_cast<int>(options.fixedDeltaTime * 1000);
+            Engine::Runtime::AddFrameHook(Engine::FramePhase::PollInput, [waitMs] {
+                if (Engine::Web::WebRequest::ActiveCount() > 0) Engine::Web::WebRequest::WaitForActivity(waitMs);
+            });
+        }
         if (beforeBoot) beforeBoot();
     });
 }
