@@ -51,6 +51,8 @@ public:
     bool SetApi(const CommandBase::ApiBase&) override { return false; }
     void Serialize(Engine::Archive& ar) override {
         if (api) ar.Field("api", *api);
+        // Every request body has a user block.
+        if (!members.contains("user")) ar.Node()["user"] = Json::object();
         for (auto it = members.begin(); it != members.end(); ++it) {
             if (it.key() != "api") ar.Node()[it.key()] = it.value();
         }
@@ -269,6 +271,7 @@ int main(int argc, char** argv) {
     }
     if (debug) std::fputs(NetworkLog::Output().c_str(), stderr);
     Engine::Runtime::Shutdown();
+    NetworkManager::SetConfig(nullptr);
     Engine::Trace::Close();
     return allSucceeded ? 0 : 1;
 }
