@@ -1,8 +1,3 @@
-// g++ 12 reports a false "maybe uninitialized" inside <regex> under the sanitizer build (as in
-// PerformanceChecker.cpp); clang has no such warning.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 #include "lib/network/NetworkConfig.h"
 
 #include <gtest/gtest.h>
