@@ -1,8 +1,11 @@
 #include "engine/gfx/OffsetTexture.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
-#include <tuple>
+#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -36,36 +39,95 @@ std::vector<Piece> Pieces(float shift, int n, bool repeat) {
 
 }  // namespace
 
+namespace {
+
+// A target of the source's size to put the moved picture together in, kept per renderer and size.
+SDL_Texture* Scratch(Renderer& renderer, int w, int h) {
+    static std::weak_ptr<void> owner;
+    static std::map<std::pair<int, int>, Texture> targets;
+    if (owner.expired() || owner.lock() != renderer.Life().lock()) {
+        targets.clear();
+        owner = renderer.Life();
+    }
+    if (targets.size() > 16) targets.clear();
+    Texture& t = targets[{w, h}];
+    if (!t) {
+        t = Texture::Adopt(renderer, SDL_CreateTexture(renderer.Sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
+        if (!t) return nullptr;
+    }
+    return t.Sdl();
+}
+
+// What SDL resets when the target changes between textures.
+struct TargetState {
+    SDL_Texture* target;
+    SDL_Rect viewport;
+    SDL_Rect clip;
+    bool clipped;
+    float sx, sy;
+    explicit TargetState(SDL_Renderer* r) : target(SDL_GetRenderTarget(r)) {
+        SDL_RenderGetViewport(r, &viewport);
+        SDL_RenderGetClipRect(r, &clip);
+        clipped = SDL_RenderIsClipEnabled(r);
+        SDL_RenderGetScale(r, &sx, &sy);
+    }
+    void Restore(SDL_Renderer* r) const {
+        SDL_SetRenderTarget(r, target);
+        SDL_RenderSetViewport(r, &viewport);
+        SDL_RenderSetClipRect(r, clipped ? &clip : nullptr);
+        SDL_RenderSetScale(r, sx, sy);
+    }
+};
+
+}  // namespace
+
 void DrawTextureOffset(Renderer& renderer, const Texture& texture, Vector2 center, Vector2 size, float angleDegrees,
                        Color tint, const Rect* source, Vector2 offset, bool repeat, Flip flip) {
     if (!texture || size.x <= 0 || size.y <= 0) return;
     const Rect src = source ? *source : Rect(0, 0, float(texture.Width()), float(texture.Height()));
     const int sx = int(std::lround(src.x)), sy = int(std::lround(src.y));
     const int sw = int(std::lround(src.width)), sh = int(std::lround(src.height));
-    if (offset == Vector2{}) {
+    if (offset == Vector2{} || sw <= 0 || sh <= 0) {
         renderer.DrawTexture(texture, center, size, angleDegrees, tint, source, flip);
         return;
     }
-    std::vector<Piece> across = Pieces(offset.x, sw, repeat);
+    // The pieces are put together at their own size first and the whole is scaled once: scaling
+    // each piece on its own would filter across its cut and show the seams.
+    SDL_Renderer* sdl = renderer.Sdl();
+    SDL_Texture* scratch = Scratch(renderer, sw, sh);
+    if (!scratch) return;
+    const TargetState saved(sdl);
+    SDL_SetRenderTarget(sdl, scratch);
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 0);
+    SDL_RenderClear(sdl);
+    SDL_BlendMode blend;
+    SDL_GetTextureBlendMode(texture.Sdl(), &blend);
+    SDL_SetTextureBlendMode(texture.Sdl(), SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(texture.Sdl(), 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture.Sdl(), 255);
     // Texture v runs upwards, pixel rows downwards: shift rows by the negated offset, from the top.
-    std::vector<Piece> down = Pieces(-offset.y, sh, repeat);
-    const float a = angleDegrees * Mathf::Deg2Rad, cs = std::cos(a), sn = std::sin(a);
-    const bool mirrorX = flip == Flip::Horizontal || flip == Flip::Both;
-    const bool mirrorY = flip == Flip::Vertical || flip == Flip::Both;
-    for (const Piece& py : down) {
-        for (const Piece& px : across) {
-            float x0 = px.d0, x1 = px.d1, y0 = py.d0, y1 = py.d1;
-            if (mirrorX) std::tie(x0, x1) = std::pair(1 - x1, 1 - x0);
-            if (mirrorY) std::tie(y0, y1) = std::pair(1 - y1, 1 - y0);
-            const Vector2 piece{(x1 - x0) * size.x, (y1 - y0) * size.y};
-            if (piece.x <= 0 || piece.y <= 0) continue;
-            // The piece's centre from the box's, turned with the box (y down: clockwise).
-            const float dx = ((x0 + x1) / 2 - 0.5f) * size.x, dy = ((y0 + y1) / 2 - 0.5f) * size.y;
-            const Vector2 at{center.x + dx * cs - dy * sn, center.y + dx * sn + dy * cs};
-            const Rect part(float(sx + px.s0), float(sy + py.s0), float(px.s1 - px.s0), float(py.s1 - py.s0));
-            renderer.DrawTexture(texture, at, piece, angleDegrees, tint, &part, flip);
+    for (const Piece& py : Pieces(-offset.y, sh, repeat)) {
+        for (const Piece& px : Pieces(offset.x, sw, repeat)) {
+            const int dx0 = int(std::lround(px.d0 * sw)), dx1 = int(std::lround(px.d1 * sw));
+            const int dy0 = int(std::lround(py.d0 * sh)), dy1 = int(std::lround(py.d1 * sh));
+            if (dx1 <= dx0 || dy1 <= dy0) continue;
+            const SDL_Rect from{sx + px.s0, sy + py.s0, px.s1 - px.s0, py.s1 - py.s0};
+            const SDL_Rect to{dx0, dy0, dx1 - dx0, dy1 - dy0};
+            SDL_RenderCopy(sdl, texture.Sdl(), &from, &to);
         }
     }
+    SDL_SetTextureBlendMode(texture.Sdl(), blend);
+    saved.Restore(sdl);
+    // Drawn as the texture itself would be: blended, smoothing as it does.
+    SDL_ScaleMode mode;
+    SDL_GetTextureScaleMode(texture.Sdl(), &mode);
+    SDL_SetTextureScaleMode(scratch, mode);
+    SDL_SetTextureBlendMode(scratch, SDL_BLENDMODE_BLEND);
+    const SDL_Color c{tint.R8(), tint.G8(), tint.B8(), tint.A8()};
+    SDL_SetTextureColorMod(scratch, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(scratch, c.a);
+    const SDL_FRect dst{center.x - size.x / 2, center.y - size.y / 2, size.x, size.y};
+    SDL_RenderCopyExF(sdl, scratch, nullptr, &dst, angleDegrees, nullptr, static_cast<SDL_RendererFlip>(flip));
 }
 
 }  // namespace Engine::Gfx

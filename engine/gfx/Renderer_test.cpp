@@ -328,31 +328,17 @@ TEST_F(RendererTest, TextCacheReusesAndEvictsLeastRecentlyUsed) {
     EXPECT_NE(R().Texts().Find({"c", 20, 0, 0}), nullptr);
 }
 
-TEST_F(RendererTest, MissingFontIsReportedOnceAndTextDrawsNothing) {
-    display.Close();
-    DisplaySettings s;
-    s.headless = true;
-    s.renderer.fontPath = TempPath("no-such-font.ttf");
-    ASSERT_TRUE(display.Open(s));
-    std::vector<std::string> lines;
-    int id = Log::AddListener([&](LogLevel level, std::string_view m) {
-        if (level == LogLevel::Error) lines.emplace_back(m);
-    });
-    EXPECT_EQ(R().DrawText("x", {0, 0}, 20, Color::white()), Rect{});
-    EXPECT_EQ(R().MeasureText("y", 30), Vector2{});
-    Log::RemoveListener(id);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("no-such-font.ttf"), std::string::npos);
-}
-
-TEST_F(RendererTest, DamagedFontIsReportedByNameAndTextDrawsNothing) {
-    for (const auto& font : DamagedFonts()) {
+// A missing or damaged font is an error naming the file, once; text then draws nothing.
+TEST_F(RendererTest, MissingOrDamagedFontIsReportedOnceByNameAndTextDrawsNothing) {
+    auto fonts = DamagedFonts();
+    fonts.push_back({"missing", ""});
+    for (const auto& font : fonts) {
         SCOPED_TRACE(font.name);
         display.Close();
         DisplaySettings s;
         s.headless = true;
         s.renderer.fontPath = TempPath(font.name + ".ttf");
-        std::ofstream(s.renderer.fontPath, std::ios::binary) << font.bytes;
+        if (font.name != "missing") std::ofstream(s.renderer.fontPath, std::ios::binary) << font.bytes;
         ASSERT_TRUE(display.Open(s));
         std::vector<std::string> lines;
         int id = Log::AddListener([&](LogLevel level, std::string_view m) {

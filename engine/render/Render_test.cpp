@@ -8,6 +8,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Renderers.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/HeadlessDisplay.h"
 
 using namespace Engine;
 
@@ -16,11 +17,7 @@ class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Screen::Apply(*DeviceProfile::Find("desktop"));
-        Gfx::DisplaySettings ds;
-        ds.headless = true;
-        ds.renderWidth = Screen::width();
-        ds.renderHeight = Screen::height();
-        ASSERT_TRUE(display.Open(ds)) << display.Error();
+        ASSERT_TRUE(Engine::Testing::OpenScreenDisplay(display));
         GameObject* cam = GameObject::Create("cam");
         cam->setTag("MainCamera");
         camera = cam->AddComponent<Camera>();

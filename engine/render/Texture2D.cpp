@@ -86,17 +86,32 @@ Texture2D* Texture2D::CreateFromImage(std::span<const uint8_t> bytes, std::strin
 }
 
 bool Texture2D::LoadImage(std::span<const uint8_t> bytes, std::string* error) {
-    Gfx::ImageCodec::Image img;
     std::string why;
-    if (!Gfx::ImageCodec::Decode(bytes, img, why)) {
+    // Straight from the decoder's rows into the pixels: one copy of a picture that may be large.
+    const bool ok = Gfx::ImageCodec::Decode(
+        bytes,
+        [this](int width, int height, const uint8_t* rgba, size_t pitch) {
+            const auto* rows = reinterpret_cast<const Color32*>(rgba);
+            const size_t count = size_t(width) * size_t(height);
+            if (pitch == size_t(width) * sizeof(Color32)) {
+                pixels.assign(rows, rows + count);
+            } else {
+                pixels.clear();
+                pixels.reserve(count);
+                for (int y = 0; y < height; ++y) {
+                    const auto* row = reinterpret_cast<const Color32*>(rgba + size_t(y) * pitch);
+                    pixels.insert(pixels.end(), row, row + width);
+                }
+            }
+            w = width;
+            h = height;
+        },
+        why);
+    if (!ok) {
         SetError(error, why);
         return false;
     }
-    w = img.width;
-    h = img.height;
     fmt = TextureFormat::RGBA32;
-    pixels.resize(size_t(w) * size_t(h));
-    std::memcpy(pixels.data(), img.rgba.data(), img.rgba.size());
     Changed();
     return true;
 }
@@ -150,13 +165,15 @@ bool Texture2D::SetPixels32(int x, int y, int bw, int bh, std::span<const Color3
         Log::Errorf("Texture2D.SetPixels: {} pixels for block ({}, {}, {}, {}) of {}x{}", px.size(), x, y, bw, bh, w, h);
         return false;
     }
-    for (int row = 0; row < bh; ++row) {
-        Color32* dst = &pixels[Index(x, y + row)];
-        std::copy_n(px.begin() + ptrdiff_t(row) * bw, bw, dst);
-        if (fmt == TextureFormat::RGB24)
-            for (int i = 0; i < bw; ++i) dst[i].a = 255;
-    }
+    for (int row = 0; row < bh; ++row) PutRow(x, y + row, px.data() + ptrdiff_t(row) * bw, bw);
     return true;
+}
+
+void Texture2D::PutRow(int x, int y, const Color32* src, int n) {
+    Color32* dst = &pixels[Index(x, y)];
+    std::copy_n(src, n, dst);
+    if (fmt == TextureFormat::RGB24)
+        for (int i = 0; i < n; ++i) dst[i].a = 255;
 }
 
 std::vector<Color> Texture2D::GetPixels() const {
@@ -260,13 +277,8 @@ bool Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
         Log::Errorf("Texture2D.ReadPixels: cannot read the target: {}", SDL_GetError());
         return false;
     }
-    for (int row = 0; row < bh; ++row) {
-        // Row `row` of the block, counted from its top, lands on texture row destY + bh - 1 - row.
-        Color32* dst = &pixels[Index(destX, destY + bh - 1 - row)];
-        std::copy_n(block.begin() + ptrdiff_t(row) * bw, bw, dst);
-        if (fmt == TextureFormat::RGB24)
-            for (int i = 0; i < bw; ++i) dst[i].a = 255;
-    }
+    // Row `row` of the block, counted from its top, lands on texture row destY + bh - 1 - row.
+    for (int row = 0; row < bh; ++row) PutRow(destX, destY + bh - 1 - row, block.data() + ptrdiff_t(row) * bw, bw);
     return true;
 }
 

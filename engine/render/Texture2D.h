@@ -131,6 +131,8 @@ public:
 private:
     size_t Index(int x, int y) const { return size_t(h - 1 - y) * size_t(w) + size_t(x); }
     bool InsideBlock(int x, int y, int bw, int bh) const;
+    // n pixels to row y (origin bottom-left) from column x, keeping the format's alpha rule.
+    void PutRow(int x, int y, const Gfx::Color32* src, int n);
     void Changed() { ++version; }
 
     int w = 1;

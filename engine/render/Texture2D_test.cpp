@@ -15,6 +15,7 @@
 #include "engine/render/Renderers.h"
 #include "engine/render/Sprite.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/HeadlessDisplay.h"
 
 using namespace Engine;
 using Gfx::Color32;
@@ -164,11 +165,7 @@ struct TextureDrawTest : Texture2DTest {
     void SetUp() override {
         Texture2DTest::SetUp();
         Screen::Apply(*DeviceProfile::Find("desktop"));
-        Gfx::DisplaySettings ds;
-        ds.headless = true;
-        ds.renderWidth = Screen::width();
-        ds.renderHeight = Screen::height();
-        ASSERT_TRUE(display.Open(ds)) << display.Error();
+        ASSERT_TRUE(Engine::Testing::OpenScreenDisplay(display));
         RenderSystem::SetDisplayProvider([this] { return &display; });
         camera = GameObject::Create("cam")->AddComponent<Camera>();
         camera->orthographicSize = 5;

@@ -21,6 +21,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiStreams.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/HeadlessDisplay.h"
 
 using namespace Engine;
 using namespace Engine::UI;
@@ -339,11 +340,7 @@ TEST_F(UiTest, ScrollViewDragsItsContentWithinBounds) {
 
 TEST_F(UiTest, CanvasesDrawOverTheCamerasPicture) {
     Gfx::Display display;
-    Gfx::DisplaySettings ds;
-    ds.headless = true;
-    ds.renderWidth = Screen::width();
-    ds.renderHeight = Screen::height();
-    ASSERT_TRUE(display.Open(ds)) << display.Error();
+    ASSERT_TRUE(Engine::Testing::OpenScreenDisplay(display));
     GameObject* canvas = MakeCanvas();
     auto* red = MakeElement<Image>("Red", canvas, {0, 0}, {0, 0}, {0, 0}, {100, 100}, {0, 0});
     red->color = Color::red();
@@ -430,11 +427,7 @@ TEST_F(UiTest, ValueStreamsGiveTheCurrentValueThenChangesAndEndWithTheControl) {
 
 TEST_F(UiTest, AnImageShowsARuntimeSpriteUntilItsTextureGoes) {
     Gfx::Display display;
-    Gfx::DisplaySettings ds;
-    ds.headless = true;
-    ds.renderWidth = Screen::width();
-    ds.renderHeight = Screen::height();
-    ASSERT_TRUE(display.Open(ds)) << display.Error();
+    ASSERT_TRUE(Engine::Testing::OpenScreenDisplay(display));
     // 2 x 1 pixels: left blue, right green; only the right one is the sprite.
     Texture2D* texture = Texture2D::Create(2, 1);
     texture->filterMode = FilterMode::Point;

@@ -1,12 +1,14 @@
 #include "game/core/InGameManager.h"
 
 #include <exception>
+#include <optional>
 
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/base/Trace.h"
 #include "engine/core/RxBinding.h"
 #include "engine/core/SceneManager.h"
+#include "engine/physics/Collider.h"
 #include "engine/core/Serialize.h"
 #include "engine/platform/Application.h"
 #include "engine/rx/FrameStreams.h"
@@ -22,6 +24,7 @@
 #include "game/monetization/AdNetworkManager.h"
 #include "game/play/Crane.h"
 #include "game/play/LineManager.h"
+#include "game/play/Hole.h"
 #include "game/play/Prize.h"
 #include "game/play/input/InputManager.h"
 #include "game/ui/MainGameUiScene.h"
@@ -263,6 +266,17 @@ void InGameManager::StopCrane() {
     compositeDisposable->Add(Engine::Rx::Timer(3.5).Subscribe([this](int64_t) { GameOver("timeout"); }));
 }
 
+std::optional<Engine::Vector3> InGameManager::GoalMouth() const {
+    Hole* hole = Engine::SceneManager::FindObjectOfType<Hole>();
+    if (!hole) return std::nullopt;
+    Engine::Transform* t = hole->transform();
+    Engine::Vector3 top{0, 0, 0};
+    if (auto* box = dynamic_cast<Engine::BoxCollider*>(hole->goalCollider.get()))
+        top = {box->center.x, box->center.y + box->size.y / 2, 0};
+    Engine::Vector3 p = t->TransformPoint(top);
+    return Engine::Vector3{p.x, p.y, 0};
+}
+
 void InGameManager::ClearGame() {
     Engine::Trace::Emit("cleared",
                         {{"stage", currentStageID}, {"saved", saveData ? saveData->StageID() : 0}});
@@ -270,7 +284,11 @@ void InGameManager::ClearGame() {
     Engine::Rx::AddTo(Engine::Rx::Timer(0.5).Subscribe([this](int64_t) {
         Vibration::Vibrate(VibrationType::Short);
         if (SoundManager* sound = SoundManager::Instance()) sound->PlaySE("Complete");
-        if (Engine::GameObject* fx = clearEffectObj.get()) fx->SetActive(true);
+        if (Engine::GameObject* fx = clearEffectObj.get()) {
+            // The burst rises from the goal, where the prize went in.
+            if (auto mouth = GoalMouth()) fx->transform()->setPosition(*mouth);
+            fx->SetActive(true);
+        }
     }),
                       this);
     Engine::Rx::AddTo(Engine::Rx::Timer(2.0).Subscribe([](int64_t) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <memory>
 
 #include "engine/core/Component.h"
@@ -45,6 +46,8 @@ public:
     // The scene's prize lies still (asleep, or slower than the sleep tolerances) or is asleep.
     bool IsPrizeSettled() const;
     bool IsPrizeAsleep() const;
+    // The top of the goal's trigger, in the world (none without a goal).
+    std::optional<Engine::Vector3> GoalMouth() const;
 
     void OnDestroy() override;
     void Serialize(Engine::Archive& ar) override;

@@ -9,6 +9,7 @@
 #include "game/core/GameModel.h"
 #include "game/play/Crane.h"
 #include "game/play/PlayTestSupport.h"
+#include "game/play/Hole.h"
 #include "game/play/Prize.h"
 #include "game/ui/MainGameUiScene.h"
 
@@ -99,6 +100,16 @@ protected:
         Prize* p = Engine::SceneManager::FindObjectOfType<Prize>();
         return p ? p->PrizeRigidBody() : nullptr;
     }
+    // After a clear: the bot closes the interstitial, then the next-stage button is pressed once shown.
+    void PressNextAfterTheAd() {
+        LaunchOptions::Current().autoplay = true;
+        ASSERT_TRUE(StepUntilState(GameState::InterstatialCompleted, 900));
+        LaunchOptions::Current().autoplay = false;
+        MainGameUiScene* ui = MainGameUiScene::Instance();
+        ASSERT_NE(ui, nullptr);
+        ASSERT_TRUE(h.StepUntil([&] { return ui->IsNextButtonShown(); }, 400));
+        TapScreen(ui->NextButtonScreenCenter());
+    }
     void PressRetry() {
         MainGameUiScene* ui = MainGameUiScene::Instance();
         ASSERT_NE(ui, nullptr);
@@ -163,15 +174,27 @@ TEST_F(InGameManagerTest, StopCraneEndsAfterOneAndAHalfSecondsAtRestOrThreeAndAH
     EXPECT_EQ(MissesBeforeEachGameOver(), 2);
 }
 
-// A prize that reaches the goal in the stop's first beat is no miss.
-TEST_F(InGameManagerTest, AClearSoonAfterTheStopShowsNoMiss) {
+// A prize that reaches the goal in the stop's first beat is no miss; the clear's burst starts at
+// the goal.
+TEST_F(InGameManagerTest, AClearSoonAfterTheStopShowsNoMissAndBurstsFromTheGoal) {
     SetSaved(2);
     ASSERT_TRUE(BootToStage());
     h.Step(60);
     Set(GameState::StopCrane);
     h.Step(20);
     Set(GameState::Clear);
-    h.Step(300);
+    h.Step(40);
+    // The burst rises from the goal's mouth, where the prize went in.
+    InGameManager* m = Manager();
+    ASSERT_NE(m, nullptr);
+    Engine::GameObject* fx = m->clearEffectObj.get();
+    ASSERT_NE(fx, nullptr);
+    EXPECT_TRUE(fx->activeSelf());
+    Hole* hole = Engine::SceneManager::FindObjectOfType<Hole>();
+    ASSERT_NE(hole, nullptr);
+    EXPECT_NEAR(fx->transform()->position().x, hole->transform()->position().x, 0.01);
+    EXPECT_GT(fx->transform()->position().y, hole->transform()->position().y);
+    h.Step(260);
     EXPECT_EQ(MissCount(), 0);
     MainGameUiScene* ui = MainGameUiScene::Instance();
     ASSERT_NE(ui, nullptr);
@@ -267,13 +290,7 @@ TEST_F(InGameManagerTest, ClearingAtTheHighestStageKeepsIt) {
     ASSERT_TRUE(BootToStage());
     h.Step(2);
     Manager()->GameClearByDebug();
-    LaunchOptions::Current().autoplay = true;  // the bot closes the interstitial
-    ASSERT_TRUE(StepUntilState(GameState::InterstatialCompleted, 900));
-    LaunchOptions::Current().autoplay = false;
-    MainGameUiScene* ui = MainGameUiScene::Instance();
-    ASSERT_NE(ui, nullptr);
-    ASSERT_TRUE(h.StepUntil([&] { return ui->IsNextButtonShown(); }, 400));
-    TapScreen(ui->NextButtonScreenCenter());
+    PressNextAfterTheAd();
     EXPECT_EQ(Saved(), UserSaveData::MaxStageID);
 }
 
@@ -300,13 +317,7 @@ TEST_F(InGameManagerTest, PastTheLastStageADrawnStageIsRetriedUntilCleared) {
     Manager()->GameClearByDebug();
     h.Step(2);
     EXPECT_EQ(Last("cleared")["stage"], stage);
-    LaunchOptions::Current().autoplay = true;  // the bot closes the interstitial
-    ASSERT_TRUE(StepUntilState(GameState::InterstatialCompleted, 900));
-    LaunchOptions::Current().autoplay = false;
-    MainGameUiScene* ui = MainGameUiScene::Instance();
-    ASSERT_NE(ui, nullptr);
-    ASSERT_TRUE(h.StepUntil([&] { return ui->IsNextButtonShown(); }, 400));
-    TapScreen(ui->NextButtonScreenCenter());
+    PressNextAfterTheAd();
     EXPECT_EQ(Saved(), 501);
     ASSERT_TRUE(StepUntilCount("stageBuilt", 3));
     EXPECT_EQ(Last("stageBuilt")["saved"], 501);

@@ -7,6 +7,7 @@
 #include "game/core/StageData.h"
 #include "game/core/StageTemplate.h"
 #include "game/play/Hole.h"
+#include "game/play/NoDrawZone.h"
 
 namespace Plume {
 
@@ -28,6 +29,8 @@ Engine::GameObject* StageManager::Initialize(StageData* data) {
 Engine::GameObject* StageManager::CreateStage(StageTemplate* stageTemplate) {
     if (!stageTemplate) return nullptr;
     Engine::GameObject* stage = Engine::Instantiate(stageTemplate->gameObject(), stageRoot.get());
+    // No-draw zones show what they are (hatching, a crossed-out pen) instead of a plain box.
+    Game::NoDrawZone::Decorate(stage);
     if (Hole* hole = StageTemplate::GetHole())
         hole->Initialize();
     else

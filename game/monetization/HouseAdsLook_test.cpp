@@ -80,6 +80,19 @@ TEST_F(HouseAdsLookTest, BannerAtTheBottomInterstitialOverEverything) {
     EXPECT_GT(strip.r, 200);
     EXPECT_GT(strip.g, 180);
     EXPECT_LT(strip.b, 140);
+    // The "AD" tag reads at a real text size: its dark box (over the gold) spans well over 8 rows.
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(banner, SDL_PIXELFORMAT_RGBA32, 0);
+    int tagRows = 0;
+    for (int y = h - 100; y < h; ++y) {
+        bool tag = false;
+        for (int x = w / 2 + w / 8; x < w && !tag; ++x) {
+            const auto* p = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch + x * 4;
+            tag = p[0] > 50 && p[0] < 90 && p[1] > 45 && p[1] < 90 && p[2] > 45 && p[2] < 90;
+        }
+        tagRows += tag;
+    }
+    SDL_FreeSurface(rgba);
+    EXPECT_GE(tagRows, 14);
     SDL_FreeSurface(banner);
 
     SDL_Surface* full =

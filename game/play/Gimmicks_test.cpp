@@ -10,6 +10,7 @@
 #include "game/play/ElectricGimmick.h"
 #include "game/play/Hole.h"
 #include "game/play/LineManager.h"
+#include "game/play/NoDrawZone.h"
 #include "game/play/PlayLayers.h"
 #include "game/play/PlayTestSupport.h"
 #include "game/play/Prize.h"
@@ -192,6 +193,39 @@ TEST_F(GimmicksTest, SetScaleYSizesTheBarrier) {
         EXPECT_FLOAT_EQ(barrier->touchBlockCollider->size.y, c.block);
         EXPECT_FLOAT_EQ(dynamic_cast<Engine::BoxCollider*>(barrier->electricCollider.get())->size.y, c.field);
         EXPECT_FLOAT_EQ(barrier->topElectricEffect->startLifetime, c.life);
+    }
+}
+
+// A stage's no-draw zones trade their plain box for the hatched look with the crossed-out pen;
+// the box stays (it is the zone's extent) but draws nothing; other shapes are left alone.
+TEST_F(GimmicksTest, NoDrawZonesShowWhatTheyAre) {
+    ASSERT_TRUE(BootToStage());
+    Engine::GameObject* root = Engine::GameObject::Create("zones");
+    Engine::GameObject* zone = Engine::GameObject::Create("zone");
+    zone->transform()->SetParent(root->transform());
+    zone->setLayer(Game::PlayLayers::CannotDraw);
+    auto* box = zone->AddComponent<Engine::ShapeRenderer>();
+    box->size = {1.6f, 0.5f};
+    box->color = {0.6f, 0.6f, 0.65f, 0.45f};
+    Engine::GameObject* wall = Engine::GameObject::Create("wall");
+    wall->transform()->SetParent(root->transform());
+    auto* plain = wall->AddComponent<Engine::ShapeRenderer>();
+    Game::NoDrawZone::Decorate(root);
+    Game::NoDrawZone::Decorate(root);
+    ASSERT_EQ(root->GetComponentsInChildren<Game::NoDrawZone>().size(), 1u);
+    auto* look = zone->GetComponent<Game::NoDrawZone>();
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->size.x, 1.6f);
+    EXPECT_EQ(look->color.a, 0.45f);
+    EXPECT_TRUE(box->enabled());
+    EXPECT_FALSE(box->fill);
+    EXPECT_TRUE(plain->fill);
+    // The shipped stages' zones get it as they are built.
+    for (auto* z : Engine::SceneManager::FindObjectsOfType<Engine::ShapeRenderer>()) {
+        if (z->gameObject()->layer() == Game::PlayLayers::CannotDraw && z->shape == Engine::ShapeRenderer::Shape::Box &&
+            z->gameObject() != zone) {
+            EXPECT_NE(z->gameObject()->GetComponent<Game::NoDrawZone>(), nullptr) << z->gameObject()->Path();
+        }
     }
 }
 

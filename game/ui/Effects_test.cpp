@@ -20,6 +20,7 @@
 #include "game/ui/TextOffsetAnime.h"
 #include "game/ui/UnlitUVScroll.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/HeadlessDisplay.h"
 
 using namespace Engine;
 using Gfx::Color32;
@@ -203,11 +204,7 @@ TEST_F(TextEffectTest, ACycleOffsetOfZeroOrOneAnimatesEveryTurn) {
 
 TEST_F(TextEffectTest, OffsetLettersDrawWhereTheirOffsetPutsThem) {
     Gfx::Display display;
-    Gfx::DisplaySettings ds;
-    ds.headless = true;
-    ds.renderWidth = Screen::width();
-    ds.renderHeight = Screen::height();
-    ASSERT_TRUE(display.Open(ds)) << display.Error();
+    ASSERT_TRUE(Engine::Testing::OpenScreenDisplay(display));
     label->color = Color::white();
     // Rows of the screen holding ink, top and bottom, within the label's columns.
     auto inkRows = [&](int x0, int x1) {

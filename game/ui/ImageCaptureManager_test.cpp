@@ -13,6 +13,7 @@
 #include "engine/render/Renderers.h"
 #include "engine/tasks/CancellationTokenSource.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/HeadlessDisplay.h"
 
 using namespace Engine;
 using Gfx::Color32;
@@ -125,11 +126,7 @@ struct ScreenCaptureTest : CaptureTest {
     void SetUp() override {
         CaptureTest::SetUp();
         Screen::Apply(*DeviceProfile::Find("desktop"));
-        Gfx::DisplaySettings ds;
-        ds.headless = true;
-        ds.renderWidth = Screen::width();
-        ds.renderHeight = Screen::height();
-        ASSERT_TRUE(display.Open(ds)) << display.Error();
+        ASSERT_TRUE(Engine::Testing::OpenScreenDisplay(display));
         RenderSystem::SetDisplayProvider([this] { return &display; });
         Runtime::AddFrameHook(FramePhase::Render, [this] {
             ++draws;

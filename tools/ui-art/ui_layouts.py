@@ -60,11 +60,13 @@ retry = obj("RetryButton", [rt((1,1),None,(1,1),(130,130),(-24,-20)), img(ORANGE
 level = obj("StageLevelText", [rt((0,1),None,(0,1),(420,80),(32,-28)), text("LEVEL 1", 52, INK, 3)], active=False)
 
 title = obj("TitleUI", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), {"type": "Plume.TitleUI"}],
-    [obj("Card", [rt((0.5,0.5),None,(0.5,0.5),(720,270),(0,65)), img([1,0.99,0.96,1], 1, 48, False, ([0.95,0.55,0.24,1], 6))],
-        [obj("Logo", [rt((0.5,1),None,(0.5,1),(700,150),(0,-20)), text("Plume", 128, INK, bold=True)]),
-         obj("Tagline", [rt((0.5,0),None,(0.5,0),(700,50),(0,40)), text("Draw the claw, catch the prize", 32, INK)])]),
-     obj("TapToStart", [rt((0.5,0.5),None,(0.5,0.5),(600,60),(0,-115)), text("TAP TO START", 44, ORANGE),
-                        {"type": "Plume.FlashingText", "fields": {"scaleMax": 1.15, "time": 0.8}}])],
+    # One card holds the logo, the tagline and the call to tap, clear of the crane above and the
+    # stage below on every profile.
+    [obj("Card", [rt((0.5,0.5),None,(0.5,0.5),(720,320),(0,50)), img([1,0.99,0.96,1], 1, 48, False, ([0.95,0.55,0.24,1], 6))],
+        [obj("Logo", [rt((0.5,1),None,(0.5,1),(700,140),(0,-14)), text("Plume", 120, INK, bold=True)]),
+         obj("Tagline", [rt((0.5,0),None,(0.5,0),(700,50),(0,100)), text("Draw the claw, catch the prize", 32, INK)]),
+         obj("TapToStart", [rt((0.5,0),None,(0.5,0),(600,60),(0,26)), text("TAP TO START", 40, ORANGE, bold=True),
+                        {"type": "Plume.FlashingText", "fields": {"scaleMax": 1.15, "time": 0.8}}])])],
     active=False)
 
 TUT = ROOT + "/TutorialHolder/TutorialUI"
