@@ -14,6 +14,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/RxBinding.h"
 #include "engine/rx/FrameStreams.h"
+#include "engine/rx/SingleAssignmentDisposable.h"
 #include "lib/assetbundle/AssetBundleConfig.h"
 #include "lib/assetbundle/AssetBundleLog.h"
 #include "lib/assetbundle/AssetBundleUtil.h"
@@ -206,20 +207,21 @@ void AssetLoaderBase::StartRequest() {
     if (hooksRunning) return;
     hooksRunning = true;
     // Two subscriptions in this order, so each frame runs the dispatcher, then the scheduler; both
-    // end in the first frame without a manifest.
-    auto dispatcher = std::make_shared<Engine::Rx::DisposablePtr>();
-    auto scheduler = std::make_shared<Engine::Rx::DisposablePtr>();
-    *dispatcher = Engine::Rx::EveryUpdate().Subscribe([this, dispatcher](int64_t) {
-        if (!Dispatch() && *dispatcher) (*dispatcher)->Dispose();
-    });
-    *scheduler = Engine::Rx::EveryUpdate().Subscribe([this, scheduler](int64_t) {
-        if (!Schedule() && *scheduler) {
+    // end in the first frame without a manifest. Each handler holds its own handle, which lets go of
+    // the subscription when disposed (by the handler or with this component): that ends the cycle.
+    auto dispatcher = std::make_shared<Engine::Rx::SingleAssignmentDisposable>();
+    auto scheduler = std::make_shared<Engine::Rx::SingleAssignmentDisposable>();
+    dispatcher->Set(Engine::Rx::EveryUpdate().Subscribe([this, dispatcher](int64_t) {
+        if (!Dispatch()) dispatcher->Dispose();
+    }));
+    scheduler->Set(Engine::Rx::EveryUpdate().Subscribe([this, scheduler](int64_t) {
+        if (!Schedule()) {
             hooksRunning = false;
-            (*scheduler)->Dispose();
+            scheduler->Dispose();
         }
-    });
-    Engine::Rx::AddTo(*dispatcher, this);
-    Engine::Rx::AddTo(*scheduler, this);
+    }));
+    Engine::Rx::AddTo(dispatcher, this);
+    Engine::Rx::AddTo(scheduler, this);
 }
 
 bool AssetLoaderBase::Dispatch() {
