@@ -16,14 +16,21 @@ using Engine::GzipStatus;
 static std::atomic<size_t> largestAllocation{0};
 static std::atomic<bool> watchingAllocations{false};
 
-void* operator new(size_t size) {
+static void* WatchedMalloc(size_t size) {
     if (watchingAllocations.load(std::memory_order_relaxed)) {
         size_t seen = largestAllocation.load();
         while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {}
     }
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    return std::malloc(size ? size : 1);
+}
+
+void* operator new(size_t size) {
+    if (void* p = WatchedMalloc(size)) return p;
     throw std::bad_alloc();
 }
+// The non-throwing form too (std::stable_sort's buffer), so every new in this binary pairs with
+// the deletes below.
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return WatchedMalloc(size); }
 // The replaced operator new takes its memory from malloc, so free is its match; GCC's sanitizer
 // builds cannot see that and would warn.
 #pragma GCC diagnostic push
