@@ -1,10 +1,29 @@
 #pragma once
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/AssetDatabase.h"
 
 namespace Engine {
+
+// An asynchronous load of a built-in resource. Done at a frame's update after the call that started
+// it (never inside it); asset() is then the resource, or null when there is none by that name.
+class ResourceRequest {
+public:
+    bool IsDone() const { return done; }
+    bool isDone() const { return done; }
+    float progress() const { return done ? 1.0f : 0.0f; }
+    Object* asset() const { return result.get(); }
+
+private:
+    friend class Resources;
+    std::string name;
+    bool done = false;
+    Ref<Object> result;
+};
 
 // Built-in resources by name: files under "resources/" in the assets folder, the name without its
 // extension ("GameConfig" is resources/GameConfig.json). Null, with a logged warning, when missing.
@@ -16,6 +35,11 @@ public:
         return dynamic_cast<T*>(Load(name));
     }
     static bool Exists(std::string_view name);
+    // Loads at the next frame's update; a missing name gives a null asset without a warning (the
+    // caller says what it missed).
+    static std::shared_ptr<ResourceRequest> LoadAsync(std::string_view name);
+    // Runs the loads requested before this call (the frame loop's update hook).
+    static void Pump();
 };
 
 }  // namespace Engine

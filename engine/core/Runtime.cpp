@@ -36,6 +36,7 @@ struct Startup {
 struct State {
     RuntimeConfig config;
     bool running = false;
+    bool shuttingDown = false;
     std::array<std::vector<Hook>, static_cast<size_t>(FramePhase::Count)> hooks;
     int nextHook = 1;
     double fixedAccumulator = 0;
@@ -182,6 +183,7 @@ void Runtime::Step(float unscaledDelta) {
 
 void Runtime::Shutdown() {
     State& s = S();
+    s.shuttingDown = true;
     s.renderWanted = nullptr;
     Rx::FramePump::Reset();
     Tasks::Scheduler::Reset();
@@ -194,9 +196,11 @@ void Runtime::Shutdown() {
         list.clear();
     }
     s.running = false;
+    s.shuttingDown = false;
 }
 
 bool Runtime::IsRunning() { return S().running; }
+bool Runtime::IsShuttingDown() { return S().shuttingDown; }
 const RuntimeConfig& Runtime::Config() { return S().config; }
 void Runtime::SetRendering(bool on, bool onDemand) {
     S().config.render = on;

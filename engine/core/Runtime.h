@@ -43,6 +43,8 @@ public:
     // Destroys every scene and object; clears hooks added with AddFrameHook (not startup hooks).
     static void Shutdown();
     static bool IsRunning();
+    // True while Shutdown tears the scenes down (OnDestroy of everything runs then).
+    static bool IsShuttingDown();
     static const RuntimeConfig& Config();
     static void SetRendering(bool on, bool onDemand = false);
     // Draws this frame if its render point is still ahead, else the next one: in on-demand mode,

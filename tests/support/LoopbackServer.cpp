@@ -111,6 +111,24 @@ void LoopbackServer::ClearFaults() {
     pathFaults.clear();
 }
 
+void LoopbackServer::OpenGate(int64_t bytes) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        gateAllowed += bytes;
+    }
+    wake.notify_all();
+}
+
+bool LoopbackServer::WaitGateSent(int64_t bytes, double seconds) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return wake.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return gateSent >= bytes; });
+}
+
+bool LoopbackServer::WaitGatedAnswers(int count, double seconds) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return wake.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return gatedAnswers >= count; });
+}
+
 std::vector<LoopbackRequest> LoopbackServer::Requests() const {
     std::lock_guard<std::mutex> lock(mutex);
     return requests;
@@ -206,14 +224,23 @@ void LoopbackServer::Answer(const httplib::Request& req, void* resPtr, const Rou
     res.status = answer.status;
     for (const auto& [k, v] : answer.headers) res.set_header(k, v);
 
-    const bool shaped = fault.cutAfterBytes >= 0 || fault.stallAfterBytes >= 0 || fault.trickleSeconds > 0;
+    const bool shaped = fault.cutAfterBytes >= 0 || fault.stallAfterBytes >= 0 || fault.trickleSeconds > 0 || fault.gated;
     if (!shaped) {
         res.set_content(answer.body, answer.contentType);
         return;
     }
+    int gate = 0;
+    if (fault.gated) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            gateAllowed = gateSent = 0;
+            gate = ++gatedAnswers;
+        }
+        wake.notify_all();
+    }
     auto body = std::make_shared<std::string>(std::move(answer.body));
     res.set_content_provider(
-        body->size(), answer.contentType, [this, body, fault](size_t offset, size_t length, httplib::DataSink& sink) {
+        body->size(), answer.contentType, [this, body, fault, gate](size_t offset, size_t length, httplib::DataSink& sink) {
             size_t limit = offset + length;
             if (fault.cutAfterBytes >= 0) limit = std::min(limit, static_cast<size_t>(fault.cutAfterBytes));
             if (fault.stallAfterBytes >= 0) limit = std::min(limit, static_cast<size_t>(fault.stallAfterBytes));
@@ -221,7 +248,20 @@ void LoopbackServer::Answer(const httplib::Request& req, void* resPtr, const Rou
                 if (offset > 0 && !WaitOrStop(fault.trickleSeconds)) return false;
                 limit = std::min(limit, offset + 1);
             }
+            if (fault.gated) {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [&] { return stopping.load() || gate != gatedAnswers || gateAllowed > gateSent; });
+                if (stopping || gate != gatedAnswers) return false;
+                limit = std::min(limit, offset + static_cast<size_t>(gateAllowed - gateSent));
+            }
             if (offset < limit && !sink.write(body->data() + offset, limit - offset)) return false;
+            if (fault.gated) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    gateSent += static_cast<int64_t>(limit - offset);
+                }
+                wake.notify_all();
+            }
             if (limit >= offset + length) return true;
             if (fault.cutAfterBytes >= 0 && limit >= static_cast<size_t>(fault.cutAfterBytes)) return false;
             if (fault.stallAfterBytes >= 0 && limit >= static_cast<size_t>(fault.stallAfterBytes)) {

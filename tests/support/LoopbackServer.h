@@ -62,6 +62,10 @@ struct LoopbackFault {
     int64_t stallAfterBytes = -1;
     // Send the body one byte at a time, this many seconds apart (0: off).
     double trickleSeconds = 0;
+    // Announce the whole length, then send body bytes only as the test opens the gate
+    // (LoopbackServer::OpenGate), so that a test decides when each byte goes. Each gated answer
+    // starts with a closed gate of its own; an older one still waiting ends.
+    bool gated = false;
     // How many requests the fault applies to (-1: all until cleared).
     int count = -1;
 };
@@ -96,6 +100,14 @@ public:
     void SetFault(const std::string& path, const LoopbackFault& fault);
     void ClearFaults();
 
+    // Lets `bytes` more body bytes of the latest gated answer go.
+    void OpenGate(int64_t bytes);
+    // Waits (at most `seconds`) until the latest gated answer has written `bytes` body bytes; false
+    // on time-out.
+    bool WaitGateSent(int64_t bytes, double seconds);
+    // Waits (at most `seconds`) until `count` gated answers have begun; false on time-out.
+    bool WaitGatedAnswers(int count, double seconds);
+
     std::vector<LoopbackRequest> Requests() const;
     int RequestCount() const;
     void ClearRequests();
@@ -117,6 +129,9 @@ private:
     std::condition_variable wake;
     std::vector<LoopbackRequest> requests;
     int requestCount = 0;
+    int64_t gateAllowed = 0;
+    int64_t gateSent = 0;
+    int gatedAnswers = 0;
     bool hasGlobalFault = false;
     LoopbackFault globalFault;
     std::map<std::string, LoopbackFault> pathFaults;

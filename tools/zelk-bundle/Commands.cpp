@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/core/AssetDatabase.h"
+#include "engine/platform/InstallLayout.h"
 #include "lib/assetbundle/AssetBundleConfig.h"
 #include "tools/zelk-bundle/BundleTree.h"
 #include "tools/zelk-bundle/Diff.h"
@@ -13,14 +14,7 @@
 
 namespace ZelkBundle {
 
-std::string AssetsRoot() {
-    if (const char* env = std::getenv("PLUME_ASSETS")) return env;
-#ifdef PLUME_ASSETS_DIR
-    return PLUME_ASSETS_DIR;
-#else
-    return "assets";
-#endif
-}
+std::string AssetsRoot() { return Engine::InstallLayout::AssetsFolder("plume"); }
 
 namespace {
 int Fail(const std::string& message) {
