@@ -300,7 +300,7 @@ void AssetLoaderBase::OnBundleLoaded(const RecordPtr& record, Engine::AssetBundl
         TraceUnloaded(name, true);
     } else {
         Engine::Trace::Emit("bundleLoaded", {{"name", name}, {"cached", cached}, {"bytes", bytes}});
-        BundleFinished().Invoke({name, true, cached, bytes, ErrorType::None});
+        BundleFinished().Invoke({name, true, cached, bytes, ErrorType::None, false});
         record->LoadCompleted(bundle);
     }
     if (loadingAsset == record) loadingAsset = nullptr;
@@ -340,7 +340,7 @@ void AssetLoaderBase::OnBundleFailed(const RecordPtr& record, const AssetBundleE
         if (!loader) return;
         Guarded([&] { record->Error(e); }, "an asset-bundle error callback");
         AssetBundleLog::Error("Error", record->AssetBundleName());
-        BundleFinished().Invoke({record->AssetBundleName(), false, false, 0, e.GetErrorType()});
+        BundleFinished().Invoke({record->AssetBundleName(), false, false, 0, e.GetErrorType(), true});
         loader->EndDecision();
         // The whole library goes; every other waiting request hears this error.
         AssetLoader::Release(loader, e);
@@ -350,7 +350,7 @@ void AssetLoaderBase::OnBundleFailed(const RecordPtr& record, const AssetBundleE
         if (!loader) return;
         Guarded([&] { record->Error(e); }, "an asset-bundle error callback");
         AssetBundleLog::Error("Ignore", record->AssetBundleName());
-        BundleFinished().Invoke({record->AssetBundleName(), false, false, 0, e.GetErrorType()});
+        BundleFinished().Invoke({record->AssetBundleName(), false, false, 0, e.GetErrorType(), false});
         // The callbacks may have released the loader.
         if (AssetLoaderBase* still = self.get()) {
             still->Remove(record);

@@ -56,6 +56,7 @@ struct BundleResult {
     bool cached = false;     // loaded from the bundle cache
     int64_t bytes = 0;       // the bundle file's size when loaded
     ErrorType error = ErrorType::None;
+    bool critical = false;   // failed, and the library was torn down for it
 };
 
 // The engine component that runs the asset-bundle library: it fetches the custom manifest, keeps

@@ -13,6 +13,7 @@ using Runner = std::function<int()>;
 void AddBuildCommand(CLI::App& app, Runner& run);
 void AddInspectCommand(CLI::App& app, Runner& run);
 void AddDiffCommand(CLI::App& app, Runner& run);
+void AddFetchCommand(CLI::App& app, Runner& run);
 
 // The shipped assets folder (PLUME_ASSETS, else the source tree's), where the configuration is read.
 std::string AssetsRoot();
