@@ -448,15 +448,16 @@ void AssetLoaderBase::LoadSceneFile(const std::string& bundle, const std::string
     Engine::Ref<AssetLoaderBase> self(this);
     Request(
         bundle,
-        [self, sceneName, sceneMode, completedEvent, errorEvent](Engine::AssetBundle*) {
+        [self, bundle, sceneName, sceneMode, completedEvent, errorEvent](Engine::AssetBundle*) {
             AssetLoaderBase* loader = self.get();
             if (!loader) return;
             auto op = Engine::SceneManager::LoadSceneAsync(sceneName, sceneMode);
             loader->WatchEachFrame(
-                [op, sceneName, completedEvent, errorEvent] {
+                [self, op, bundle, sceneName, completedEvent, errorEvent] {
                     if (!op->IsDone()) return false;
                     if (op->Failed()) {
-                        // A scene that did not load is no success.
+                        // A scene that did not load is no success, and holds its bundle no longer.
+                        if (AssetLoaderBase* l = self.get()) l->Unload(bundle);
                         Fail(errorEvent, ErrorType::Null, "Null", sceneName);
                         return true;
                     }

@@ -168,8 +168,11 @@ TEST_F(FetchTest, FailuresEndWithTheirExitCodes) {
             EXPECT_TRUE(r.lines.empty());
         }
     }
-    fs::create_directories(temp / "cache");
-    EXPECT_FALSE(fs::exists(temp / "cache" / "stages.bundle"));
+    // The device picks the platform folder: the phone asks for the Android tree (not built here).
+    server.ClearFaults();
+    server.ClearRequests();
+    EXPECT_EQ(Fetch(Args("--device phone")).code, 4);
+    EXPECT_EQ(Gets("CustomAndroidManifest"), 1);
 }
 
 TEST_F(FetchTest, SizeDownloadAndUsage) {
@@ -221,6 +224,7 @@ protected:
 TEST_F(LocalBackEndTest, TheSampleLoadsFromTheStreamingAssetsFolder) {
     Configure(1);
     BuildSample(fs::path(h.AssetsRoot()) / "streaming");
+    EXPECT_EQ(AssetLoaderFromStreamingAssets::Instance(), nullptr);
     bool ready = false;
     AssetLoader::Initialize([&] { ready = true; }, nullptr);
     ASSERT_TRUE(Run([&] { return ready; }));
@@ -240,6 +244,13 @@ TEST_F(LocalBackEndTest, TheSampleLoadsFromTheStreamingAssetsFolder) {
     AssetLoader::UnloadScene("scenes/bonus", false, [&] { unloaded = true; });
     h.Step(3);
     EXPECT_FALSE(unloaded) << "without unloading the scene, no callback";
+    // After a release the next use makes a new back end.
+    auto* first = AssetLoaderFromStreamingAssets::Instance();
+    AssetLoader::Release();
+    EXPECT_EQ(AssetLoaderFromStreamingAssets::Instance(), nullptr);
+    AssetLoader::IsLoading();
+    EXPECT_TRUE(AssetLoaderFromStreamingAssets::Instance());
+    EXPECT_NE(AssetLoaderFromStreamingAssets::Instance(), first);
 }
 
 TEST_F(LocalBackEndTest, TheSampleLoadsFromTheResourcesFolder) {
