@@ -48,6 +48,9 @@ using SceneCompletedDelegate = std::function<void(Engine::Scene* scene)>;
 using ManifestCompletedDelegate = std::function<void(CustomAssetBundleManifest manifest)>;
 using ManifestLoadedDelegate = std::function<void()>;
 
+template <typename T>
+class LoaderInstance;
+
 // How a bundle's download ended for good: loaded (from the cache or not), or failed with a
 // decision (ignore or critical). Heard through AssetLoaderBase::BundleFinished.
 struct BundleResult {
@@ -223,6 +226,14 @@ protected:
 
     // Frees what Release did not reach when the component goes.
     void OnDestroy() override;
+    // A back end's release: the instance forgotten first (so that a callback told of the release
+    // that asks again gets a new loader), then the core's release, then this object goes.
+    template <typename T>
+    void ReleaseInstance(const AssetBundleException& cause) {
+        LoaderInstance<T>::Forget();
+        AssetLoaderBase::Release(cause);
+        Engine::Object::Destroy(gameObject());
+    }
 
     std::unique_ptr<CustomAssetBundleManifest> assetBundleManifest;
 
