@@ -416,6 +416,14 @@ void AssetLoaderBase::Initialize(std::function<void()> completedEvent, ErrorDele
         [finish](const AssetBundleException& e) { finish(nullptr, e); });
 }
 
+ErrorDelegate AssetLoaderBase::DropHoldThen(const std::string& bundle, ErrorDelegate errorEvent) {
+    Engine::Ref<AssetLoaderBase> self(this);
+    return [self, bundle, errorEvent](const AssetBundleException& e) {
+        if (AssetLoaderBase* loader = self.get()) loader->Unload(bundle);
+        if (errorEvent) errorEvent(e);
+    };
+}
+
 void AssetLoaderBase::LoadFile(const std::string& bundle, const std::string& assetName, bool isAutoUnload,
                                const AssetType& type, AssetCompletedDelegate completedEvent, ErrorDelegate errorEvent,
                                RetryHandlingDelegate retry) {
@@ -436,11 +444,7 @@ void AssetLoaderBase::LoadFile(const std::string& bundle, const std::string& ass
             if (isAutoUnload)
                 if (AssetLoaderBase* loader = self.get()) loader->Unload(bundle);
         },
-        [self, bundle, errorEvent](const AssetBundleException& e) {
-            if (AssetLoaderBase* loader = self.get()) loader->Unload(bundle);
-            if (errorEvent) errorEvent(e);
-        },
-        std::move(retry));
+        DropHoldThen(bundle, errorEvent), std::move(retry));
 }
 
 void AssetLoaderBase::LoadSceneFile(const std::string& bundle, const std::string& sceneName, Engine::LoadSceneMode sceneMode,
@@ -467,10 +471,7 @@ void AssetLoaderBase::LoadSceneFile(const std::string& bundle, const std::string
                 },
                 errorEvent);
         },
-        [self, bundle, errorEvent](const AssetBundleException& e) {
-            if (AssetLoaderBase* loader = self.get()) loader->Unload(bundle);
-            if (errorEvent) errorEvent(e);
-        });
+        DropHoldThen(bundle, errorEvent));
 }
 
 void AssetLoaderBase::UnloadScene(const std::string& bundle, const std::string& sceneName, bool isUnloadScene,

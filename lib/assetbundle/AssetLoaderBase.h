@@ -183,6 +183,8 @@ protected:
                   RetryHandlingDelegate retryHandlingEvent);
     void LoadSceneFile(const std::string& assetBundleName, const std::string& sceneName, Engine::LoadSceneMode sceneMode,
                        SceneCompletedDelegate completedEvent, ErrorDelegate errorEvent);
+    // The error path of the loads: the request's hold on the bundle goes, then `errorEvent` hears it.
+    ErrorDelegate DropHoldThen(const std::string& assetBundleName, ErrorDelegate errorEvent);
     // UrlCombine(PlatformBaseUrl, lower-case name).
     std::string GetAssetBundleUrl(const std::string& assetBundleName) const;
     // The URL a bundle's file is fetched from (and cached under): with the file-name extension.
