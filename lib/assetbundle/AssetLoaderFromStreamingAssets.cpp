@@ -24,6 +24,4 @@ void AssetLoaderFromStreamingAssets::LoadBundle(const RecordPtr& record, BundleC
     FetchBundle(record, false, Judge, std::move(completed), std::move(error));
 }
 
-void AssetLoaderFromStreamingAssets::Release(const AssetBundleException& cause) { ReleaseInstance<AssetLoaderFromStreamingAssets>(cause); }
-
 }  // namespace Zelk::AssetBundle

@@ -25,6 +25,4 @@ void AssetLoaderFromWWW::LoadBundle(const RecordPtr& record, BundleCompletedDele
         std::move(completed), std::move(error));
 }
 
-void AssetLoaderFromWWW::Release(const AssetBundleException& cause) { ReleaseInstance<AssetLoaderFromWWW>(cause); }
-
 }  // namespace Zelk::AssetBundle

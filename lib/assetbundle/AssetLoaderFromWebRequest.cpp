@@ -30,6 +30,4 @@ void AssetLoaderFromWebRequest::LoadBundle(const RecordPtr& record, BundleComple
         std::move(completed), std::move(error));
 }
 
-void AssetLoaderFromWebRequest::Release(const AssetBundleException& cause) { ReleaseInstance<AssetLoaderFromWebRequest>(cause); }
-
 }  // namespace Zelk::AssetBundle
