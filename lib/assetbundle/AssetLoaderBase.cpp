@@ -188,14 +188,22 @@ void AssetLoaderBase::WatchEachFrame(std::function<bool()> poll, ErrorDelegate d
     const uint64_t id = ++nextWatch;
     // Bound to this component: nothing runs after it is gone.
     auto subscription = Engine::Rx::EveryUpdate().Subscribe([this, id, poll = std::move(poll)](int64_t) {
-        if (!watches.count(id)) return;
-        if (poll()) {
-            auto it = watches.find(id);
-            if (it != watches.end()) {
-                auto sub = std::move(it->second.subscription);
-                watches.erase(it);
-                if (sub) sub->Dispose();
-            }
+        auto it = watches.find(id);
+        if (it == watches.end()) return;
+        // Out of the table while it runs: a release that its callbacks cause must not also tell it.
+        Watch w = std::move(it->second);
+        watches.erase(it);
+        const uint64_t at = releases;
+        const bool done = poll();
+        if (!done && releases == at) {
+            watches[id] = std::move(w);
+            return;
+        }
+        if (w.subscription) w.subscription->Dispose();
+        if (!done) {
+            // Released from inside its own step before it finished.
+            if (w.cleanup) w.cleanup();
+            if (w.dropped) Guarded([&] { w.dropped(AssetBundleException(ErrorType::Null)); }, "an asset-bundle error callback");
         }
     });
     Engine::Rx::AddTo(subscription, this);
@@ -568,6 +576,7 @@ void AssetLoaderBase::Release(const AssetBundleException& cause) { ReleaseAll(ca
 
 void AssetLoaderBase::ReleaseAll(const AssetBundleException& cause, bool tell) {
     ++serial;  // every callback of what is out now is stale
+    ++releases;
     auto records = std::move(cachedAssetList);
     cachedAssetList.clear();
     byName.clear();

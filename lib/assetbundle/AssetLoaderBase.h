@@ -300,6 +300,7 @@ private:
     bool hooksRunning = false;
     // Changes at every Release and every download start: callbacks of an older one are stale.
     uint64_t serial = 0;
+    uint64_t releases = 0;
     uint64_t nextWatch = 0;
     std::map<uint64_t, Watch> watches;
 };

@@ -300,4 +300,17 @@ TEST_F(LocalBackEndTest, TheSampleLoadsFromTheResourcesFolder) {
     Engine::Texture2D* plank = nullptr;
     AssetLoader::LoadAsObservable<Engine::Texture2D>("common", "plank").Subscribe([&](Engine::Texture2D* t) { plank = t; });
     ASSERT_TRUE(Run([&] { return plank != nullptr; }));
+
+    // A callback that releases the library hears its own load once, and nothing after.
+    int calls = 0;
+    AssetLoaderFromResources::Instance()->Load<Engine::Texture2D>(
+        "common", "wood", false,
+        [&](Engine::Texture2D*) {
+            ++calls;
+            AssetLoader::Release();
+        },
+        [&](const AssetBundleException&) { ++calls; });
+    h.Step(3);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(AssetLoaderFromResources::LoadingCount(), 0);
 }
