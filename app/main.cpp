@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,20 +14,12 @@
 #include "engine/core/AssetDatabase.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/InputScript.h"
+#include "engine/platform/InstallLayout.h"
 #include "engine/platform/DataFolderLock.h"
 #include "lib/foundation/config/BasicConfig.h"
 #include "lib/foundation/save/SaveKey.h"
 
 namespace {
-std::string AssetsRoot() {
-    if (const char* env = std::getenv("PLUME_ASSETS")) return env;
-#ifdef PLUME_ASSETS_DIR
-    return PLUME_ASSETS_DIR;
-#else
-    return "assets";
-#endif
-}
-
 bool HasDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -38,9 +31,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     // The version line names the build number from the shipped configuration, when it has one.
     Engine::Log::SetInfoToStderr(false);
-    Engine::AssetDatabase::SetRoot(AssetsRoot());
+    // The assets ship beside the program (share/plume next to bin/), wherever it was put.
+    const std::string assets = Engine::InstallLayout::AssetsFolder("plume");
+    Engine::AssetDatabase::SetRoot(assets);
+    std::error_code noAssets;
+    const bool haveAssets = std::filesystem::is_directory(assets, noAssets);
     std::string versionLine = "plume " + Engine::Application::version();
-    if (auto* config = Zelk::BasicConfig::Instance(); config && !config->BuildNumber().empty())
+    if (auto* config = haveAssets ? Zelk::BasicConfig::Instance() : nullptr; config && !config->BuildNumber().empty())
         versionLine += " (build " + config->BuildNumber() + ")";
     Zelk::BasicConfig::ClearCache();
     Engine::Log::SetInfoToStderr(true);
@@ -51,6 +48,10 @@ int main(int argc, char** argv) {
         return parsed.exitCode;
     }
     const auto& o = parsed.options;
+    if (!haveAssets) {
+        std::fprintf(stderr, "plume: %s\n", Engine::InstallLayout::DescribeMissing(assets).c_str());
+        return 1;
+    }
     std::vector<Engine::InputScript::Line> touches;
     if (std::string error; !o.input.empty() && !Engine::InputScript::Load(o.input, touches, error)) {
         std::fprintf(stderr, "plume: --input: %s\nTry 'plume --help' for more information.\n", error.c_str());
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
     // Nobody sees a headless frame unless it is captured: draw only then.
     host.render = !o.headless || !o.screenshot.empty();
     host.renderOnlyWhenAsked = true;
-    host.assetsRoot = AssetsRoot();
+    host.assetsRoot = assets;
     // A headless replay with no other end stops once its touches have played out and the game has
     // had time to finish what they started (a crane run, a clear).
     constexpr double ReplaySettleSeconds = 15;

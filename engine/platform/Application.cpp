@@ -31,6 +31,7 @@ struct State {
     std::string lastCreateFailure;  // logged once, not every frame that asks
 };
 State s;
+std::string product = "plume";  // outside State: Reset keeps it
 
 std::string HomeDirectory() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -47,13 +48,13 @@ std::string XdgFolder(const char* variable, const char* homeRelative) {
     } else {
         std::string home = HomeDirectory();
         if (home.empty()) {
-            base = std::filesystem::temp_directory_path() / ("plume-" + std::to_string(getuid()));
+            base = std::filesystem::temp_directory_path() / (product + "-" + std::to_string(getuid()));
             Log::Warningf("no home folder known; using {}", base.string());
         } else {
             base = std::filesystem::path(home) / homeRelative;
         }
     }
-    return (base / "plume").string();
+    return (base / product).string();
 }
 
 std::string Ensure(std::string path) {
@@ -149,6 +150,17 @@ void Application::SetDataPath(std::string path) {
 }
 std::string Application::streamingAssetsPath() {
     return (std::filesystem::path(dataPath()) / "streaming").string();
+}
+
+const std::string& Application::productName() {
+    return product;
+}
+void Application::SetProductName(std::string name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        Log::Errorf("'{}' is no product name for the data folders; keeping '{}'", name, product);
+        return;
+    }
+    product = std::move(name);
 }
 
 std::string Application::persistentDataPath() {

@@ -24,11 +24,17 @@ public:
     static void SetDataPath(std::string path);
     static std::string streamingAssetsPath();  // dataPath()/streaming
 
-    // $XDG_DATA_HOME/plume (default ~/.local/share/plume), or the --data-dir folder once set.
+    // The program's own name for its folders below ("plume" unless the program sets another at
+    // start: an application of the library gets folders of its own). Reset keeps it. A name that
+    // is empty, "." or "..", or holds a '/', is refused (logged) and the old one kept.
+    static const std::string& productName();
+    static void SetProductName(std::string name);
+
+    // $XDG_DATA_HOME/<product> (default ~/.local/share/plume), or the --data-dir folder once set.
     // Created on first call; a failure to create it is logged and the path still returned.
     static std::string persistentDataPath();
     static void SetPersistentDataPath(std::string path);  // empty = back to the XDG default
-    // $XDG_CACHE_HOME/plume (default ~/.cache/plume); created on first call.
+    // $XDG_CACHE_HOME/<product> (default ~/.cache/plume); created on first call.
     static std::string temporaryCachePath();
 
     // Follows the applied device profile (Screen::Apply).

@@ -14,6 +14,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
 #include "engine/platform/DeviceProfile.h"
+#include "engine/platform/InstallLayout.h"
 #include "engine/platform/Screen.h"
 
 namespace Engine {
@@ -86,6 +87,42 @@ TEST_F(ApplicationTest, DataDirOverridesXdg) {
     EXPECT_TRUE(fs::is_directory(root / "custom" / "deep"));
     Application::SetPersistentDataPath("");
     EXPECT_EQ(Application::persistentDataPath(), (root / "data" / "plume").string());
+}
+
+TEST_F(ApplicationTest, ProductNameNamesTheFoldersAndOutlivesReset) {
+    dataHome.Set((root / "data").string());
+    cacheHome.Set((root / "cache").string());
+    Application::SetProductName("counter-app");
+    Application::Reset();
+    EXPECT_EQ(Application::persistentDataPath(), (root / "data" / "counter-app").string());
+    EXPECT_EQ(Application::temporaryCachePath(), (root / "cache" / "counter-app").string());
+    // A name that would leave the data home is refused.
+    Log::ResetCounts();
+    for (const char* bad : {"", ".", "..", "../escape", "a/b"}) Application::SetProductName(bad);
+    EXPECT_EQ(Log::ErrorCount(), 5);
+    EXPECT_EQ(Application::productName(), "counter-app");
+    Log::ResetCounts();
+    Application::SetProductName("plume");
+}
+
+TEST_F(ApplicationTest, AssetsAreFoundBesideTheExecutableUnlessOverridden) {
+    EnvGuard assets("PLUME_ASSETS");
+    assets.Unset();
+    const fs::path exe = InstallLayout::ExecutablePath();
+    ASSERT_TRUE(exe.is_absolute());
+    EXPECT_TRUE(fs::equivalent(exe, "/proc/self/exe"));
+    const std::string expected = (exe.parent_path().parent_path() / "share" / "demo").string();
+    EXPECT_EQ(InstallLayout::AssetsFolder("demo"), expected);
+    EXPECT_NE(InstallLayout::DescribeMissing(expected).find("set PLUME_ASSETS"), std::string::npos);
+    assets.Set("");  // empty is unset
+    EXPECT_EQ(InstallLayout::AssetsFolder("demo"), expected);
+    assets.Set("/elsewhere/assets");
+    EXPECT_EQ(InstallLayout::AssetsFolder("demo"), "/elsewhere/assets");
+    EXPECT_EQ(InstallLayout::DescribeMissing("/elsewhere/assets"), "no assets folder at '/elsewhere/assets' (from PLUME_ASSETS)");
+    // An application names its own variable.
+    EnvGuard own("DEMO_ASSETS");
+    own.Set("/demo/assets");
+    EXPECT_EQ(InstallLayout::AssetsFolder("demo", "DEMO_ASSETS"), "/demo/assets");
 }
 
 TEST_F(ApplicationTest, UncreatableFolderIsLoggedAndStillReturned) {

@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/base/Log.h"
+#include "engine/base/CallbackGuard.h"
 #include "engine/web/CurlSetup.h"
 
 namespace Engine::Web {
@@ -256,11 +256,7 @@ void WebRequest::PumpAll() {
         auto callback = std::move(r->done);
         r->done = nullptr;
         if (!callback) continue;
-        try {
-            callback(*r);
-        } catch (const std::exception& e) {
-            Log::Errorf("web request callback threw: {}", e.what());
-        }
+        RunGuarded([&] { callback(*r); }, [&] { return "the done callback of a web request to " + r->url; });
     }
     s.pumping = false;
 }

@@ -30,15 +30,7 @@ struct Greeting {
     }
 };
 
-RequestEncoderPtr<EmptyBody> StandardChain(const std::string& key) {
-    RequestEncoderPtr<EmptyBody> c = std::make_shared<JsonEncoder<EmptyBody>>();
-    c = RequestEncoder::Select<EmptyBody>(c, RequestEncoder::ByteConverter(RequestEncoder::CreateEncryptor(key)));
-    c = RequestEncoder::SelectAndAddHeader<EmptyBody>(c, RequestEncoder::ByteConverter(&RequestEncoder::CompressByGZip),
-                                                      std::string("Accept-Encoding"), std::string("gzip"));
-    c = RequestEncoder::Share<EmptyBody>(c);
-    c = RequestEncoder::AddHash<EmptyBody>(c, key);
-    return RequestEncoder::Share<EmptyBody>(c);
-}
+RequestEncoderPtr<EmptyBody> StandardChain(const std::string& key) { return MakeStandardEncoder<EmptyBody>(key); }
 
 TEST(EnvelopeTest, RequestWireMatchesAnIndependentReading) {
     HttpDataPtr data = StandardChain(InitialKey)->Encode(EmptyBody{});

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
+
 
 #include "engine/platform/FileUtil.h"
 #include "lib/network/NetworkKeys.h"
@@ -69,9 +70,18 @@ TEST(NetworkConfigTest, TheShippedConfigurationHasALocalServerAndAUsableKey) {
 }
 
 TEST(NetworkSaveDataTest, IdentifiersAreVersionFourAndAnAccountNeedsBothParts) {
-    const std::regex form("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+    // 8-4-4-4-12 lowercase hex, version 4, RFC 4122 variant.
+    auto form = [](const std::string& u) {
+        if (u.size() != 36) return false;
+        for (size_t i = 0; i < u.size(); ++i) {
+            const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+            if (dash ? u[i] != '-' : !std::isxdigit(static_cast<unsigned char>(u[i])) || std::isupper(static_cast<unsigned char>(u[i])))
+                return false;
+        }
+        return u[14] == '4' && std::string("89ab").find(u[19]) != std::string::npos;
+    };
     const std::string a = NetworkSaveData::NewUUID(), b = NetworkSaveData::NewUUID();
-    EXPECT_TRUE(std::regex_match(a, form)) << a;
+    EXPECT_TRUE(form(a)) << a;
     EXPECT_NE(a, b);
     NetworkSaveData d;
     EXPECT_FALSE(d.IsEntry());

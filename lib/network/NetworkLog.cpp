@@ -11,8 +11,9 @@ struct State {
     ZelkDebug* current = nullptr;
 };
 State& S() {
-    static State s;
-    return s;
+    // Never destroyed: the logs may be written to until the very end of the process.
+    static State* s = new State;
+    return *s;
 }
 }  // namespace
 

@@ -37,8 +37,9 @@ struct State {
     NetworkSaveData emptySaveData;
 };
 State& S() {
-    static State s;
-    return s;
+    // Never destroyed: it may own engine objects, which must not outlive the engine's tables at exit.
+    static State* s = new State;
+    return *s;
 }
 
 void ResetState() {
@@ -207,14 +208,7 @@ void NetworkManager::Tick() {
 }
 
 RequestEncoderPtr<CommandBase::RequestBodyBase> NetworkManager::BuildEncoder(const std::string& sharedKey) {
-    using Body = CommandBase::RequestBodyBase;
-    RequestEncoderPtr<Body> chain = std::make_shared<JsonEncoder<Body>>();
-    chain = RequestEncoder::Select<Body>(chain, RequestEncoder::ByteConverter(RequestEncoder::CreateEncryptor(sharedKey)));
-    chain = RequestEncoder::SelectAndAddHeader<Body>(chain, RequestEncoder::ByteConverter(&RequestEncoder::CompressByGZip),
-                                                     std::string("Accept-Encoding"), std::string("gzip"));
-    chain = RequestEncoder::Share<Body>(chain);
-    chain = RequestEncoder::AddHash<Body>(chain, sharedKey);
-    return RequestEncoder::Share<Body>(chain);
+    return MakeStandardEncoder<CommandBase::RequestBodyBase>(sharedKey);
 }
 
 ResponseDecoderPtr NetworkManager::BuildDecoder(NetworkActivity& activity) {

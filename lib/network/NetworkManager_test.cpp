@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
+
 
 #include "lib/network/EnvelopeReference.h"
 #include "lib/network/NetworkTestSupport.h"
@@ -16,6 +17,18 @@ using Dev::DevFault;
 using Testing::InitialKey;
 using Testing::NetworkTest;
 using Testing::Outcome;
+
+// "yyyyMMddtHHmmss+hh:mmfff": digits where digits go.
+bool IsActionTime(const std::string& t) {
+    const std::string shape = "ddddddddtdddddd+dd:ddddd";
+    if (t.size() != shape.size()) return false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : shape[i] == '+' ? c != '+' && c != '-' : c != shape[i])
+            return false;
+    }
+    return true;
+}
 
 class NetworkManagerTest : public NetworkTest {
 protected:
@@ -116,9 +129,11 @@ TEST_F(NetworkManagerTest, TheWireHasTheHeadersInOrderAndAnEnvelopeOpenSslReads)
     EXPECT_EQ(std::string::npos, head.find("Content-Encoding"));
     const std::string json = Testing::Reference::AesDecrypt(
         Testing::Reference::Unbase64(Testing::Reference::Gunzip(body)), sessionKey.substr(0, 32));
-    EXPECT_TRUE(std::regex_match(
-        json, std::regex(R"(\{"api":\{"atime":"\d{8}t\d{6}[+-]\d\d:\d\d\d{3}","platform":-1,"cver":"[^"]+"\},"user":\{"uid":"u1","pwd":"p1"\}\})")))
-        << json;
+    const auto sent = nlohmann::ordered_json::parse(json);
+    EXPECT_TRUE(IsActionTime(sent["api"]["atime"])) << json;
+    EXPECT_EQ(R"({"api":{"platform":-1,"cver":")" + NetworkManager::ClientVersion() + R"("},"user":{"uid":"u1","pwd":"p1"}})",
+              [&] { auto copy = sent; copy["api"].erase("atime"); return copy.dump(); }());
+    EXPECT_EQ(0u, json.find(R"({"api":{"atime":")")) << json;
 }
 
 TEST_F(NetworkManagerTest, FaultsEndInTheirErrorAfterTheRightNumberOfSends) {
@@ -383,8 +398,7 @@ TEST_F(NetworkManagerTest, ResetMakesANewIdentity) {
 }
 
 TEST_F(NetworkManagerTest, ActionTimeAndTimeEvent) {
-    EXPECT_TRUE(std::regex_match(NetworkManager::ActionTime(), std::regex(R"(\d{8}t\d{6}[+-]\d\d:\d\d\d{3})")))
-        << NetworkManager::ActionTime();
+    EXPECT_TRUE(IsActionTime(NetworkManager::ActionTime())) << NetworkManager::ActionTime();
     std::vector<int64_t> times;
     NetworkManager::TimeEvent().Add([&](int64_t t) { times.push_back(t); });
     auto gate = std::make_shared<GateOpen>();

@@ -114,6 +114,19 @@ public:
     static Bytes CompressByGZip(const Bytes& before);
 };
 
+// The standard chain for a shared key: JSON, encryption, gzip with "Accept-Encoding: gzip",
+// signature ("hash"), each computed once (Share) at encoding time.
+template <typename T>
+RequestEncoderPtr<T> MakeStandardEncoder(const std::string& sharedKey) {
+    RequestEncoderPtr<T> chain = std::make_shared<JsonEncoder<T>>();
+    chain = RequestEncoder::Select<T>(chain, RequestEncoder::ByteConverter(RequestEncoder::CreateEncryptor(sharedKey)));
+    chain = RequestEncoder::SelectAndAddHeader<T>(chain, RequestEncoder::ByteConverter(&RequestEncoder::CompressByGZip),
+                                                  std::string("Accept-Encoding"), std::string("gzip"));
+    chain = RequestEncoder::Share<T>(chain);
+    chain = RequestEncoder::AddHash<T>(chain, sharedKey);
+    return RequestEncoder::Share<T>(chain);
+}
+
 // An encoder over the session state: rebuilt from `encoderBuilder(activity.SharedKey)` (plus a
 // "sid" header while a session exists) at construction and at every change of the activity.
 // The activity must outlive it.

@@ -236,3 +236,20 @@ TEST_F(PlumeCliTest, ADamagedFontIsAnErrorAndTheGameGoesOn) {
         EXPECT_EQ(fontErrors, 2);  // the game's text and the debug interface's, once each
     }
 }
+
+// The boot makes the network manager and its device identity, which then idles: nothing is sent.
+TEST_F(PlumeCliTest, TheNetworkManagerIsMadeAtBootAndIdles) {
+    for (bool first : {true, false}) {
+        auto r = Plume("--headless --frames 60 --trace - --data-dir " + (dir / "data").string());
+        ASSERT_EQ(r.code, 0);
+        int initialized = 0;
+        for (const auto& e : r.events) {
+            if (e["event"] == "networkInitialized") {
+                ++initialized;
+                EXPECT_EQ(first, e["uuidCreated"]);
+            }
+            for (const char* sent : {"netRequest", "netResponse", "netSucceeded", "netError"}) EXPECT_NE(sent, e["event"]);
+        }
+        EXPECT_EQ(1, initialized);
+    }
+}

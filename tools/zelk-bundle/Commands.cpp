@@ -9,6 +9,7 @@
 #include "engine/base/PathRules.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/platform/DeviceProfile.h"
+#include "engine/platform/InstallLayout.h"
 #include "lib/assetbundle/AssetBundleConfig.h"
 #include "tools/zelk-bundle/BundleTree.h"
 #include "tools/zelk-bundle/Diff.h"
@@ -17,14 +18,7 @@
 
 namespace ZelkBundle {
 
-std::string AssetsRoot() {
-    if (const char* env = std::getenv("PLUME_ASSETS")) return env;
-#ifdef PLUME_ASSETS_DIR
-    return PLUME_ASSETS_DIR;
-#else
-    return "assets";
-#endif
-}
+std::string AssetsRoot() { return Engine::InstallLayout::AssetsFolder("plume"); }
 
 namespace {
 int Fail(const std::string& message) {

@@ -14,8 +14,11 @@ void AddBuildCommand(CLI::App& app, Runner& run);
 void AddInspectCommand(CLI::App& app, Runner& run);
 void AddDiffCommand(CLI::App& app, Runner& run);
 void AddFetchCommand(CLI::App& app, Runner& run);
+// texture URL --file-name N --hash H --data-dir D [--preload] [--trace F|-] (Texture.cpp).
+void AddTextureCommand(CLI::App& app, Runner& run);
 
-// The shipped assets folder (PLUME_ASSETS, else the source tree's), where the configuration is read.
+// The shipped assets folder (PLUME_ASSETS, else share/plume beside the program), where the
+// configuration is read.
 std::string AssetsRoot();
 
 }  // namespace ZelkBundle

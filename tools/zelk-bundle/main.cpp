@@ -1,5 +1,6 @@
-// zelk-bundle: builds, inspects, compares and fetches asset-bundle trees. Exit 0 done, 1 failed,
-// 2 usage (diff: 0 same, 1 different, 2 trouble; fetch: 3 critical error, 4 manifest failed).
+// zelk-bundle: builds, inspects, compares and fetches asset-bundle trees; loads a picture through
+// the texture loader. Exit 0 done, 1 failed, 2 usage (diff: 0 same, 1 different, 2 trouble; fetch:
+// 3 critical error, 4 manifest failed).
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -10,7 +11,7 @@
 
 int main(int argc, char** argv) {
     Engine::Log::SetInfoToStderr(false);
-    CLI::App app{"zelk-bundle: build, inspect, compare and fetch asset-bundle trees", "zelk-bundle"};
+    CLI::App app{"zelk-bundle: build, inspect, compare and fetch asset-bundle trees; load a picture through the texture loader", "zelk-bundle"};
     app.set_version_flag("--version", "zelk-bundle " + Engine::Application::version());
     app.require_subcommand(1);
     ZelkBundle::Runner run;
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     ZelkBundle::AddInspectCommand(app, run);
     ZelkBundle::AddDiffCommand(app, run);
     ZelkBundle::AddFetchCommand(app, run);
+    ZelkBundle::AddTextureCommand(app, run);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

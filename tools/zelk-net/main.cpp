@@ -16,6 +16,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtil.h"
+#include "engine/platform/InstallLayout.h"
 #include "engine/web/WebRequest.h"
 #include "lib/foundation/config/BasicConfig.h"
 #include "lib/foundation/core/SecretMask.h"
@@ -50,6 +51,8 @@ public:
     bool SetApi(const CommandBase::ApiBase&) override { return false; }
     void Serialize(Engine::Archive& ar) override {
         if (api) ar.Field("api", *api);
+        // Every request body has a user block.
+        if (!members.contains("user")) ar.Node()["user"] = Json::object();
         for (auto it = members.begin(); it != members.end(); ++it) {
             if (it.key() != "api") ar.Node()[it.key()] = it.value();
         }
@@ -94,10 +97,7 @@ std::string DefaultDataDir() {
     return (base / "zelk-net").string();
 }
 
-std::string AssetsRoot() {
-    if (const char* env = std::getenv("PLUME_ASSETS")) return env;
-    return PLUME_ASSETS_DIR;
-}
+std::string AssetsRoot() { return Engine::InstallLayout::AssetsFolder("plume"); }
 
 Json ResponseData(CommandBase& command) {
     const auto& body = command.ResponseBase();
@@ -271,6 +271,7 @@ int main(int argc, char** argv) {
     }
     if (debug) std::fputs(NetworkLog::Output().c_str(), stderr);
     Engine::Runtime::Shutdown();
+    NetworkManager::SetConfig(nullptr);
     Engine::Trace::Close();
     return allSucceeded ? 0 : 1;
 }

@@ -11,36 +11,18 @@
 #include <vector>
 
 #include "lib/foundation/issuetracker/RedmineTestSupport.h"
+#include "tests/support/ToolRun.h"
 
 namespace {
 
 constexpr const char* Key = "k3y-0f-the-developer";
 
-struct ToolRun {
-    int code = -1;
-    std::vector<std::string> out;  // stdout lines
-    std::string err;
-};
+using Engine::Testing::ToolRun;
 
 // `env` goes before the binary; stderr is kept apart from stdout.
 ToolRun Tool(const std::string& args, const std::string& env = std::string("ZELK_REDMINE_KEY=") + Key) {
-    const std::string errFile = testing::TempDir() + "zelk-redmine-err.txt";
-    const std::string cmd = "env " + env + " " ZELK_REDMINE_BINARY " " + args + " 2>" + errFile;
-    ToolRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::string out;
-    std::array<char, 4096> buf;
-    for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) r.out.push_back(line);
-    if (FILE* e = std::fopen(errFile.c_str(), "r")) {
-        for (size_t n; (n = fread(buf.data(), 1, buf.size(), e)) > 0;) r.err.append(buf.data(), n);
-        std::fclose(e);
-    }
-    return r;
+    return Engine::Testing::RunTool("env " + env + " " ZELK_REDMINE_BINARY " " + args,
+                                    testing::TempDir() + "zelk-redmine-err.txt");
 }
 
 class ZelkRedmineTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/InstallLayout.h"
 #include "lib/foundation/issuetracker/Redmine.h"
 
 namespace {
@@ -22,10 +23,7 @@ using namespace Zelk::Redmine;
 
 constexpr int Done = 0, Failed = 1, Usage = 2;
 
-std::string AssetsRoot() {
-    if (const char* env = std::getenv("PLUME_ASSETS")) return env;
-    return ZELK_ASSETS_DIR;
-}
+std::string AssetsRoot() { return Engine::InstallLayout::AssetsFolder("plume"); }
 
 // A whole decimal number within [min, max]; nothing else (no sign games, no hexadecimal).
 std::optional<long long> Decimal(const std::string& text, long long min, long long max) {

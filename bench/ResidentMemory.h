@@ -1,0 +1,18 @@
+#pragma once
+// The process's resident memory, for the soaks' figures.
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace Bench {
+
+inline double ResidentMiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+}  // namespace Bench
