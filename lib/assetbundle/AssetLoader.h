@@ -38,7 +38,8 @@ public:
     template <typename T>
     static Engine::Rx::Observable<T*> LoadAsObservable(const std::string& assetBundleName, const std::string& assetName,
                                                        bool isAutoUnload = false, RetryHandlingDelegate retry = {});
-    // A string literal is an asset name (not the bool of the form below).
+    // A string literal names the asset: without this, ("bundle", "asset") would pick the form below,
+    // the literal turned into its auto-unload flag.
     template <typename T>
     static Engine::Rx::Observable<T*> LoadAsObservable(const std::string& assetBundleName, const char* assetName,
                                                        bool isAutoUnload = false, RetryHandlingDelegate retry = {}) {
