@@ -214,20 +214,19 @@ void AssetLoaderBase::StartRequest() {
     if (hooksRunning) return;
     hooksRunning = true;
     // Two subscriptions in this order, so each frame runs the dispatcher, then the scheduler; both
-    // end in the first frame without a manifest.
-    auto dispatcher = std::make_shared<Engine::Rx::DisposablePtr>();
-    auto scheduler = std::make_shared<Engine::Rx::DisposablePtr>();
-    *dispatcher = Engine::Rx::EveryUpdate().Subscribe([this, dispatcher](int64_t) {
-        if (!Dispatch() && *dispatcher) (*dispatcher)->Dispose();
+    // end in the first frame without a manifest. The component keeps them: a hook holding its own
+    // subscription would keep itself alive for ever.
+    dispatcherHook = Engine::Rx::EveryUpdate().Subscribe([this](int64_t) {
+        if (!Dispatch() && dispatcherHook) dispatcherHook->Dispose();
     });
-    *scheduler = Engine::Rx::EveryUpdate().Subscribe([this, scheduler](int64_t) {
-        if (!Schedule() && *scheduler) {
+    schedulerHook = Engine::Rx::EveryUpdate().Subscribe([this](int64_t) {
+        if (!Schedule() && schedulerHook) {
             hooksRunning = false;
-            (*scheduler)->Dispose();
+            schedulerHook->Dispose();
         }
     });
-    Engine::Rx::AddTo(*dispatcher, this);
-    Engine::Rx::AddTo(*scheduler, this);
+    Engine::Rx::AddTo(dispatcherHook, this);
+    Engine::Rx::AddTo(schedulerHook, this);
 }
 
 bool AssetLoaderBase::Dispatch() {

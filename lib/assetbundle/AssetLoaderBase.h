@@ -298,6 +298,7 @@ private:
     bool initializing = false;
     std::vector<Waiter> initializeWaiters;
     bool hooksRunning = false;
+    Engine::Rx::DisposablePtr dispatcherHook, schedulerHook;
     // Changes at every Release and every download start: callbacks of an older one are stale.
     uint64_t serial = 0;
     uint64_t releases = 0;
