@@ -41,6 +41,19 @@ std::string Bytes(int64_t bytes) {
     return bytes < 1024 ? fmt::format("{} B", bytes) : fmt::format("{:.1f} KB", bytes / 1024.0);
 }
 
+// The kind of a failed stream: the ErrorType's name, or what else was thrown.
+std::string KindOf(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AssetBundleException& e) {
+        return ToString(e.GetErrorType());
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "Null";
+}
+
 int CountObjects(Engine::Transform* t) {
     int n = 1;
     for (Engine::Transform* child : t->Children()) n += CountObjects(child);
@@ -121,13 +134,7 @@ void BundleDemo::Download(size_t index) {
             [self, index, name](std::exception_ptr error) {
                 BundleDemo* demo = self.get();
                 if (!demo) return;
-                std::string kind = "Null";
-                try {
-                    std::rethrow_exception(error);
-                } catch (const AssetBundleException& e) {
-                    kind = ToString(e.GetErrorType());
-                } catch (...) {
-                }
+                const std::string kind = KindOf(error);
                 PrintLine({{"bundle", name}, {"state", "failed"}, {"bytes", 0}, {"error", kind}});
                 if (index < demo->bundleStates.size() && demo->bundleStates[index])
                     demo->bundleStates[index]->text = "failed: " + kind;
@@ -171,15 +178,7 @@ void BundleDemo::LoadAssets() {
     Engine::Ref<BundleDemo> self(this);
     auto failed = [self](const char* what) {
         return [self, what](std::exception_ptr error) {
-            std::string kind;
-            try {
-                std::rethrow_exception(error);
-            } catch (const AssetBundleException& e) {
-                kind = std::string(" (") + ToString(e.GetErrorType()) + ")";
-            } catch (const std::exception& e) {
-                kind = std::string(" (") + e.what() + ")";
-            }
-            if (BundleDemo* demo = self.get()) demo->Fail(std::string("loading ") + what + kind);
+            if (BundleDemo* demo = self.get()) demo->Fail(std::string("loading ") + what + " (" + KindOf(error) + ")");
         };
     };
     AssetLoader::LoadAsObservable<Engine::Texture2D>("common", "wood").Subscribe([self](Engine::Texture2D* texture) {
