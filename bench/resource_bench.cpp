@@ -1,10 +1,15 @@
 // Resource loaders. Figures are read as ratios within one run:
 // - BM_TextureCacheHit1024 / BM_SdlImageDecode1024: at most 1.3 (a cache hit of a 1024x1024 PNG,
 //   file read and texture included, against SDL2_image decoding the same bytes alone).
+// - BM_RefCountAcquireDispose/10000/10 / BM_RefCountAcquireDispose/10/10: at most 1.5 (handles of
+//   ten cached names taken and given back in turn, with 10,000 names cached against 10). The
+//   /10000/10000 row takes every name in turn: each call then misses the processor's caches on
+//   its way through the table and the handles, which no table can avoid (noted, not a target).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -13,6 +18,7 @@
 #include "engine/platform/FileUtil.h"
 #include "engine/platform/PersistentSettings.h"
 #include "engine/render/Texture2D.h"
+#include "lib/assetbundle/ResourceLoader.h"
 #include "lib/assetbundle/TextureLoader.h"
 #include "lib/foundation/config/BasicConfig.h"
 #include "tests/support/EngineHarness.h"
@@ -83,3 +89,32 @@ static void BM_TextureCacheHit1024(benchmark::State& state) {
     PersistentSettings::Reset();
 }
 BENCHMARK(BM_TextureCacheHit1024)->Unit(benchmark::kMillisecond);
+
+// A cached name's handle through the reference-counting loader, then disposed: range(0) names
+// cached, the first range(1) of them taken in turn.
+static void BM_RefCountAcquireDispose(benchmark::State& state) {
+    Testing::EngineHarness h;
+    Zelk::BasicConfig::SetDebugModeOverride(false);
+    using namespace Zelk::AssetBundle;
+    auto source = ResourceLoader::Create<std::string>([](const std::string& name) {
+        return DisposableResource::Create<std::string>([] {}, [name] { return name; });
+    });
+    auto counted = ResourceLoader::ToRefCountLoader(source);
+    const int n = int(state.range(0));
+    std::vector<std::string> names;
+    std::vector<DisposableResourcePtr<std::string>> held;
+    for (int i = 0; i < n; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "bundle/asset_%05d", i);  // one length for every table size
+        names.push_back(name);
+        held.push_back(counted->Load(names.back()));
+    }
+    const size_t taken = size_t(state.range(1));
+    size_t next = 0;
+    for (auto _ : state) {
+        counted->LoadAsync(names[next]).Subscribe([](const DisposableResourcePtr<std::string>& handle) { handle->Dispose(); });
+        if (++next == taken) next = 0;
+    }
+    if (counted->CachedCount() != size_t(n)) state.SkipWithError("the table changed");
+}
+BENCHMARK(BM_RefCountAcquireDispose)->Args({10, 10})->Args({10000, 10})->Args({10000, 10000});

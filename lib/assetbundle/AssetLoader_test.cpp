@@ -90,11 +90,7 @@ protected:
     }
 
     void Configure(float timeOutSeconds, int loadType = 0) {
-        h.WriteAsset("resources/Zelk.AssetBundle.Config.json",
-                     fmt::format(R"({{"type": "Zelk.AssetBundle.AssetBundleConfig", "fields": {{"loadType": {},
-                     "assetBundleFolderName": "AssetBundles", "defaultServerAddress": "{}/", "timeOutSeconds": {},
-                     "defaultAssetVersion": "1", "filenameExtension": ".bundle", "customManifestExtension": ""}}}})",
-                                 loadType, server.BaseUrl(), timeOutSeconds));
+        h.WriteAsset("resources/Zelk.AssetBundle.Config.json", ConfigJson(server.BaseUrl(), timeOutSeconds, loadType));
     }
 
     // The chain a -> b -> c.
