@@ -8,6 +8,7 @@
 #include "engine/core/Serialize.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Sprite.h"
+#include "examples/common/ExampleOutput.h"
 #include "lib/assetbundle/AssetBundleException.h"
 #include "lib/assetbundle/AssetLoader.h"
 
@@ -22,7 +23,6 @@ using Engine::Texture2D;
 bool quitAfterTour = false;
 bool failed = false;
 constexpr size_t NameCount = std::size(LoaderDemo::Names);
-const char* const StepNames[] = {"load", "share", "give", "release"};
 const char* const StepCaptions[] = {
     "1 of 4 \u00b7 a first user loads the three names at once",
     "2 of 4 \u00b7 a second user loads them again: the same pictures, shared",
@@ -30,12 +30,7 @@ const char* const StepCaptions[] = {
     "4 of 4 \u00b7 the second gives its back: the last handles release each picture",
 };
 
-void PrintLine(const nlohmann::ordered_json& line) {
-    std::printf("%s\n", line.dump().c_str());
-    std::fflush(stdout);
-}
-
-// "bundle:images/wood" -> "bundle:", the part that picks the source.
+// Whether a name comes from `source`: "bundle:images/wood" comes from "bundle".
 IfThenElseLoader<Texture2D>::Predicate SourceIs(std::string source) {
     return [prefix = source + ":"](const std::string& name) { return name.starts_with(prefix); };
 }
@@ -50,17 +45,6 @@ ResourceLoaderPtr<Texture2D> WithoutSource(ResourceLoaderPtr<Texture2D> leaf) {
                                              [leaf, path](const std::string& name) { return leaf->Load(path(name)); });
 }
 
-std::string KindOf(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AssetBundleException& e) {
-        return ToString(e.GetErrorType());
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-    }
-    return "unknown error";
-}
 }  // namespace
 
 void LoaderDemo::SetQuitAfterTour(bool quit) { quitAfterTour = quit; }
@@ -96,7 +80,7 @@ void LoaderDemo::Begin() {
             demo->Step();
         },
         [self](std::exception_ptr error) {
-            if (LoaderDemo* demo = self.get()) demo->Fail("the bundle common: " + KindOf(error));
+            if (LoaderDemo* demo = self.get()) demo->Fail("the bundle common: " + AssetErrorKind(error));
         });
 }
 
@@ -130,7 +114,7 @@ void LoaderDemo::Step() {
             bool released = true;
             for (const auto& texture : firstTextures) released = released && !texture.get();
             const bool commonLoaded = Engine::AssetBundle::FindLoaded("common") != nullptr;
-            PrintLine({{"released", released}, {"commonLoaded", commonLoaded}});
+            PrintJsonLine({{"released", released}, {"commonLoaded", commonLoaded}});
             if (!released || commonLoaded) Fail("a picture or its bundle outlived the last handle");
             if (quitAfterTour) Engine::Application::Quit();
             return;
@@ -160,7 +144,7 @@ void LoaderDemo::Load(bool firstUser, const char* name) {
                 demo->Report(name);
             },
             [self](std::exception_ptr error) {
-                if (LoaderDemo* demo = self.get()) demo->Fail("loading the pictures: " + KindOf(error));
+                if (LoaderDemo* demo = self.get()) demo->Fail("loading the pictures: " + AssetErrorKind(error));
             });
 }
 
@@ -181,7 +165,7 @@ void LoaderDemo::Report(const char* stepName) {
         }
         line["alive"] = texture != nullptr;
         if (step == 1) line["sameAsFirst"] = i < second.size() && second[i] && second[i]->Value() == texture;
-        PrintLine(line);
+        PrintJsonLine(line);
         if (!texture && handles > 0) Fail(std::string(Names[i]) + " did not load");
 
         if (i < pictures.size() && pictures[i]) {
