@@ -185,7 +185,7 @@ void LoaderDemo::Report(const char* stepName) {
                                 : step == 1 ? "both users hold the same picture"
                                             : "loaded";
             if (texture && i == 1 && firstTextures.size() > 0 && firstTextures[0].get() == texture)
-                state += "; the same texture as the bundle's";
+                state += "\nthe same texture as the bundle's";
             stateTexts[i]->text = state;
         }
     }
