@@ -448,3 +448,20 @@ TEST_F(NetworkManagerTest, TheNetworkLogTellsOneExecutionInOrderWithSecretsMaske
 
 }  // namespace
 }  // namespace Zelk::Network
+
+namespace Zelk::Network {
+namespace {
+
+TEST_F(NetworkManagerTest, AThrowingHandlerDoesNotLeaveTheCommandWaiting) {
+    NetworkErrorHandler::CriticalHandler.Add(
+        [](CommandBase&, const NetworkException&, ContinuationDelegate, ContinuationDelegate) { throw std::runtime_error("oops"); });
+    server->SetFault(*DevFault::Parse("result:20001"));
+    auto o = Run(std::make_shared<GateOpen>());
+    EXPECT_EQ(1, o->errors);
+    EXPECT_FALSE(NetworkManager::IsConnection());
+    server->SetFault({});
+    EXPECT_EQ(1, Run(std::make_shared<GateOpen>())->succeeded);
+}
+
+}  // namespace
+}  // namespace Zelk::Network
