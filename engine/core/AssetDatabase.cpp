@@ -206,6 +206,23 @@ void AssetDatabase::Unload(std::string_view path) {
     }
 }
 
+bool AssetDatabase::Unload(const Object* asset) {
+    if (!asset) return false;
+    Cache& c = C();
+    for (auto it = c.assets.begin(); it != c.assets.end(); ++it) {
+        if (it->second.get() != asset) continue;
+        c.assets.erase(it);
+        return true;
+    }
+    for (auto it = c.templates.begin(); it != c.templates.end(); ++it) {
+        if (it->second.get() != asset) continue;
+        if (GameObject* go = it->second.get()) World::DestroyNow(go);
+        c.templates.erase(it);
+        return true;
+    }
+    return false;
+}
+
 void AssetDatabase::UnloadAll() {
     Cache& c = C();
     c.assets.clear();

@@ -46,6 +46,9 @@ public:
     }
     // Drops a cached asset (its Refs read null afterwards).
     static void Unload(std::string_view path);
+    // The same for a loaded asset or template root given by itself; false when the cache does not
+    // hold it (an asset of a bundle, a scene object).
+    static bool Unload(const Object* asset);
     static void UnloadAll();
 
     // A JSON file, parsed; nullopt with a logged error when missing or malformed.

@@ -60,4 +60,9 @@ Object* Resources::Load(std::string_view name) {
 
 bool Resources::Exists(std::string_view name) { return !Locate(name).empty(); }
 
+void Resources::UnloadAsset(Object* assetToUnload) {
+    if (auto* component = dynamic_cast<Component*>(assetToUnload)) assetToUnload = component->gameObject();
+    AssetDatabase::Unload(assetToUnload);
+}
+
 }  // namespace Engine

@@ -40,6 +40,10 @@ public:
     static std::shared_ptr<ResourceRequest> LoadAsync(std::string_view name);
     // Runs the loads requested before this call (the frame loop's update hook).
     static void Pump();
+    // Frees a loaded resource (a component stands for its template): every Ref to it reads null,
+    // and the next load reads it again from its file. Anything not loaded as a resource (null, a
+    // scene object, an asset of a bundle) is left alone.
+    static void UnloadAsset(Object* assetToUnload);
 };
 
 }  // namespace Engine

@@ -124,7 +124,7 @@ bool ImageCodec::ReadHeader(std::span<const uint8_t> bytes, int& width, int& hei
     return true;
 }
 
-bool ImageCodec::Decode(std::span<const uint8_t> bytes, Image& out, std::string& error) {
+bool ImageCodec::Decode(std::span<const uint8_t> bytes, const RowsSink& take, std::string& error) {
     int w = 0, h = 0;
     if (!ReadHeader(bytes, w, h, error)) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
@@ -137,20 +137,39 @@ bool ImageCodec::Decode(std::span<const uint8_t> bytes, Image& out, std::string&
         error = fmt::format("cannot decode the image: {}", IMG_GetError());
         return false;
     }
-    SurfacePtr rgba(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    // Pictures with alpha usually decode as RGBA already: no conversion (a whole copy) then.
+    SurfacePtr converted;
+    SDL_Surface* rgba = decoded.get();
+    if (rgba->format->format != SDL_PIXELFORMAT_RGBA32) {
+        converted.reset(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+        rgba = converted.get();
+    }
     if (!rgba || rgba->w != w || rgba->h != h) {
         error = rgba ? "decoded size differs from the header" : fmt::format("cannot convert the image: {}", SDL_GetError());
         return false;
     }
-    Image img;
-    img.width = w;
-    img.height = h;
-    img.rgba.resize(size_t(w) * size_t(h) * 4);
-    const size_t row = size_t(w) * 4;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(img.rgba.data() + size_t(y) * row, static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch, row);
-    out = std::move(img);
+    if (SDL_MUSTLOCK(rgba) && SDL_LockSurface(rgba) != 0) {
+        error = fmt::format("cannot read the image: {}", SDL_GetError());
+        return false;
+    }
+    take(w, h, static_cast<const uint8_t*>(rgba->pixels), size_t(rgba->pitch));
+    if (SDL_MUSTLOCK(rgba)) SDL_UnlockSurface(rgba);
     return true;
+}
+
+bool ImageCodec::Decode(std::span<const uint8_t> bytes, Image& out, std::string& error) {
+    return Decode(
+        bytes,
+        [&out](int w, int h, const uint8_t* rgba, size_t pitch) {
+            Image img;
+            img.width = w;
+            img.height = h;
+            img.rgba.resize(size_t(w) * size_t(h) * 4);
+            const size_t row = size_t(w) * 4;
+            for (int y = 0; y < h; ++y) std::memcpy(img.rgba.data() + size_t(y) * row, rgba + size_t(y) * pitch, row);
+            out = std::move(img);
+        },
+        error);
 }
 
 bool ImageCodec::EncodePng(int width, int height, const uint8_t* rgba, bool withAlpha, std::vector<uint8_t>& out,

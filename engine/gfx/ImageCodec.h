@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ public:
     static bool ReadHeader(std::span<const uint8_t> bytes, int& width, int& height, std::string& error);
     // Decodes a whole PNG or JPEG. False with `error` (and `out` untouched) on any failure.
     static bool Decode(std::span<const uint8_t> bytes, Image& out, std::string& error);
+    // The same, handing the decoded RGBA rows (top row first, `pitch` bytes apart) to `take`, which
+    // copies what it keeps before it returns: no intermediate copy for callers with pixel storage
+    // of their own. `take` is called only on success.
+    using RowsSink = std::function<void(int width, int height, const uint8_t* rgba, size_t pitch)>;
+    static bool Decode(std::span<const uint8_t> bytes, const RowsSink& take, std::string& error);
     // PNG of `width` x `height` RGBA pixels (`withAlpha` false writes RGB). False with `error`.
     static bool EncodePng(int width, int height, const uint8_t* rgba, bool withAlpha, std::vector<uint8_t>& out,
                           std::string& error);

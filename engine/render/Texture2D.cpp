@@ -86,17 +86,32 @@ Texture2D* Texture2D::CreateFromImage(std::span<const uint8_t> bytes, std::strin
 }
 
 bool Texture2D::LoadImage(std::span<const uint8_t> bytes, std::string* error) {
-    Gfx::ImageCodec::Image img;
     std::string why;
-    if (!Gfx::ImageCodec::Decode(bytes, img, why)) {
+    // Straight from the decoder's rows into the pixels: one copy of a picture that may be large.
+    const bool ok = Gfx::ImageCodec::Decode(
+        bytes,
+        [this](int width, int height, const uint8_t* rgba, size_t pitch) {
+            const auto* rows = reinterpret_cast<const Color32*>(rgba);
+            const size_t count = size_t(width) * size_t(height);
+            if (pitch == size_t(width) * sizeof(Color32)) {
+                pixels.assign(rows, rows + count);
+            } else {
+                pixels.clear();
+                pixels.reserve(count);
+                for (int y = 0; y < height; ++y) {
+                    const auto* row = reinterpret_cast<const Color32*>(rgba + size_t(y) * pitch);
+                    pixels.insert(pixels.end(), row, row + width);
+                }
+            }
+            w = width;
+            h = height;
+        },
+        why);
+    if (!ok) {
         SetError(error, why);
         return false;
     }
-    w = img.width;
-    h = img.height;
     fmt = TextureFormat::RGBA32;
-    pixels.resize(size_t(w) * size_t(h));
-    std::memcpy(pixels.data(), img.rgba.data(), img.rgba.size());
     Changed();
     return true;
 }

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/core/Runtime.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/InputScript.h"
 #include "engine/platform/InstallLayout.h"
+#include "engine/web/WebRequest.h"
 
 namespace Examples {
 
@@ -22,6 +24,7 @@ void ExampleHost::AddOptions(CLI::App& app) {
         ->check(CLI::Range(0.0001f, 1.0f));
     app.add_option("--screenshot", options.screenshot, "write the last frame to FILE.png");
     app.add_option("--input", input, "replay the touches of a JSON Lines FILE");
+    app.add_option("--data-dir", dataDir, "data folder (default: $XDG_DATA_HOME/" + program + ")");
 }
 
 int ExampleHost::Parse(CLI::App& app, int argc, char** argv) {
@@ -65,7 +68,19 @@ int ExampleHost::Run(const std::function<void()>& beforeBoot) {
     run.renderOnlyWhenAsked = true;
     Engine::InputPlayer player(std::move(touches));
     if (!input.empty()) run.inputPlayer = &player;
-    return Engine::Host::Run(run, beforeBoot);
+    // The engine starts from its defaults: the data folder is chosen again once it is up.
+    return Engine::Host::Run(run, [&] {
+        if (!dataDir.empty()) Engine::Application::SetPersistentDataPath(dataDir);
+        // Headless frames take no time of their own: while a transfer runs, each waits for it (at
+        // most one frame's length), so time-outs and stalls measured in frames mean real seconds.
+        if (options.headless) {
+            const int waitMs = static_cast<int>(options.fixedDeltaTime * 1000);
+            Engine::Runtime::AddFrameHook(Engine::FramePhase::PollInput, [waitMs] {
+                if (Engine::Web::WebRequest::ActiveCount() > 0) Engine::Web::WebRequest::WaitForActivity(waitMs);
+            });
+        }
+        if (beforeBoot) beforeBoot();
+    });
 }
 
 }  // namespace Examples

@@ -9,8 +9,9 @@
 namespace Examples {
 
 // The run options every windowed example shares, and the engine run itself:
-//   --headless  --frames N  --fixed-dt SECONDS  --screenshot FILE.png  --input FILE
-// (--input replays touches as plume's --input does: JSON Lines {"frame","id","phase","x","y"}).
+//   --headless  --frames N  --fixed-dt SECONDS  --screenshot FILE.png  --input FILE  --data-dir DIR
+// (--input replays touches as plume's --input does: JSON Lines {"frame","id","phase","x","y"};
+// --data-dir replaces the data folder, by default $XDG_DATA_HOME/<program>).
 // The program gets folders of its own (Application::SetProductName) and its assets from
 // share/<program>/ beside it (Engine::InstallLayout, overridden by PLUME_ASSETS).
 class ExampleHost {
@@ -27,11 +28,13 @@ public:
 
     const std::string& Program() const { return program; }
     bool Headless() const { return options.headless; }
+    bool FramesGiven() const { return options.frames >= 0; }
 
 private:
     std::string program;
     Engine::HostOptions options;
     std::string input;
+    std::string dataDir;
 };
 
 }  // namespace Examples

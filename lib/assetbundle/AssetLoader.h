@@ -38,6 +38,13 @@ public:
     template <typename T>
     static Engine::Rx::Observable<T*> LoadAsObservable(const std::string& assetBundleName, const std::string& assetName,
                                                        bool isAutoUnload = false, RetryHandlingDelegate retry = {});
+    // A string literal names the asset: without this, ("bundle", "asset") would pick the form below,
+    // the literal turned into its auto-unload flag.
+    template <typename T>
+    static Engine::Rx::Observable<T*> LoadAsObservable(const std::string& assetBundleName, const char* assetName,
+                                                       bool isAutoUnload = false, RetryHandlingDelegate retry = {}) {
+        return LoadAsObservable<T>(assetBundleName, std::string(assetName), isAutoUnload, std::move(retry));
+    }
     // The asset named like the bundle's last path segment (the resource at the bundle's path with
     // the resources back end).
     template <typename T>

@@ -433,7 +433,8 @@ void AssetLoaderBase::LoadFile(const std::string& bundle, const std::string& ass
                 AssetBundleLog::Error("Null", bundle, assetName);
                 if (errorEvent) errorEvent(AssetBundleException(ErrorType::Null));
             }
-            if (isAutoUnload)
+            // Without an asset the caller has nothing to give the hold back with.
+            if (isAutoUnload || !asset)
                 if (AssetLoaderBase* loader = self.get()) loader->Unload(bundle);
         },
         [self, bundle, errorEvent](const AssetBundleException& e) {

@@ -90,11 +90,7 @@ protected:
     }
 
     void Configure(float timeOutSeconds, int loadType = 0) {
-        h.WriteAsset("resources/Zelk.AssetBundle.Config.json",
-                     fmt::format(R"({{"type": "Zelk.AssetBundle.AssetBundleConfig", "fields": {{"loadType": {},
-                     "assetBundleFolderName": "AssetBundles", "defaultServerAddress": "{}/", "timeOutSeconds": {},
-                     "defaultAssetVersion": "1", "filenameExtension": ".bundle", "customManifestExtension": ""}}}})",
-                                 loadType, server.BaseUrl(), timeOutSeconds));
+        h.WriteAsset("resources/Zelk.AssetBundle.Config.json", ConfigJson(server.BaseUrl(), timeOutSeconds, loadType));
     }
 
     // The chain a -> b -> c.
@@ -483,6 +479,21 @@ TEST_F(AssetLoaderTest, ReferenceCountsFollowRequestsAndReleases) {
         AssetLoader::Release();
         h.Step();
     }
+}
+
+TEST_F(AssetLoaderTest, AStringLiteralAfterTheBundleIsTheAssetName) {
+    WriteTree(linux, {{"chara/face", {}, "smile"}});
+    ASSERT_EQ(Init(), std::nullopt);
+    Engine::TextAsset* face = nullptr;
+    std::optional<ErrorType> nose;
+    AssetLoader::LoadAsObservable<Engine::TextAsset>("chara/face", "face").Subscribe([&](Engine::TextAsset* t) { face = t; });
+    // Not the flag: a name the bundle lacks fails, it does not give the bundle's own asset.
+    AssetLoader::LoadAsObservable<Engine::TextAsset>("chara/face", "nose")
+        .Subscribe([&](Engine::TextAsset*) { nose = ErrorType::None; }, [&](std::exception_ptr e) { nose = KindOf(e); });
+    ASSERT_TRUE(Run([&] { return face && nose; }));
+    EXPECT_EQ(face->text(), "smile");
+    EXPECT_EQ(nose, ErrorType::Null);
+    AssetLoader::Release();
 }
 
 TEST_F(AssetLoaderTest, LoadsShareOneDownloadAndAutoUnloadKeepsTheAssetUsable) {

@@ -2,9 +2,12 @@
 // Test and benchmark support (not part of the library): small bundle trees laid out the way
 // `zelk-bundle build` writes them, and a loopback server that hands out a folder like a plain
 // HTTP server does.
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/Hash128.h"
@@ -15,13 +18,16 @@
 
 namespace Zelk::AssetBundle::Testing {
 
-// One bundle holding one text asset named after the bundle's last segment (".txt").
+// One bundle holding one text asset named after the bundle's last segment (".txt"), and the
+// further text assets of `more` (file name, text).
 struct TestBundle {
-    TestBundle(std::string n, std::vector<std::string> deps = {}, std::string t = "text")
-        : name(std::move(n)), dependencies(std::move(deps)), text(std::move(t)) {}
+    TestBundle(std::string n, std::vector<std::string> deps = {}, std::string t = "text",
+               std::vector<std::pair<std::string, std::string>> m = {})
+        : name(std::move(n)), dependencies(std::move(deps)), text(std::move(t)), more(std::move(m)) {}
     std::string name;
     std::vector<std::string> dependencies;
     std::string text;
+    std::vector<std::pair<std::string, std::string>> more;
 };
 
 inline std::string BundleBytes(const TestBundle& b) {
@@ -29,7 +35,17 @@ inline std::string BundleBytes(const TestBundle& b) {
     std::string error;
     const auto slash = b.name.rfind('/');
     w.Add(Engine::AssetKind::Text, (slash == std::string::npos ? b.name : b.name.substr(slash + 1)) + ".txt", b.text, error);
+    for (const auto& [file, text] : b.more) w.Add(Engine::AssetKind::Text, file, text, error);
     return w.Finish();
+}
+
+// The asset-bundle configuration (a resource file's text) for a bundle server at `serverBase`
+// (no trailing "/"), with folder AssetBundles, version 1 and the ".bundle" extension.
+inline std::string ConfigJson(const std::string& serverBase, float timeOutSeconds, int loadType = 0) {
+    return fmt::format(R"({{"type": "Zelk.AssetBundle.AssetBundleConfig", "fields": {{"loadType": {},
+                     "assetBundleFolderName": "AssetBundles", "defaultServerAddress": "{}/", "timeOutSeconds": {},
+                     "defaultAssetVersion": "1", "filenameExtension": ".bundle", "customManifestExtension": ""}}}})",
+                       loadType, serverBase, timeOutSeconds);
 }
 
 // Writes the bundles ("<name>.bundle") and the custom manifest ("Custom<platform>Manifest") into

@@ -35,7 +35,8 @@ void OptimizedAssetLoaderBase::LoadFiles(const std::string& bundle, const std::v
                 AssetBundleLog::Error("Null", bundle);
                 if (errorEvent) errorEvent(AssetBundleException(ErrorType::Null));
             }
-            if (isAutoUnload)
+            // Without any asset the caller has nothing to give the hold back with.
+            if (isAutoUnload || !any)
                 if (AssetLoaderBase* loader = self.get()) loader->Unload(bundle);
         },
         [self, bundle, errorEvent](const AssetBundleException& e) {

@@ -13,6 +13,8 @@ using Runner = std::function<int()>;
 void AddBuildCommand(CLI::App& app, Runner& run);
 void AddInspectCommand(CLI::App& app, Runner& run);
 void AddDiffCommand(CLI::App& app, Runner& run);
+// texture URL --file-name N --hash H --data-dir D [--preload] [--trace F|-] (Texture.cpp).
+void AddTextureCommand(CLI::App& app, Runner& run);
 
 // The shipped assets folder (PLUME_ASSETS, else share/plume beside the program), where the
 // configuration is read.

@@ -19,6 +19,7 @@
 #include "tools/zelk-bundle/BundleTree.h"
 #include "tools/zelk-bundle/Diff.h"
 #include "tools/zelk-bundle/Inspect.h"
+#include "tools/zelk-bundle/ToolRun.h"
 
 using namespace ZelkBundle;
 namespace fs = std::filesystem;
@@ -59,22 +60,6 @@ BuildOptions Options(const std::string& source, const std::string& out) {
 }
 
 std::string SampleSource() { return Engine::Testing::EngineHarness::ShippedAssets() + "/bundles"; }
-
-struct ToolRun {
-    int code = -1;
-    std::string out;
-};
-ToolRun RunTool(const std::string& args) {
-    ToolRun r;
-    FILE* p = popen((std::string(ZELK_BUNDLE_BINARY " ") + args + " 2>/dev/null").c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 class ZelkBundleTest : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
-// zelk-bundle: builds, inspects and compares asset-bundle trees. Exit 0 done, 1 failed, 2 usage
+// zelk-bundle: builds, inspects and compares asset-bundle trees; loads a picture through the
+// texture loader. Exit 0 done, 1 failed, 2 usage
 // (diff: 0 same, 1 different, 2 trouble).
 #include <CLI/CLI.hpp>
 
@@ -10,13 +11,14 @@
 
 int main(int argc, char** argv) {
     Engine::Log::SetInfoToStderr(false);
-    CLI::App app{"zelk-bundle: build, inspect and compare asset-bundle trees", "zelk-bundle"};
+    CLI::App app{"zelk-bundle: build, inspect and compare asset-bundle trees; load a picture through the texture loader", "zelk-bundle"};
     app.set_version_flag("--version", "zelk-bundle " + Engine::Application::version());
     app.require_subcommand(1);
     ZelkBundle::Runner run;
     ZelkBundle::AddBuildCommand(app, run);
     ZelkBundle::AddInspectCommand(app, run);
     ZelkBundle::AddDiffCommand(app, run);
+    ZelkBundle::AddTextureCommand(app, run);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
