@@ -841,3 +841,29 @@ TEST_F(AssetLoaderTest, TheEnginesManifestBundleIsAskedForWithATimeStamp) {
     }
     got->Unload(true);
 }
+
+TEST_F(AssetLoaderTest, ABundleGivenBackWhileItDownloadsIsUnloadedWhenItArrives) {
+    WriteTree(linux, {{"a"}, {"b"}});
+    const auto size = int64_t(fs::file_size(linux / "a.bundle"));
+    LoopbackFault gated;
+    gated.gated = true;
+    server.SetFault("/AssetBundles/1/Linux/a.bundle", gated);
+    ASSERT_EQ(Init(), std::nullopt);
+    auto a = LoadText("a");
+    auto b = LoadText("b");
+    h.Step(2);
+    ASSERT_TRUE(server.WaitGatedAnswers(1, 5));
+    AssetLoader::UnloadAsset("a");
+    Engine::Trace::CaptureBegin();
+    server.OpenGate(size);
+    ASSERT_TRUE(Run([&] { return b->Done(); }));
+    EXPECT_EQ(b->values, std::vector<std::string>{"text"});
+    EXPECT_EQ(a->terminals, 0) << "its holder gave it back: nobody is called";
+    EXPECT_TRUE(a->values.empty());
+    EXPECT_EQ(Engine::AssetBundle::FindLoaded("a"), nullptr);
+    bool unloaded = false;
+    for (const auto& e : Engine::Trace::CaptureEnd()) unloaded = unloaded || (e["event"] == "bundleUnloaded" && e["name"] == "a");
+    EXPECT_TRUE(unloaded);
+    ASSERT_EQ(AssetLoader::CachedAssetList()->size(), 1u);
+    EXPECT_EQ(AssetLoader::CachedAssetList()->front()->AssetBundleName(), "b");
+}
