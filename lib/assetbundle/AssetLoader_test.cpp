@@ -237,10 +237,18 @@ TEST_F(AssetLoaderTest, AFailedBundleWaitsForTheDecision) {
         Scripted script{c.choices};
         auto ghost = LoadText("ghost", c.choices.empty() ? RetryHandlingDelegate{} : script.Handler());
         auto ok = LoadText("ok");
+        Engine::Trace::CaptureBegin();
         ASSERT_TRUE(Run([&] { return ghost->Done() && ok->Done(); }));
+        std::vector<std::string> started;  // downloads, from the network or the cache
+        for (const auto& e : Engine::Trace::CaptureEnd())
+            if (e["event"] == "bundleDownload") started.push_back(e["name"]);
         int ghostGets = 0;
         for (const auto& g : BundleGets()) ghostGets += g == "ghost.bundle";
         EXPECT_EQ(ghostGets, c.gets);
+        if (c.otherLoads) {
+            EXPECT_EQ(started.back(), "ok") << "a retry goes ahead of the later requests";
+            EXPECT_EQ(started.size(), size_t(c.gets) + 1);
+        }
         EXPECT_EQ(ghost->error, c.error) << "an HTTP 404 is Null";
         EXPECT_EQ(ghost->terminals, 1);
         EXPECT_EQ(ok->values.size(), c.otherLoads ? 1u : 0u);
