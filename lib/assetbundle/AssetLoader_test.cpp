@@ -95,6 +95,14 @@ protected:
         h.WriteAsset("resources/Zelk.AssetBundle.Config.json", ConfigJson(server.BaseUrl(), timeOutSeconds, loadType));
     }
 
+    // Answers of the file (under the platform folder) send their bytes only as the test lets them
+    // (server.OpenGate).
+    void Gate(const std::string& file) {
+        LoopbackFault gated;
+        gated.gated = true;
+        server.SetFault("/AssetBundles/1/Linux/" + file, gated);
+    }
+
     // The chain a -> b -> c.
     void WriteChain(const std::string& bText = "b1") {
         WriteTree(linux, {{"c", {}, "c1"}, {"b", {"c"}, bText}, {"a", {"b"}, "a1"}});
@@ -384,9 +392,7 @@ TEST_F(AssetLoaderTest, AStallEndsAfterTheLimitOfQuietGameTimeWhileATrickleCompl
     Configure(limit);
     WriteTree(linux, {{"a", {}, std::string(200, 'q')}});
     const auto size = int64_t(fs::file_size(linux / "a.bundle"));
-    LoopbackFault gated;
-    gated.gated = true;
-    server.SetFault("/AssetBundles/1/Linux/a.bundle", gated);
+    Gate("a.bundle");
     ASSERT_EQ(Init(), std::nullopt);
 
     // The bytes the test lets go reach the transfer before the next frame runs.
@@ -574,9 +580,7 @@ TEST_F(AssetLoaderTest, ReleaseEndsEveryWaitingRequestOnceAndLateDecisionsDoNoth
     EXPECT_EQ(ManifestGets(), 1);
 
     // A download held open, one queued behind it, one deferred in this very frame.
-    LoopbackFault gated;
-    gated.gated = true;
-    server.SetFault("/AssetBundles/1/Linux/a.bundle", gated);
+    Gate("a.bundle");
     auto a = LoadText("a");
     auto b = LoadText("b");
     ASSERT_TRUE(Run([&] { return AnyPartFile(); }));
@@ -706,9 +710,7 @@ TEST_F(AssetLoaderTest, NoStallLimitAtZeroSeconds) {
     Configure(0);
     WriteTree(linux, {{"a"}});
     const auto size = int64_t(fs::file_size(linux / "a.bundle"));
-    LoopbackFault gated;
-    gated.gated = true;
-    server.SetFault("/AssetBundles/1/Linux/a.bundle", gated);
+    Gate("a.bundle");
     ASSERT_EQ(Init(), std::nullopt);
     auto a = LoadText("a");
     h.Step(2);
@@ -794,9 +796,7 @@ TEST_F(AssetLoaderTest, ScenesOfBundlesComeAndGoWithTheirHold) {
 TEST_F(AssetLoaderTest, AStalledManifestTimesOut) {
     Configure(0.5f);
     WriteTree(linux, {{"a"}});
-    LoopbackFault gated;
-    gated.gated = true;
-    server.SetFault("/AssetBundles/1/Linux/CustomLinuxManifest", gated);
+    Gate("CustomLinuxManifest");
     EXPECT_EQ(Init(), ErrorType::Timeout);
 }
 
@@ -853,9 +853,7 @@ TEST_F(AssetLoaderTest, TheEnginesManifestBundleIsAskedForWithATimeStamp) {
 TEST_F(AssetLoaderTest, ABundleGivenBackWhileItDownloadsIsUnloadedWhenItArrives) {
     WriteTree(linux, {{"a"}, {"b"}});
     const auto size = int64_t(fs::file_size(linux / "a.bundle"));
-    LoopbackFault gated;
-    gated.gated = true;
-    server.SetFault("/AssetBundles/1/Linux/a.bundle", gated);
+    Gate("a.bundle");
     ASSERT_EQ(Init(), std::nullopt);
     auto a = LoadText("a");
     auto b = LoadText("b");
