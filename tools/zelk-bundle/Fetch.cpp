@@ -2,11 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <set>
-#include <thread>
 
 #include "engine/base/Log.h"
 #include "engine/base/NumberText.h"
@@ -14,10 +12,10 @@
 #include "engine/bundle/BundleCache.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/WallClockFrames.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/Screen.h"
-#include "engine/web/WebRequest.h"
 #include "lib/assetbundle/AssetBundleConfig.h"
 #include "lib/assetbundle/AssetBundleUtil.h"
 #include "lib/assetbundle/AssetLoader.h"
@@ -50,8 +48,6 @@ int Fail(int code, const std::string& message) {
     return code;
 }
 
-double Now() { return Engine::Web::WebRequest::MonotonicSeconds(); }
-
 // The engine for one fetch: headless, frames of wall-clock length, the shipped configuration.
 class Session {
 public:
@@ -65,28 +61,21 @@ public:
         Engine::Screen::Apply(*Engine::DeviceProfile::Find(o.device));
         if (!o.cacheDir.empty()) Engine::BundleCache::SetRoot(o.cacheDir);
         if (o.offline) Engine::Application::SetInternetReachability(Engine::NetworkReachability::NotReachable);
-        last = Now();
+        frames.emplace(16);
     }
     ~Session() {
         Engine::Trace::Close();
         Engine::Runtime::Shutdown();
     }
-    // One frame as long as the time since the last one; waits for the network first (at most one
-    // sixtieth of a second), so an idle fetch does not spin.
-    void Frame() {
-        if (Engine::Web::WebRequest::ActiveCount() > 0) Engine::Web::WebRequest::WaitForActivity(16);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const double now = Now();
-        Engine::Runtime::Step(float(now - last));
-        last = now;
-    }
+    // Frames wait for the network at most one sixtieth of a second, so an idle fetch does not spin.
+    void Frame() { frames->Frame(); }
     template <typename P>
     void RunUntil(P done) {
-        while (!done()) Frame();
+        frames->RunUntil(done);
     }
 
 private:
-    double last = 0;
+    std::optional<Engine::WallClockFrames> frames;
 };
 
 }  // namespace
@@ -129,6 +118,10 @@ int Fetch(const FetchOptions& o) {
         return FetchAllLoaded;
     }
 
+    // Byte progress: a bar on a terminal (every frame), else a plain line per bundle that ended. The
+    // bar leaves its line to every line of text written meanwhile.
+    Progress progress("fetch", toDownload, true);
+
     // The decision on a failed download: retry K times in a row, then ignore.
     int retriesInARow = 0;
     std::optional<Engine::Event<const AssetBundleException&, std::function<void()>, std::function<void()>,
@@ -138,6 +131,7 @@ int Fetch(const FetchOptions& o) {
             [&](const AssetBundleException& e, std::function<void()> retry, std::function<void()>, std::function<void()> ignore) {
                 if (o.onError == FetchOptions::OnError::Retry && retriesInARow < o.retries) {
                     ++retriesInARow;
+                    progress.Clear();
                     std::fprintf(stderr, "zelk-bundle: %s; retrying (%d of %d)\n", ToString(e.GetErrorType()), retriesInARow,
                                  o.retries);
                     retry();
@@ -155,6 +149,7 @@ int Fetch(const FetchOptions& o) {
         if (r.loaded) retriesInARow = 0;
         results[r.name] = r;
         lastEnded = r.name;
+        progress.Clear();
         std::fprintf(out, "%s %s %s %lld\n", r.name.c_str(), r.loaded ? (r.cached ? "cached" : "loaded") : "failed",
                      ToString(r.error), static_cast<long long>(r.bytes));
         std::fflush(out);
@@ -195,8 +190,6 @@ int Fetch(const FetchOptions& o) {
         AssetLoader::DownloadAsObservable(name).Subscribe([](float) {}, onError(s), [s] { s->ended = true; });
     }
 
-    // Byte progress: a bar on a terminal (every frame), else a plain line per bundle that ended.
-    Progress progress("fetch", toDownload, true);
     int64_t doneBytes = 0;
     size_t reported = 0;
     auto allEnded = [&] {
