@@ -11,6 +11,13 @@ function(plume_warnings target)
   endif()
 endfunction()
 
+# A test executable's own sources are compiled at -O1 in the optimised presets: the code under
+# test (the libraries) keeps the preset's level, and optimising test code harder only costs
+# build time (test sources are close to half of a cold build).
+function(plume_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+endfunction()
+
 function(plume_module)
   cmake_parse_arguments(M "" "NAME" "DEPS;TEST_DEPS;EXTRA_SOURCES" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -48,6 +55,7 @@ function(plume_module)
       target_link_libraries(${M_NAME}_tests PRIVATE ${M_NAME})
     endif()
     plume_warnings(${M_NAME}_tests)
+    plume_test_code(${M_NAME}_tests)
     add_test(NAME ${M_NAME} COMMAND ${M_NAME}_tests)
     plume_guarded_test(${M_NAME})
     set_tests_properties(${M_NAME} PROPERTIES
