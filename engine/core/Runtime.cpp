@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "engine/base/CallbackGuard.h"
@@ -179,6 +181,18 @@ void Runtime::Step(float unscaledDelta) {
     World::ProcessDestroys();
     SceneManager::ProcessPending();
     World::ProcessDestroys();
+}
+
+void Runtime::StepUntil(const std::function<bool()>& done) {
+    double last = Web::WebRequest::MonotonicSeconds();
+    while (!done()) {
+        // Nothing in flight: a short nap keeps an idle wait (a timer, a retry delay) from spinning.
+        if (Web::WebRequest::ActiveCount() > 0) Web::WebRequest::WaitForActivity(5);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const double now = Web::WebRequest::MonotonicSeconds();
+        Step(static_cast<float>(now - last));
+        last = now;
+    }
 }
 
 void Runtime::Shutdown() {

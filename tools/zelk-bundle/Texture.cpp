@@ -10,7 +10,6 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtil.h"
 #include "engine/platform/PersistentSettings.h"
-#include "engine/web/WebRequest.h"
 #include "lib/assetbundle/TextureLoader.h"
 #include "tools/zelk-bundle/Commands.h"
 
@@ -27,17 +26,6 @@ struct Result {
     std::optional<std::string> error;
     int width = 0, height = 0;
 };
-
-// Frames follow the wall clock, waiting on the network in between.
-void RunUntil(const bool& done) {
-    double last = Engine::Web::WebRequest::MonotonicSeconds();
-    while (!done) {
-        Engine::Web::WebRequest::WaitForActivity(5);
-        const double now = Engine::Web::WebRequest::MonotonicSeconds();
-        Engine::Runtime::Step(static_cast<float>(now - last));
-        last = now;
-    }
-}
 
 // The size of the cached copy, read from its header.
 bool CachedSize(const std::string& fileName, Result& r) {
@@ -96,7 +84,7 @@ int RunTexture(const TextureOptions& o) {
     }
     insideCall = false;
     if (!r->done) std::fprintf(stderr, "zelk-bundle: downloading %s\n", o.url.c_str());
-    RunUntil(r->done);
+    Engine::Runtime::StepUntil([r] { return r->done; });
     if (!r->error && o.preload) CachedSize(o.fileName, *r);
 
     int code = 0;

@@ -17,7 +17,6 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtil.h"
 #include "engine/platform/InstallLayout.h"
-#include "engine/web/WebRequest.h"
 #include "lib/foundation/config/BasicConfig.h"
 #include "lib/foundation/core/SecretMask.h"
 #include "lib/foundation/save/SaveKey.h"
@@ -122,16 +121,6 @@ Json Line(const std::string& api, const Outcome& o, const Json& data) {
     return line;
 }
 
-// Steps frames as the wall clock goes until `done`, waiting on the network between frames.
-void RunUntil(const bool& done) {
-    double last = Engine::Web::WebRequest::MonotonicSeconds();
-    while (!done) {
-        Engine::Web::WebRequest::WaitForActivity(5);
-        const double now = Engine::Web::WebRequest::MonotonicSeconds();
-        Engine::Runtime::Step(static_cast<float>(now - last));
-        last = now;
-    }
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,7 +253,7 @@ int main(int argc, char** argv) {
                 if (!state->done) state->outcome = "critical";
                 state->done = true;
             });
-        RunUntil(state->done);
+        Engine::Runtime::StepUntil([state] { return state->done; });
         if (state->outcome != "succeeded") allSucceeded = false;
         std::fprintf(out, "%s\n", Line(command->ApiName(), *state, ResponseData(*command)).dump().c_str());
         std::fflush(out);
