@@ -16,20 +16,35 @@ using Engine::GzipStatus;
 static std::atomic<size_t> largestAllocation{0};
 static std::atomic<bool> watchingAllocations{false};
 
-void* operator new(size_t size) {
+// Every plain form is replaced, so that what one form takes another may give back (the library's
+// temporary buffers take with the nothrow form and give back with the plain one).
+static void* Take(size_t size) noexcept {
     if (watchingAllocations.load(std::memory_order_relaxed)) {
         size_t seen = largestAllocation.load();
         while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {}
     }
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    return std::malloc(size ? size : 1);
+}
+void* operator new(size_t size) {
+    if (void* p = Take(size)) return p;
     throw std::bad_alloc();
 }
+void* operator new[](size_t size) {
+    if (void* p = Take(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return Take(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Take(size); }
 // The replaced operator new takes its memory from malloc, so free is its match; GCC's sanitizer
 // builds cannot see that and would warn.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 namespace {

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "engine/platform/FileUtil.h"
 #include "lib/assetbundle/CustomAssetBundleManifest.h"
@@ -38,14 +37,12 @@ bool ReadManifest(const std::string& path, CustomAssetBundleManifest& out, std::
 bool Collect(const std::string& path, std::map<std::string, CustomAssetBundleManifest>& out, std::string& error) {
     std::error_code ec;
     if (!fs::is_directory(path, ec)) return ReadManifest(path, out[""], error);
-    static const std::regex name("^Custom(.+)Manifest.*$");
     std::map<std::string, std::string> found;
     for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::smatch m;
+        // "Custom{Platform}Manifest{extension}" inside the folder named {Platform}.
         const std::string file = it->path().filename().string();
-        if (!it->is_regular_file() || !std::regex_match(file, m, name)) continue;
-        const std::string platform = m[1];
-        if (platform != it->path().parent_path().filename().string()) continue;
+        const std::string platform = it->path().parent_path().filename().string();
+        if (!it->is_regular_file() || platform.empty() || !file.starts_with(fmt::format("Custom{}Manifest", platform))) continue;
         if (auto [at, fresh] = found.emplace(platform, it->path().string()); !fresh) {
             error = fmt::format("'{}' holds two manifests for {} ('{}' and '{}'): name the version folder instead", path, platform,
                                 at->second, it->path().string());
