@@ -315,11 +315,13 @@ bool BuildTree(const BuildOptions& options, BuildResult& result, std::string& er
     // file not yet written.
     for (const std::string& platform : platforms) {
         const fs::path root = fs::path(options.out) / options.folder / options.version / platform;
+        // What the bar shows: the file's place in the served tree, not the whole output path.
+        const auto shown = [&](const std::string& name) { return (fs::path(options.folder) / options.version / platform / name).string(); };
         for (size_t i = 0; i < sources.size(); ++i) {
             const std::string path = (root / (sources[i].name + options.extension)).string();
             if (!WriteOut(path, bundleBytes[i], error)) return false;
             result.written.push_back(path);
-            progress.Step(++step, path);
+            progress.Step(++step, shown(sources[i].name + options.extension));
         }
         Engine::BundleWriter manifestBundle(EngineManifestFileName(platform));
         std::string why;
@@ -328,11 +330,11 @@ bool BuildTree(const BuildOptions& options, BuildResult& result, std::string& er
         const std::string enginePath = (root / EngineManifestFileName(platform)).string();
         if (!WriteOut(enginePath, manifestBundle.Finish(), error)) return false;
         result.written.push_back(enginePath);
-        progress.Step(++step, enginePath);
+        progress.Step(++step, shown(EngineManifestFileName(platform)));
         const std::string customPath = (root / CustomManifestFileName(platform, options.manifestExtension)).string();
         if (!WriteOut(customPath, customBytes, error)) return false;
         result.written.push_back(customPath);
-        progress.Step(++step, customPath);
+        progress.Step(++step, shown(CustomManifestFileName(platform, options.manifestExtension)));
     }
     progress.Finish();
     return true;

@@ -24,8 +24,11 @@ void Progress::Step(int64_t done, const std::string& what) {
     const int filled = int(std::clamp<int64_t>(done * Width / total, 0, Width));
     std::string bar(size_t(filled), '=');
     bar.resize(Width, ' ');
-    std::fprintf(stderr, "\r\033[K%s [%s] %lld/%lld %.40s", label.c_str(), bar.c_str(), static_cast<long long>(done),
-                 static_cast<long long>(total), what.c_str());
+    // A long name keeps its end (the file name), so the line never wraps.
+    constexpr size_t Shown = 48;
+    const std::string tail = what.size() <= Shown ? what : "..." + what.substr(what.size() - (Shown - 3));
+    std::fprintf(stderr, "\r\033[K%s [%s] %lld/%lld %s", label.c_str(), bar.c_str(), static_cast<long long>(done),
+                 static_cast<long long>(total), tail.c_str());
     std::fflush(stderr);
 }
 

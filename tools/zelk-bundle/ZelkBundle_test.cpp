@@ -235,6 +235,10 @@ TEST_F(ZelkBundleTest, TheCommandLineKeepsItsExitCodes) {
     EXPECT_NE(built.out.find("scenes/bonus "), std::string::npos) << built.out;
     EXPECT_TRUE(fs::is_regular_file(out + "/AssetBundles/3/Linux/stages.bundle"));
     EXPECT_EQ(RunTool("inspect '" + out + "/AssetBundles/3/Linux/stages.bundle'").code, 0);
+    // Reading a manifest says nothing on stderr (no complaint about a game configuration).
+    const ToolRun inspected = RunTool("inspect '" + out + "/AssetBundles/3/Linux/CustomLinuxManifest'", (temp / "err.txt").string());
+    EXPECT_EQ(inspected.code, 0);
+    EXPECT_EQ(inspected.err, "");
     EXPECT_EQ(RunTool("inspect '" + out + "/none'").code, 1);
     EXPECT_EQ(RunTool("diff '" + out + "' '" + out + "'").code, 0);
     EXPECT_EQ(RunTool("build '" + (temp / "nowhere").string() + "' '" + out + "'").code, 1);

@@ -7,10 +7,13 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/Application.h"
+#include "lib/foundation/config/BasicConfig.h"
 #include "tools/zelk-bundle/Commands.h"
 
 int main(int argc, char** argv) {
     Engine::Log::SetInfoToStderr(false);
+    // A tool run has no game configuration to ask for debug mode (the manifest reader asks).
+    Zelk::BasicConfig::SetDebugModeOverride(false);
     CLI::App app{"zelk-bundle: build, inspect and compare asset-bundle trees; load a picture through the texture loader", "zelk-bundle"};
     app.set_version_flag("--version", "zelk-bundle " + Engine::Application::version());
     app.require_subcommand(1);
