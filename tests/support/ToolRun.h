@@ -1,10 +1,9 @@
 #pragma once
 // Runs a built command-line tool from a test as a script would: standard output by lines,
 // standard error whole, the exit status.
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/ProcessRun.h"
@@ -19,13 +18,12 @@ struct ToolRun {
 
 // `command` is a shell command line (the binary and its arguments, environment first if any).
 inline ToolRun RunTool(const std::string& command, const std::string& errFile) {
+    ProcessOutput run = RunCapture(command, errFile);
     ToolRun r;
-    const ProcessOutput run = RunCapture(command + " 2>" + errFile);
     r.code = run.code;
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);) r.out.push_back(line);
-    std::ifstream e(errFile);
-    r.err.assign(std::istreambuf_iterator<char>(e), {});
+    r.err = std::move(run.err);
     return r;
 }
 
