@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/NumberText.h"
+
 namespace Plume::App {
 
 // The `plume` command line. Parse never exits the process: it says what to do.
@@ -34,11 +36,9 @@ struct ParseResult {
     Options options;
 };
 
-// Decimal digits only (a leading zero is not octal; no sign, prefix or space), at most `max`.
-std::optional<uint64_t> ParseWholeNumber(std::string_view text, uint64_t max);
-// A decimal number: digits with an optional fraction and exponent ("0.02", "5e-3"); no sign,
-// hexadecimal, infinity or NaN.
-std::optional<double> ParseDecimalNumber(std::string_view text);
+// The strict number readers (engine/base/NumberText.h), also used by the tools.
+using Engine::ParseDecimalNumber;
+using Engine::ParseWholeNumber;
 
 ParseResult Parse(const std::vector<std::string>& args, const std::string& versionLine);
 

@@ -1,5 +1,7 @@
-// Text drawn character by character, each cut from the line texture DrawText uses, so that
-// letters can be moved on their own (hopping labels).
+// Text drawn character by character so that letters can be moved on their own (hopping labels).
+// While nothing is moved the line texture DrawText uses is drawn in slices (exactly DrawText's
+// picture); once a letter moves, every letter is drawn from its own texture, since a slice of the
+// line holds the ink of kerned neighbours too (the T of "TO" would carry a piece of the O).
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -54,6 +56,7 @@ Rect Renderer::DrawTextGlyphs(std::string_view text, Vector2 position, int pixel
     const Rect box{std::round(position.x - size.x * column / 2), std::round(position.y - size.y * row / 2), size.x,
                    size.y};
     const int lineSkip = TTF_FontLineSkip(font);
+    const bool moved = std::any_of(offsets.begin(), offsets.end(), [](Vector2 o) { return o.x != 0 || o.y != 0; });
     size_t index = 0;  // character number across lines
     size_t start = 0;
     for (int lineNo = 0; start <= text.size(); ++lineNo) {
@@ -69,13 +72,27 @@ Rect Renderer::DrawTextGlyphs(std::string_view text, Vector2 position, int pixel
                                                            : int(size.x) - lineWidth;
         const int y0 = lineNo * lineSkip;
         const int h = std::min(lineSkip, int(size.y) - y0);
+        size_t at = 0;  // byte of this character in `line`
         for (size_t c = 0; c + 1 < edges.size(); ++c, ++index) {
+            const size_t bytes = std::min(CodePointLength(static_cast<unsigned char>(line[at])), line.size() - at);
+            const std::string_view character = line.substr(at, bytes);
+            at += bytes;
             const int w = edges[c + 1] - edges[c];
             if (w <= 0 || h <= 0) continue;
             const Vector2 off = index < offsets.size() ? offsets[index] : Vector2{};
-            const Rect source(float(x0 + edges[c]), float(y0), float(w), float(h));
-            DrawTexture(*t, Rect(box.x + source.x + off.x, box.y + source.y + off.y, source.width, source.height),
-                        color, &source);
+            if (!moved) {
+                const Rect source(float(x0 + edges[c]), float(y0), float(w), float(h));
+                DrawTexture(*t, Rect(box.x + source.x + off.x, box.y + source.y + off.y, source.width, source.height),
+                            color, &source);
+                continue;
+            }
+            const Texture* glyph = TextTexture(character, pixelSize, 0, TTF_WRAPPED_ALIGN_LEFT, bold);
+            if (!glyph || !*glyph) continue;
+            // The line measured up to this character ends where the character drawn alone ends (its
+            // pen end, or its ink if that reaches further), kerning included.
+            const Vector2 size1 = glyph->Size();
+            const float left = float(edges[c + 1]) - size1.x;
+            DrawTexture(*glyph, Rect(box.x + x0 + left + off.x, box.y + y0 + off.y, size1.x, size1.y), color);
         }
         if (end == text.size()) break;
     }

@@ -7,6 +7,7 @@
 #include "game/monetization/AdNetworkManager.h"
 #include "game/monetization/AppAnalyticsManager.h"
 #include "game/monetization/ProgressAnalyticsManager.h"
+#include "game/ui/SwipeManager.h"
 #include "lib/foundation/config/BasicConfig.h"
 #include "sdk/social/Social.h"
 
@@ -36,6 +37,9 @@ void StartServices() {
 
 void BootScene::Initialize(std::function<void()> /*callBackOnLoaded*/) {
     Engine::Trace::Emit("bootInitialized");
+    // No screen listens to it yet; it runs for the whole session so that the swipes and pinches of
+    // scripted or recorded touches show in the trace.
+    SwipeManager::CreateInstance()->Initialize();
     if (ATTManager* att = ATTManager::Instance()) {
         att->Initialize(StartServices);
     } else {

@@ -127,9 +127,10 @@ TEST_F(ShowcaseTest, Particles) {
     sparks->startLifetime = 1;
     sparks->startSize = 0.14f;
     sparks->gameObject()->AddComponent<Plume::ParticleTimeUnscaler>();
-    Caption("looping fountain", {0.17f, 0.12f}, {}, 24);
-    Caption("burst, removed when done", {0.5f, 0.12f}, {}, 24);
-    Caption("unscaled: runs while time stands", {0.83f, 0.12f}, {}, 24);
+    // Under each emitter (x = -4.5, 0 and 4.5 of a 17.8-unit-wide view).
+    Caption("looping fountain", {0.247f, 0.12f}, {}, 24);
+    Caption("burst, removed\nwhen done", {0.5f, 0.12f}, {}, 24);
+    Caption("unscaled: runs\nwhile time stands", {0.753f, 0.12f}, {}, 24);
 
     h.Step(60);  // the fountain fills its arc
     burst->Play();
@@ -185,8 +186,9 @@ TEST_F(ShowcaseTest, ScrollingTexture) {
         r->transform()->setPosition({x, 0, 0});
         if (x > 0) r->gameObject()->AddComponent<Plume::UnlitUVScroll>()->speed = {0.25f, 0.1f, 0, 0};
     }
-    Caption("still", {0.27f, 0.18f});
-    Caption("_Offset += (0.25, 0.1) per second, wrapping", {0.73f, 0.18f});
+    // Under each band (x = -3 and 3 of a 17.8-unit-wide view).
+    Caption("still", {0.331f, 0.18f});
+    Caption("_Offset += (0.25, 0.1) per second, wrapping", {0.669f, 0.18f});
     auto before = Draw();
     h.Step(45);
     auto after = Draw();

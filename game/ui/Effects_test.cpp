@@ -231,6 +231,65 @@ TEST_F(TextEffectTest, OffsetLettersDrawWhereTheirOffsetPutsThem) {
     EXPECT_EQ(inkRows(0, 1334), whole);
 }
 
+// A kerned pair: the O tucks under the T's bar, so a slice of the line at the O's edge holds a
+// piece of the T. Moving the O away must leave the T exactly as it is drawn alone.
+TEST_F(TextEffectTest, AMovedLetterTakesNoneOfItsNeighboursInk) {
+    Gfx::Display display;
+    ASSERT_TRUE(Engine::Testing::OpenScreenDisplay(display));
+    label->color = Color::white();
+    label->fontSize = 120;
+    label->alignment = UI::Text::Alignment::MiddleLeft;
+    label->fontStyle = UI::Text::FontStyle::Bold;
+    auto shot = [&] {
+        RenderSystem::RenderFrame(display.GetRenderer(), display.RenderWidth(), display.RenderHeight());
+        return Gfx::Screenshot::Capture(display);
+    };
+    label->text = "T";
+    const auto alone = shot();
+    label->text = "TO";
+    label->ForceMeshUpdate();
+    label->SetCharacterOffset(1, {0, 250});  // the O goes up, clear of the T's rows
+    const auto moved = shot();
+    // The label's rows: 375 +- 100 screen pixels (the canvas is the screen's size).
+    int ink = 0, differ = 0;
+    for (int y = 275; y < 475; ++y)
+        for (int x = 0; x < display.RenderWidth(); ++x) {
+            const Color32 a = Gfx::Screenshot::PixelAt(alone.get(), x, y), b = Gfx::Screenshot::PixelAt(moved.get(), x, y);
+            ink += a.r > 128;
+            differ += a.r != b.r;
+        }
+    EXPECT_GT(ink, 500);
+    EXPECT_EQ(differ, 0) << "the T's rows hold the T alone";
+    int lifted = 0;
+    for (int y = 25; y < 225; ++y)
+        for (int x = 0; x < display.RenderWidth(); ++x) lifted += Gfx::Screenshot::PixelAt(moved.get(), x, y).r > 128;
+    EXPECT_GT(lifted, 500) << "the O is drawn where it went";
+
+    // The letters that stay do not move by a pixel when another one is lifted: outside the lifted
+    // letter's columns the label's rows are as the whole line draws them.
+    label->text = "HOP IT";
+    label->alignment = UI::Text::Alignment::MiddleCenter;
+    label->ClearCharacterOffsets();
+    const auto whole = shot();
+    label->ForceMeshUpdate();
+    label->SetCharacterOffset(2, {0, 250});  // the P
+    const auto hop = shot();
+    int kept = 0;
+    differ = 0;
+    for (int x = 0; x < display.RenderWidth(); ++x) {
+        bool liftedColumn = false;
+        for (int y = 25; y < 225 && !liftedColumn; ++y) liftedColumn = Gfx::Screenshot::PixelAt(hop.get(), x, y).r > 0;
+        if (liftedColumn) continue;
+        for (int y = 275; y < 475; ++y) {
+            const Color32 a = Gfx::Screenshot::PixelAt(whole.get(), x, y), b = Gfx::Screenshot::PixelAt(hop.get(), x, y);
+            kept += a.r > 128;
+            differ += a.r != b.r;
+        }
+    }
+    EXPECT_GT(kept, 2000);
+    EXPECT_EQ(differ, 0);
+}
+
 TEST_F(EffectsTest, UVScrollMovesTheMaterialOffsetBySpeedTimesDelta) {
     GameObject* go = GameObject::Create("Sky");
     auto* sprite = go->AddComponent<SpriteRenderer>();

@@ -17,7 +17,7 @@ struct MoveInfo {
 
 // Turns the first finger's movement into a swipe record every frame (speed 0 without a finger) and
 // a swipe-end event when it lifts; and two fingers' spread into a pinch. Offered to screens that
-// need it; no game flow uses it. Traced: swipe {direction up/right/down/left/none, distance} at each
+// need it; the boot scene starts one for the session that no game flow listens to. Traced: swipe {direction up/right/down/left/none, distance} at each
 // swipe end, pinch {distance: change of the fingers' spread} when two fingers stop being two.
 class SwipeManager : public SingletonComponent<SwipeManager> {
     ENGINE_TYPE(SwipeManager, SingletonComponent<SwipeManager>, "Plume.SwipeManager")

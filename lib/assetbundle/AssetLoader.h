@@ -109,6 +109,9 @@ private:
         return out;
     }
     static std::string LastSegment(const std::string& name);
+    // A one-asset stream: `start(loader, done, error)` begins the load for each subscription.
+    template <typename T, typename Start>
+    static Engine::Rx::Observable<T*> Single(Start start);
 };
 
 // --- Templates
@@ -131,37 +134,33 @@ ErrorDelegate StreamError(const Engine::Rx::ObserverPtr<T>& observer) {
 }
 }  // namespace Detail
 
-template <typename T>
-Engine::Rx::Observable<T*> AssetLoader::LoadAsObservable(const std::string& bundle, const std::string& assetName,
-                                                         bool isAutoUnload, RetryHandlingDelegate retry) {
-    return Engine::Rx::Observable<T*>::Create([=](const Engine::Rx::ObserverPtr<T*>& observer) {
+template <typename T, typename Start>
+Engine::Rx::Observable<T*> AssetLoader::Single(Start start) {
+    return Engine::Rx::Observable<T*>::Create([start](const Engine::Rx::ObserverPtr<T*>& observer) {
         AssetLoaderBase* loader = Loader();
         if (!loader) {
             observer->OnError(NoLoader());
             return Engine::Rx::Disposable::Empty;
         }
-        loader->Load(
-            bundle, assetName, isAutoUnload, AssetType::Of<T>(),
-            [observer](Engine::Object* asset) { Detail::EmitLast(observer, static_cast<T*>(asset)); },
-            Detail::StreamError(observer), retry);
+        start(*loader, [observer](Engine::Object* asset) { Detail::EmitLast(observer, static_cast<T*>(asset)); },
+              Detail::StreamError(observer));
         return Engine::Rx::Disposable::Empty;
+    });
+}
+
+template <typename T>
+Engine::Rx::Observable<T*> AssetLoader::LoadAsObservable(const std::string& bundle, const std::string& assetName,
+                                                         bool isAutoUnload, RetryHandlingDelegate retry) {
+    return Single<T>([=](AssetLoaderBase& loader, AssetCompletedDelegate done, ErrorDelegate error) {
+        loader.Load(bundle, assetName, isAutoUnload, AssetType::Of<T>(), std::move(done), std::move(error), retry);
     });
 }
 
 template <typename T>
 Engine::Rx::Observable<T*> AssetLoader::LoadAsObservable(const std::string& bundle, bool isAutoUnload,
                                                          RetryHandlingDelegate retry) {
-    return Engine::Rx::Observable<T*>::Create([=](const Engine::Rx::ObserverPtr<T*>& observer) {
-        AssetLoaderBase* loader = Loader();
-        if (!loader) {
-            observer->OnError(NoLoader());
-            return Engine::Rx::Disposable::Empty;
-        }
-        loader->Load(
-            bundle, isAutoUnload, AssetType::Of<T>(),
-            [observer](Engine::Object* asset) { Detail::EmitLast(observer, static_cast<T*>(asset)); },
-            Detail::StreamError(observer), retry);
-        return Engine::Rx::Disposable::Empty;
+    return Single<T>([=](AssetLoaderBase& loader, AssetCompletedDelegate done, ErrorDelegate error) {
+        loader.Load(bundle, isAutoUnload, AssetType::Of<T>(), std::move(done), std::move(error), retry);
     });
 }
 

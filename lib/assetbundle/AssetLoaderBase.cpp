@@ -188,14 +188,22 @@ void AssetLoaderBase::WatchEachFrame(std::function<bool()> poll, ErrorDelegate d
     const uint64_t id = ++nextWatch;
     // Bound to this component: nothing runs after it is gone.
     auto subscription = Engine::Rx::EveryUpdate().Subscribe([this, id, poll = std::move(poll)](int64_t) {
-        if (!watches.count(id)) return;
-        if (poll()) {
-            auto it = watches.find(id);
-            if (it != watches.end()) {
-                auto sub = std::move(it->second.subscription);
-                watches.erase(it);
-                if (sub) sub->Dispose();
-            }
+        auto it = watches.find(id);
+        if (it == watches.end()) return;
+        // Out of the table while it runs: a release that its callbacks cause must not also tell it.
+        Watch w = std::move(it->second);
+        watches.erase(it);
+        const uint64_t at = releases;
+        const bool done = poll();
+        if (!done && releases == at) {
+            watches[id] = std::move(w);
+            return;
+        }
+        if (w.subscription) w.subscription->Dispose();
+        if (!done) {
+            // Released from inside its own step before it finished.
+            if (w.cleanup) w.cleanup();
+            if (w.dropped) Guarded([&] { w.dropped(AssetBundleException(ErrorType::Null)); }, "an asset-bundle error callback");
         }
     });
     Engine::Rx::AddTo(subscription, this);
@@ -206,20 +214,19 @@ void AssetLoaderBase::StartRequest() {
     if (hooksRunning) return;
     hooksRunning = true;
     // Two subscriptions in this order, so each frame runs the dispatcher, then the scheduler; both
-    // end in the first frame without a manifest.
-    auto dispatcher = std::make_shared<Engine::Rx::DisposablePtr>();
-    auto scheduler = std::make_shared<Engine::Rx::DisposablePtr>();
-    *dispatcher = Engine::Rx::EveryUpdate().Subscribe([this, dispatcher](int64_t) {
-        if (!Dispatch() && *dispatcher) (*dispatcher)->Dispose();
+    // end in the first frame without a manifest. The component keeps them: a hook holding its own
+    // subscription would keep itself alive for ever.
+    dispatcherHook = Engine::Rx::EveryUpdate().Subscribe([this](int64_t) {
+        if (!Dispatch() && dispatcherHook) dispatcherHook->Dispose();
     });
-    *scheduler = Engine::Rx::EveryUpdate().Subscribe([this, scheduler](int64_t) {
-        if (!Schedule() && *scheduler) {
+    schedulerHook = Engine::Rx::EveryUpdate().Subscribe([this](int64_t) {
+        if (!Schedule() && schedulerHook) {
             hooksRunning = false;
-            (*scheduler)->Dispose();
+            schedulerHook->Dispose();
         }
     });
-    Engine::Rx::AddTo(*dispatcher, this);
-    Engine::Rx::AddTo(*scheduler, this);
+    Engine::Rx::AddTo(dispatcherHook, this);
+    Engine::Rx::AddTo(schedulerHook, this);
 }
 
 bool AssetLoaderBase::Dispatch() {
@@ -300,7 +307,7 @@ void AssetLoaderBase::OnBundleLoaded(const RecordPtr& record, Engine::AssetBundl
         TraceUnloaded(name, true);
     } else {
         Engine::Trace::Emit("bundleLoaded", {{"name", name}, {"cached", cached}, {"bytes", bytes}});
-        BundleFinished().Invoke({name, true, cached, bytes, ErrorType::None});
+        BundleFinished().Invoke({name, true, cached, bytes, ErrorType::None, false});
         record->LoadCompleted(bundle);
     }
     if (loadingAsset == record) loadingAsset = nullptr;
@@ -340,7 +347,7 @@ void AssetLoaderBase::OnBundleFailed(const RecordPtr& record, const AssetBundleE
         if (!loader) return;
         Guarded([&] { record->Error(e); }, "an asset-bundle error callback");
         AssetBundleLog::Error("Error", record->AssetBundleName());
-        BundleFinished().Invoke({record->AssetBundleName(), false, false, 0, e.GetErrorType()});
+        BundleFinished().Invoke({record->AssetBundleName(), false, false, 0, e.GetErrorType(), true});
         loader->EndDecision();
         // The whole library goes; every other waiting request hears this error.
         AssetLoader::Release(loader, e);
@@ -350,7 +357,7 @@ void AssetLoaderBase::OnBundleFailed(const RecordPtr& record, const AssetBundleE
         if (!loader) return;
         Guarded([&] { record->Error(e); }, "an asset-bundle error callback");
         AssetBundleLog::Error("Ignore", record->AssetBundleName());
-        BundleFinished().Invoke({record->AssetBundleName(), false, false, 0, e.GetErrorType()});
+        BundleFinished().Invoke({record->AssetBundleName(), false, false, 0, e.GetErrorType(), false});
         // The callbacks may have released the loader.
         if (AssetLoaderBase* still = self.get()) {
             still->Remove(record);
@@ -416,6 +423,14 @@ void AssetLoaderBase::Initialize(std::function<void()> completedEvent, ErrorDele
         [finish](const AssetBundleException& e) { finish(nullptr, e); });
 }
 
+ErrorDelegate AssetLoaderBase::DropHoldThen(const std::string& bundle, ErrorDelegate errorEvent) {
+    Engine::Ref<AssetLoaderBase> self(this);
+    return [self, bundle, errorEvent](const AssetBundleException& e) {
+        if (AssetLoaderBase* loader = self.get()) loader->Unload(bundle);
+        if (errorEvent) errorEvent(e);
+    };
+}
+
 void AssetLoaderBase::LoadFile(const std::string& bundle, const std::string& assetName, bool isAutoUnload,
                                const AssetType& type, AssetCompletedDelegate completedEvent, ErrorDelegate errorEvent,
                                RetryHandlingDelegate retry) {
@@ -437,11 +452,7 @@ void AssetLoaderBase::LoadFile(const std::string& bundle, const std::string& ass
             if (isAutoUnload || !asset)
                 if (AssetLoaderBase* loader = self.get()) loader->Unload(bundle);
         },
-        [self, bundle, errorEvent](const AssetBundleException& e) {
-            if (AssetLoaderBase* loader = self.get()) loader->Unload(bundle);
-            if (errorEvent) errorEvent(e);
-        },
-        std::move(retry));
+        DropHoldThen(bundle, errorEvent), std::move(retry));
 }
 
 void AssetLoaderBase::LoadSceneFile(const std::string& bundle, const std::string& sceneName, Engine::LoadSceneMode sceneMode,
@@ -449,15 +460,16 @@ void AssetLoaderBase::LoadSceneFile(const std::string& bundle, const std::string
     Engine::Ref<AssetLoaderBase> self(this);
     Request(
         bundle,
-        [self, sceneName, sceneMode, completedEvent, errorEvent](Engine::AssetBundle*) {
+        [self, bundle, sceneName, sceneMode, completedEvent, errorEvent](Engine::AssetBundle*) {
             AssetLoaderBase* loader = self.get();
             if (!loader) return;
             auto op = Engine::SceneManager::LoadSceneAsync(sceneName, sceneMode);
             loader->WatchEachFrame(
-                [op, sceneName, completedEvent, errorEvent] {
+                [self, op, bundle, sceneName, completedEvent, errorEvent] {
                     if (!op->IsDone()) return false;
                     if (op->Failed()) {
-                        // A scene that did not load is no success.
+                        // A scene that did not load is no success, and holds its bundle no longer.
+                        if (AssetLoaderBase* l = self.get()) l->Unload(bundle);
                         Fail(errorEvent, ErrorType::Null, "Null", sceneName);
                         return true;
                     }
@@ -467,10 +479,7 @@ void AssetLoaderBase::LoadSceneFile(const std::string& bundle, const std::string
                 },
                 errorEvent);
         },
-        [self, bundle, errorEvent](const AssetBundleException& e) {
-            if (AssetLoaderBase* loader = self.get()) loader->Unload(bundle);
-            if (errorEvent) errorEvent(e);
-        });
+        DropHoldThen(bundle, errorEvent));
 }
 
 void AssetLoaderBase::UnloadScene(const std::string& bundle, const std::string& sceneName, bool isUnloadScene,
@@ -567,6 +576,7 @@ void AssetLoaderBase::Release(const AssetBundleException& cause) { ReleaseAll(ca
 
 void AssetLoaderBase::ReleaseAll(const AssetBundleException& cause, bool tell) {
     ++serial;  // every callback of what is out now is stale
+    ++releases;
     auto records = std::move(cachedAssetList);
     cachedAssetList.clear();
     byName.clear();

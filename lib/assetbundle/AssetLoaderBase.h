@@ -48,6 +48,9 @@ using SceneCompletedDelegate = std::function<void(Engine::Scene* scene)>;
 using ManifestCompletedDelegate = std::function<void(CustomAssetBundleManifest manifest)>;
 using ManifestLoadedDelegate = std::function<void()>;
 
+template <typename T>
+class LoaderInstance;
+
 // How a bundle's download ended for good: loaded (from the cache or not), or failed with a
 // decision (ignore or critical). Heard through AssetLoaderBase::BundleFinished.
 struct BundleResult {
@@ -56,6 +59,7 @@ struct BundleResult {
     bool cached = false;     // loaded from the bundle cache
     int64_t bytes = 0;       // the bundle file's size when loaded
     ErrorType error = ErrorType::None;
+    bool critical = false;   // failed, and the library was torn down for it
 };
 
 // The engine component that runs the asset-bundle library: it fetches the custom manifest, keeps
@@ -179,6 +183,8 @@ protected:
                   RetryHandlingDelegate retryHandlingEvent);
     void LoadSceneFile(const std::string& assetBundleName, const std::string& sceneName, Engine::LoadSceneMode sceneMode,
                        SceneCompletedDelegate completedEvent, ErrorDelegate errorEvent);
+    // The error path of the loads: the request's hold on the bundle goes, then `errorEvent` hears it.
+    ErrorDelegate DropHoldThen(const std::string& assetBundleName, ErrorDelegate errorEvent);
     // UrlCombine(PlatformBaseUrl, lower-case name).
     std::string GetAssetBundleUrl(const std::string& assetBundleName) const;
     // The URL a bundle's file is fetched from (and cached under): with the file-name extension.
@@ -222,6 +228,14 @@ protected:
 
     // Frees what Release did not reach when the component goes.
     void OnDestroy() override;
+    // A back end's release: the instance forgotten first (so that a callback told of the release
+    // that asks again gets a new loader), then the core's release, then this object goes.
+    template <typename T>
+    void ReleaseInstance(const AssetBundleException& cause) {
+        LoaderInstance<T>::Forget();
+        AssetLoaderBase::Release(cause);
+        Engine::Object::Destroy(gameObject());
+    }
 
     std::unique_ptr<CustomAssetBundleManifest> assetBundleManifest;
 
@@ -284,8 +298,10 @@ private:
     bool initializing = false;
     std::vector<Waiter> initializeWaiters;
     bool hooksRunning = false;
+    Engine::Rx::DisposablePtr dispatcherHook, schedulerHook;
     // Changes at every Release and every download start: callbacks of an older one are stale.
     uint64_t serial = 0;
+    uint64_t releases = 0;
     uint64_t nextWatch = 0;
     std::map<uint64_t, Watch> watches;
 };

@@ -135,11 +135,6 @@ AssetLoaderBase::RecordPtr AssetLoaderFromResources::Download(const std::string&
     return nullptr;
 }
 
-void AssetLoaderFromResources::Release(const AssetBundleException& cause) {
-    LoaderInstance<AssetLoaderFromResources>::Forget();
-    // Only the loads in flight are held here; they end with the error.
-    AssetLoaderBase::Release(cause);
-    Engine::Object::Destroy(gameObject());
-}
+void AssetLoaderFromResources::Release(const AssetBundleException& cause) { ReleaseInstance<AssetLoaderFromResources>(cause); }
 
 }  // namespace Zelk::AssetBundle

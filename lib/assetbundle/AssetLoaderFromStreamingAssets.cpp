@@ -24,10 +24,4 @@ void AssetLoaderFromStreamingAssets::LoadBundle(const RecordPtr& record, BundleC
     FetchBundle(record, false, Judge, std::move(completed), std::move(error));
 }
 
-void AssetLoaderFromStreamingAssets::Release(const AssetBundleException& cause) {
-    LoaderInstance<AssetLoaderFromStreamingAssets>::Forget();
-    OptimizedAssetLoaderBase::Release(cause);
-    Engine::Object::Destroy(gameObject());
-}
-
 }  // namespace Zelk::AssetBundle

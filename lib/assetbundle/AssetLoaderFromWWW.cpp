@@ -25,10 +25,4 @@ void AssetLoaderFromWWW::LoadBundle(const RecordPtr& record, BundleCompletedDele
         std::move(completed), std::move(error));
 }
 
-void AssetLoaderFromWWW::Release(const AssetBundleException& cause) {
-    LoaderInstance<AssetLoaderFromWWW>::Forget();
-    OptimizedAssetLoaderBase::Release(cause);
-    Engine::Object::Destroy(gameObject());
-}
-
 }  // namespace Zelk::AssetBundle

@@ -30,11 +30,4 @@ void AssetLoaderFromWebRequest::LoadBundle(const RecordPtr& record, BundleComple
         std::move(completed), std::move(error));
 }
 
-void AssetLoaderFromWebRequest::Release(const AssetBundleException& cause) {
-    // Forgotten first, so that a callback told of the release that asks again gets a new loader.
-    LoaderInstance<AssetLoaderFromWebRequest>::Forget();
-    OptimizedAssetLoaderBase::Release(cause);
-    Engine::Object::Destroy(gameObject());
-}
-
 }  // namespace Zelk::AssetBundle

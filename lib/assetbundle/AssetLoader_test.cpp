@@ -13,6 +13,7 @@
 #include "engine/base/Trace.h"
 #include "engine/bundle/BundleCache.h"
 #include "engine/bundle/TextAsset.h"
+#include "engine/core/SceneManager.h"
 #include "engine/platform/Application.h"
 #include "engine/web/WebRequest.h"
 #include "lib/assetbundle/AssetBundleLog.h"
@@ -310,8 +311,15 @@ TEST_F(AssetLoaderTest, BadManifestsFailInitializeAndNoBundleIsAskedFor) {
         EXPECT_EQ(load->error, ErrorType::Null) << "released: the deferred request hears it";
         h.Step();
     }
-    // The hostile manifests wrote nothing anywhere.
+    // The hostile manifests wrote nothing anywhere: the scratch folder holds the served tree only.
     EXPECT_EQ(CacheEntries(), 0u);
+    std::vector<std::string> scratch;
+    for (auto& e : fs::directory_iterator(fs::path(h.TempDir()).parent_path())) scratch.push_back(e.path().filename());
+    std::sort(scratch.begin(), scratch.end());
+    EXPECT_EQ(scratch, (std::vector<std::string>{"assets", "scratch"}));
+    std::vector<std::string> inScratch;
+    for (auto& e : fs::directory_iterator(h.TempDir())) inScratch.push_back(e.path().filename());
+    EXPECT_EQ(inScratch, std::vector<std::string>{"www"});
 }
 
 TEST_F(AssetLoaderTest, WrongBytesAreNeverCachedAndTheNextAttemptFetchesAgain) {
@@ -625,9 +633,9 @@ TEST_F(AssetLoaderTest, DownloadsReportProgressAndEndWithTheirDoneCallback) {
     EXPECT_EQ(CacheEntries(), 3u);
     EXPECT_TRUE(AssetLoader::IsAlreadyDownloaded("a"));
     EXPECT_EQ(AssetLoader::GetDownloadSize({"a"}), 0);
-    // 1 in every frame in which a download started.
+    // 1 in every frame in which a download started or finished.
     for (const auto& e : Engine::Trace::CaptureEnd()) {
-        if (e["event"] != "bundleDownload") continue;
+        if (e["event"] != "bundleDownload" && e["event"] != "bundleLoaded") continue;
         for (auto [frame, p] : perFrame)
             if (frame == e["frame"].get<int64_t>()) {
                 EXPECT_EQ(p, 1.0f) << "frame " << frame;
@@ -739,4 +747,46 @@ TEST(AssetLoaderVariantsTest, TheSuffixMovesFromTheFirstSegmentToTheLastThenTheN
     EXPECT_THROW(AssetLoader::SetVariants(std::vector<std::string>{"hd/../x"}), ArgumentException);
     EXPECT_THROW(AssetLoader::SetVariants(std::vector<std::string>{""}), ArgumentException);
     EXPECT_FALSE(AssetLoader::Variants());
+}
+
+TEST_F(AssetLoaderTest, ScenesOfBundlesComeAndGoWithTheirHold) {
+    EXPECT_EQ(AssetLoader::CachedAssetList(), nullptr) << "no back end yet, and none made by asking";
+    EXPECT_EQ(AssetLoaderFromWebRequest::Instance(), nullptr);
+    Engine::BundleWriter w("scenes/room");
+    std::string error;
+    w.Add(Engine::AssetKind::Scene, "Room.json", R"({"objects": [{"name": "Lamp"}]})", error);
+    const std::string bytes = w.Finish();
+    fs::create_directories(linux / "scenes");
+    std::ofstream(linux / "scenes/room.bundle", std::ios::binary) << bytes;
+    CustomAssetBundleManifest m;
+    m.Add("scenes/room", {}, Engine::Hash128::Compute(bytes), int64_t(bytes.size()), false);
+    m.Save((linux / "CustomLinuxManifest").string());
+    ASSERT_EQ(Init(), std::nullopt);
+
+    bool loaded = false;
+    AssetLoader::LoadSceneAsObservable("scenes/Room").Subscribe([&](Engine::Rx::Unit) { loaded = true; });
+    ASSERT_TRUE(Run([&] { return loaded; }));
+    ASSERT_TRUE(Engine::SceneManager::GetSceneByName("Room")) << "the scene named like the last segment, added";
+    EXPECT_EQ(CountOf("scenes/room"), 1) << "held while the scene is in use";
+    bool unloaded = false;
+    AssetLoader::UnloadScene("scenes/Room", true, [&] { unloaded = true; });
+    ASSERT_TRUE(Run([&] { return unloaded; }));
+    EXPECT_FALSE(Engine::SceneManager::GetSceneByName("Room"));
+    EXPECT_TRUE(AssetLoader::CachedAssetList()->empty());
+
+    // A scene its bundle does not hold is no success.
+    std::optional<ErrorType> missing;
+    AssetLoaderFromWebRequest::Instance()->LoadScene("scenes/room", "Cellar", Engine::LoadSceneMode::Additive, nullptr,
+                                                     [&](const AssetBundleException& e) { missing = e.GetErrorType(); });
+    ASSERT_TRUE(Run([&] { return missing.has_value(); }));
+    EXPECT_TRUE(AssetLoader::CachedAssetList()->empty()) << "and its hold given back";
+}
+
+TEST_F(AssetLoaderTest, AStalledManifestTimesOut) {
+    Configure(0.5f);
+    WriteTree(linux, {{"a"}});
+    LoopbackFault gated;
+    gated.gated = true;
+    server.SetFault("/AssetBundles/1/Linux/CustomLinuxManifest", gated);
+    EXPECT_EQ(Init(), ErrorType::Timeout);
 }

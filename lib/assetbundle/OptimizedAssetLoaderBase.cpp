@@ -39,11 +39,7 @@ void OptimizedAssetLoaderBase::LoadFiles(const std::string& bundle, const std::v
             if (isAutoUnload || !any)
                 if (AssetLoaderBase* loader = self.get()) loader->Unload(bundle);
         },
-        [self, bundle, errorEvent](const AssetBundleException& e) {
-            if (AssetLoaderBase* loader = self.get()) loader->Unload(bundle);
-            if (errorEvent) errorEvent(e);
-        },
-        std::move(retry));
+        DropHoldThen(bundle, errorEvent), std::move(retry));
 }
 
 void OptimizedAssetLoaderBase::DeferLoadFile(std::string bundle, std::string assetName, bool isAutoUnload,
@@ -129,6 +125,22 @@ void SayWhy(const std::string& what, Engine::BundleDownload& d, bool stalled) {
     else if (!d.Error().empty())
         Engine::Log::Warningf("asset bundle '{}': {}", what, d.Error());
 }
+// The end of a bundle transfer: the bundle, or the judged error (a bundle that came with a failure
+// is not used).
+std::function<void(Engine::BundleDownload&, bool)> Outcome(std::string what,
+                                                          std::function<ErrorType(Engine::BundleDownload&, bool)> judge,
+                                                          BundleCompletedDelegate completedEvent, ErrorDelegate errorEvent) {
+    return [what, judge, completedEvent, errorEvent](Engine::BundleDownload& d, bool stalled) {
+        const ErrorType kind = judge(d, stalled);
+        if (kind == ErrorType::None) {
+            completedEvent(d.GetAssetBundle());
+            return;
+        }
+        SayWhy(what, d, stalled);
+        if (Engine::AssetBundle* b = d.GetAssetBundle()) b->Unload(true);
+        errorEvent(AssetBundleException(kind));
+    };
+}
 }  // namespace
 
 void OptimizedAssetLoaderBase::FetchBundle(const RecordPtr& record, bool useCache, BundleJudge judge,
@@ -155,33 +167,14 @@ void OptimizedAssetLoaderBase::FetchBundle(const RecordPtr& record, bool useCach
         [weak](float progress) {
             if (auto r = weak.lock()) r->Progress = progress;
         },
-        [name, judge, completedEvent, errorEvent](Engine::BundleDownload& d, bool stalled) {
-            const ErrorType kind = judge(d, stalled);
-            if (kind == ErrorType::None) {
-                completedEvent(d.GetAssetBundle());
-                return;
-            }
-            SayWhy(name, d, stalled);
-            // A bundle that came with a failure is not used.
-            if (Engine::AssetBundle* b = d.GetAssetBundle()) b->Unload(true);
-            errorEvent(AssetBundleException(kind));
-        });
+        Outcome(name, std::move(judge), std::move(completedEvent), std::move(errorEvent)));
 }
 
 void OptimizedAssetLoaderBase::FetchManifestBundle(const std::string& url, BundleJudge judge,
                                                    BundleCompletedDelegate completedEvent, ErrorDelegate errorEvent) {
     auto download = std::shared_ptr<Engine::BundleDownload>(Engine::BundleDownload::Get(url, {}));
     WatchTransfer<Engine::BundleDownload>(std::move(download), nullptr,
-                                          [url, judge, completedEvent, errorEvent](Engine::BundleDownload& d, bool stalled) {
-                                              const ErrorType kind = judge(d, stalled);
-                                              if (kind == ErrorType::None) {
-                                                  completedEvent(d.GetAssetBundle());
-                                                  return;
-                                              }
-                                              SayWhy(url, d, stalled);
-                                              if (Engine::AssetBundle* b = d.GetAssetBundle()) b->Unload(true);
-                                              errorEvent(AssetBundleException(kind));
-                                          });
+                                          Outcome(url, std::move(judge), std::move(completedEvent), std::move(errorEvent)));
 }
 
 void OptimizedAssetLoaderBase::FetchCustomManifest(const std::string& url, ErrorType transferFailure,

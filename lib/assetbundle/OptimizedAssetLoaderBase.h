@@ -76,4 +76,27 @@ private:
                    RetryHandlingDelegate retryHandlingEvent);
 };
 
+// What the three bundle back ends share around their own transfers: the single instance, the
+// multi-asset load, and the release that forgets the instance and destroys its object.
+template <typename Derived>
+class BundleBackEnd : public OptimizedAssetLoaderBase {
+public:
+    static Derived* CreateInstance() { return LoaderInstance<Derived>::Create(); }
+    // The live instance, or null (never makes one).
+    static Derived* Instance() { return LoaderInstance<Derived>::Get(); }
+
+    using OptimizedAssetLoaderBase::Load;
+    using OptimizedAssetLoaderBase::Release;
+    void Load(const std::string& assetBundleName, const std::vector<std::string>& assetNames, bool isAutoUnload,
+              const AssetType& type, AssetsCompletedDelegate completedEvent, ErrorDelegate errorEvent,
+              RetryHandlingDelegate retry) override {
+        LoadAll(assetBundleName, assetNames, isAutoUnload, type, std::move(completedEvent), std::move(errorEvent),
+                std::move(retry));
+    }
+    void Release(const AssetBundleException& cause) override { ReleaseInstance<Derived>(cause); }
+
+protected:
+    using OptimizedAssetLoaderBase::OptimizedAssetLoaderBase;
+};
+
 }  // namespace Zelk::AssetBundle

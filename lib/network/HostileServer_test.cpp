@@ -145,3 +145,21 @@ TEST_F(HostileServerTest, AnUnsignedBreakOfTheSharedKeyKeepsTheSession) {
 
 }  // namespace
 }  // namespace Zelk::Network
+
+namespace Zelk::Network {
+namespace {
+
+TEST_F(HostileServerTest, AShortSessionKeyFailsTheNextRequestBeforeAnythingIsSent) {
+    Answer(Sealed(R"({"data":{"sessionid":"s-1","shared_key":"too short"}})"));
+    ASSERT_EQ(1, Run(std::make_shared<GateOpen>())->succeeded);
+    const int before = hostile.RequestCount();
+    auto o = Run(std::make_shared<GateOpen>());
+    ASSERT_EQ(1, o->errors);
+    EXPECT_EQ(ClientErrorType::FailedEncrypt, o->exception->ClientErrorType());
+    EXPECT_EQ(ErrorLevel::Critical, o->exception->ErrorLevel());
+    EXPECT_EQ(before, hostile.RequestCount());
+    EXPECT_TRUE(Events("netResponse").size() == 1u);
+}
+
+}  // namespace
+}  // namespace Zelk::Network

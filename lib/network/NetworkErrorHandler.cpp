@@ -1,5 +1,9 @@
 #include "lib/network/NetworkErrorHandler.h"
 
+#include <string>
+
+#include "engine/base/CallbackGuard.h"
+
 namespace Zelk::Network {
 
 NetworkErrorHandler::HandlerEvent NetworkErrorHandler::WarningHandler;
@@ -33,7 +37,11 @@ void NetworkErrorHandler::Analyze(CommandBase& command, const NetworkException& 
         nextStepEvent();
         return;
     }
-    handlers.Invoke(command, exception, nextStepEvent, interruptEvent);
+    // A handler that throws has not decided: the command goes on to its own error callback rather
+    // than keep the manager waiting for ever (a continuation already called makes this a no-op).
+    const bool decided = Engine::RunGuarded([&] { handlers.Invoke(command, exception, nextStepEvent, interruptEvent); },
+                                            [] { return std::string("a network error handler"); });
+    if (!decided) nextStepEvent();
 }
 
 void NetworkErrorHandler::ClearAll() {

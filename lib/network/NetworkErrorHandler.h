@@ -34,7 +34,7 @@ public:
     static HandlerEvent& For(ErrorLevel level);
 
     // Hands the failure to the handlers of its level, or, with none registered, calls
-    // nextStepEvent at once.
+    // nextStepEvent at once. A handler that throws is logged and nextStepEvent follows.
     static void Analyze(CommandBase& command, const NetworkException& exception, ContinuationDelegate nextStepEvent,
                         ContinuationDelegate interruptEvent);
 

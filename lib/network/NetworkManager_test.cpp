@@ -411,3 +411,57 @@ TEST_F(NetworkManagerTest, ActionTimeAndTimeEvent) {
 
 }  // namespace
 }  // namespace Zelk::Network
+
+namespace Zelk::Network {
+namespace {
+
+TEST_F(NetworkManagerTest, TheNetworkLogTellsOneExecutionInOrderWithSecretsMasked) {
+    OpenSession();
+    NetworkLog::Clear();
+    server->SetFault(*DevFault::Parse("nohash"));
+    auto login = std::make_shared<UserLogin>();
+    EXPECT_EQ(nullptr, login->ResponseData());
+    EXPECT_EQ(1, Run(login)->errors);
+    ASSERT_EQ(std::vector<std::string>{"user/login"}, NetworkLog::LogIndexes());
+    const std::string log = NetworkLog::GetLog("user/login");
+    const std::string uuid = NetworkManager::SaveData().UUID();
+    const std::vector<std::string> inOrder = {
+        "UUID: " + uuid,
+        "Request: {\"api\":{\"atime\":\"",
+        "\"user\":{\"uid\":\"100001\",\"pwd\":\"***\"}}",
+        std::string(ZelkDebug::Separator) + "\nRequest\n" + ZelkDebug::Separator,
+        "URL: " + server->BaseUrl() + "user/login/",
+        "Content-Type: application/json\nAccept-Encoding: gzip\nhash: ",
+        "sid: ***\n" + std::string(ZelkDebug::Separator),
+        "<color=red>InvalidResponseHash</color>",
+        "Finished: NetworkRequest",
+    };
+    size_t at = 0;
+    for (const auto& piece : inOrder) {
+        const size_t found = log.find(piece, at);
+        ASSERT_NE(std::string::npos, found) << "missing after " << at << ": " << piece << "\n" << log;
+        at = found + piece.size();
+    }
+    EXPECT_EQ(std::string::npos, log.find(NetworkManager::SaveData().Password()));
+    EXPECT_EQ(std::string::npos, log.find(Manager().Activity().SessionId()));
+}
+
+}  // namespace
+}  // namespace Zelk::Network
+
+namespace Zelk::Network {
+namespace {
+
+TEST_F(NetworkManagerTest, AThrowingHandlerDoesNotLeaveTheCommandWaiting) {
+    NetworkErrorHandler::CriticalHandler.Add(
+        [](CommandBase&, const NetworkException&, ContinuationDelegate, ContinuationDelegate) { throw std::runtime_error("oops"); });
+    server->SetFault(*DevFault::Parse("result:20001"));
+    auto o = Run(std::make_shared<GateOpen>());
+    EXPECT_EQ(1, o->errors);
+    EXPECT_FALSE(NetworkManager::IsConnection());
+    server->SetFault({});
+    EXPECT_EQ(1, Run(std::make_shared<GateOpen>())->succeeded);
+}
+
+}  // namespace
+}  // namespace Zelk::Network

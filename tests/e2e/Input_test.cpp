@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,6 +56,8 @@ TEST_F(InputE2eTest, ARecordedAutoplayReplaysWithInputAndClearsTheSameStages) {
     ASSERT_EQ(cleared.size(), 3u);
     EXPECT_EQ(Named(replay, "cleared"), cleared) << "the same stages, at the same frames";
     EXPECT_EQ(Named(replay, "strokeEnded"), Named(bot, "strokeEnded"));
+    EXPECT_FALSE(Named(bot, "swipe").empty()) << "each stroke ends a swipe";
+    EXPECT_EQ(Named(replay, "swipe"), Named(bot, "swipe"));
     EXPECT_TRUE(Named(replay, "gameOver").empty());
     // The replay's own touches are the recording's, line for line.
     const std::string recorded = Slurp(Path("bot.jsonl"));
@@ -66,6 +69,36 @@ TEST_F(InputE2eTest, ARecordedAutoplayReplaysWithInputAndClearsTheSameStages) {
     ASSERT_EQ(open.code, 0);
     EXPECT_EQ(Named(open, "cleared"), cleared);
     EXPECT_FALSE(Named(open, "quit").empty());
+}
+
+// A scripted swipe to the right, then two fingers spreading, as the session's swipe manager sees them.
+TEST_F(InputE2eTest, ScriptedTouchesAreTracedAsASwipeAndAPinch) {
+    std::ofstream script(Path("gesture.jsonl"));
+    auto line = [&](int frame, int id, const char* phase, float x, float y) {
+        script << nlohmann::json{{"frame", frame}, {"id", id}, {"phase", phase}, {"x", x}, {"y", y}}.dump() << "\n";
+    };
+    line(100, 0, "began", 400, 300);
+    for (int i = 1; i <= 10; ++i) line(100 + i, 0, "moved", 400 + 30 * i, 300 + 2 * i);
+    line(111, 0, "ended", 700, 320);
+    line(130, 0, "began", 600, 400);
+    line(130, 1, "began", 700, 400);
+    for (int i = 1; i <= 5; ++i) {
+        line(130 + i, 0, "moved", 600 - 10 * i, 400);
+        line(130 + i, 1, "moved", 700 + 10 * i, 400);
+    }
+    line(136, 0, "ended", 550, 400);
+    line(136, 1, "ended", 750, 400);
+    script.close();
+    auto r = Play("--headless --frames 150 --trace - --input " + Path("gesture.jsonl") + " --data-dir " + Path("g"));
+    ASSERT_EQ(r.code, 0);
+    const auto swipes = Named(r, "swipe"), pinches = Named(r, "pinch");
+    ASSERT_EQ(swipes.size(), 2u);
+    EXPECT_EQ(swipes[0]["frame"], 111);
+    EXPECT_EQ(swipes[0]["direction"], "right");
+    EXPECT_NEAR(swipes[0]["distance"].get<double>(), std::hypot(300.0, 20.0), 0.01);
+    EXPECT_EQ(swipes[1]["frame"], 136) << "the first of the two fingers lifted";
+    ASSERT_EQ(pinches.size(), 1u);
+    EXPECT_NEAR(pinches[0]["distance"].get<double>(), 100.0, 0.01) << "the spread grew from 100 to 200";
 }
 
 TEST_F(InputE2eTest, AMalformedOrMissingInputFileIsAUsageErrorNamingTheLine) {

@@ -129,6 +129,11 @@ bool LoopbackServer::WaitGatedAnswers(int count, double seconds) {
     return wake.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return gatedAnswers >= count; });
 }
 
+void LoopbackServer::SetFaultChooser(std::function<std::optional<LoopbackFault>(const std::string& path)> chooser) {
+    std::lock_guard<std::mutex> lock(mutex);
+    faultChooser = std::move(chooser);
+}
+
 std::vector<LoopbackRequest> LoopbackServer::Requests() const {
     std::lock_guard<std::mutex> lock(mutex);
     return requests;
@@ -147,6 +152,7 @@ void LoopbackServer::ClearRequests() {
 
 LoopbackFault LoopbackServer::TakeFault(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex);
+    if (faultChooser) return faultChooser(path).value_or(LoopbackFault{});
     auto take = [](LoopbackFault& f, bool& active) {
         LoopbackFault out = f;
         if (f.count > 0 && --f.count == 0) active = false;

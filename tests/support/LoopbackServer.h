@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -99,6 +100,9 @@ public:
     void SetFault(const LoopbackFault& fault);
     void SetFault(const std::string& path, const LoopbackFault& fault);
     void ClearFaults();
+    // Asked for every answer while set (under the server's lock, so it may keep state): a fault
+    // for that path, or none. Wins over the faults above. Soaks use it to spoil answers at random.
+    void SetFaultChooser(std::function<std::optional<LoopbackFault>(const std::string& path)> chooser);
 
     // Lets `bytes` more body bytes of the latest gated answer go.
     void OpenGate(int64_t bytes);
@@ -135,6 +139,7 @@ private:
     bool hasGlobalFault = false;
     LoopbackFault globalFault;
     std::map<std::string, LoopbackFault> pathFaults;
+    std::function<std::optional<LoopbackFault>(const std::string&)> faultChooser;
 };
 
 }  // namespace Engine::Testing

@@ -5,11 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/base/NumberText.h"
+#include "engine/base/PathRules.h"
 #include "engine/core/AssetDatabase.h"
+#include "engine/platform/DeviceProfile.h"
 #include "engine/platform/InstallLayout.h"
 #include "lib/assetbundle/AssetBundleConfig.h"
 #include "tools/zelk-bundle/BundleTree.h"
 #include "tools/zelk-bundle/Diff.h"
+#include "tools/zelk-bundle/Fetch.h"
 #include "tools/zelk-bundle/Inspect.h"
 
 namespace ZelkBundle {
@@ -89,6 +93,56 @@ void AddDiffCommand(CLI::App& app, Runner& run) {
             }
             std::fputs(out.c_str(), stdout);
             return code;
+        };
+    });
+}
+
+void AddFetchCommand(CLI::App& app, Runner& run) {
+    auto* sub = app.add_subcommand(
+        "fetch", "load bundles with their dependencies from a bundle server through the library's own loader "
+                 "(exit 0 all loaded, 1 some failed, 3 critical error, 4 manifest failed)");
+    auto o = std::make_shared<FetchOptions>();
+    auto onError = std::make_shared<std::string>("critical");
+    auto timeout = std::make_shared<std::string>();
+    auto version = std::make_shared<std::string>();
+    sub->add_option("--server", o->server, "the bundle server's address (http://HOST:PORT/)")->required();
+    sub->add_option("--device", o->device, "device profile, for the platform folder (default desktop: Linux)");
+    sub->add_option("--version", *version, "version folder (default: the configuration's defaultAssetVersion)");
+    sub->add_option("--bundle", o->bundles, "load this bundle with its dependencies (repeatable; none: every bundle)");
+    sub->add_option("--download", o->downloads, "only get this bundle into the cache (repeatable)");
+    sub->add_option("--cache-dir", o->cacheDir, "the bundle cache's folder (default: the user's cache folder)");
+    sub->add_flag("--size", o->size, "print 'download N bytes' for the named bundles and stop");
+    sub->add_flag("--clear-cache", o->clearCache, "empty the bundle cache first");
+    sub->add_option("--on-error", *onError, "after a failed download: retry:K (K times, then ignore), ignore, critical (default)");
+    sub->add_flag("--offline", o->offline, "the device reports no internet: failed transfers are NotConnected");
+    sub->add_option("--timeout", *timeout, "seconds without a new byte before a download times out (0: never)");
+    sub->add_option("--trace", o->trace, "JSON Lines of events to a file, or - for standard output");
+    sub->callback([=, &run] {
+        run = [=] {
+            auto usage = [](const std::string& message) {
+                std::fprintf(stderr, "zelk-bundle fetch: %s\nRun 'zelk-bundle fetch --help' for usage.\n", message.c_str());
+                return int(FetchUsage);
+            };
+            FetchOptions options = *o;
+            if (!ParseOnError(*onError, options)) return usage(fmt::format("--on-error: '{}' is not retry:K, ignore or critical", *onError));
+            if (sub->count("--timeout")) {
+                auto s = Engine::ParseDecimalNumber(*timeout);
+                if (!s || *s > 86400) return usage(fmt::format("--timeout: '{}' is not a number of seconds from 0 to 86400", *timeout));
+                options.timeout = float(*s);
+            }
+            if (sub->count("--version")) {
+                if (version->find('/') != std::string::npos || !Engine::IsSafeRelativePath(*version))
+                    return usage(fmt::format("--version: '{}' is not one folder name", *version));
+                options.version = *version;
+            }
+            if (!Engine::DeviceProfile::Find(options.device)) return usage(fmt::format("--device: unknown profile '{}'", options.device));
+            for (const auto* names : {&options.bundles, &options.downloads})
+                for (const std::string& name : *names) {
+                    std::string why;
+                    if (!Engine::IsSafeRelativePath(name, &why)) return usage(fmt::format("bundle name '{}': {}", name, why));
+                }
+            if (sub->count("--trace") && options.trace.empty()) return usage("--trace: needs a file name or '-'");
+            return Fetch(options);
         };
     });
 }

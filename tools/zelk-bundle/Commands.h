@@ -13,6 +13,7 @@ using Runner = std::function<int()>;
 void AddBuildCommand(CLI::App& app, Runner& run);
 void AddInspectCommand(CLI::App& app, Runner& run);
 void AddDiffCommand(CLI::App& app, Runner& run);
+void AddFetchCommand(CLI::App& app, Runner& run);
 // texture URL --file-name N --hash H --data-dir D [--preload] [--trace F|-] (Texture.cpp).
 void AddTextureCommand(CLI::App& app, Runner& run);
 

@@ -1,5 +1,7 @@
 #include "tools/zelk-bundle/Inspect.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
@@ -80,13 +82,15 @@ bool InspectBundle(std::string bytes, bool asJson, std::string& out, std::string
     }
     json assets = json::array();
     std::string text = fmt::format("bundle '{}': {} bytes, hash {}, {} assets\n", file->Name(), size, hash.ToString(), file->Entries().size());
+    size_t pathWidth = 0;
+    for (const Engine::BundleEntry& e : file->Entries()) pathWidth = std::max(pathWidth, e.path.size());
     for (size_t i = 0; i < file->Entries().size(); ++i) {
         const Engine::BundleEntry& e = file->Entries()[i];
         std::string content;
         const bool intact = file->Read(i, content, damaged);
         assets.push_back({{"path", e.path}, {"kind", Engine::ToString(e.kind)}, {"size", e.rawSize}, {"storedSize", e.storedSize},
                           {"intact", intact}});
-        text += fmt::format("{:<9} {}  {} bytes (stored {}){}\n", Engine::ToString(e.kind), e.path, e.rawSize, e.storedSize,
+        text += fmt::format("{:<9} {:<{}}  {} bytes (stored {}){}\n", Engine::ToString(e.kind), e.path, pathWidth, e.rawSize, e.storedSize,
                             intact ? "" : "  DAMAGED");
     }
     out = asJson ? json{{"kind", "bundle"}, {"name", file->Name()}, {"size", size}, {"hash", hash.ToString()}, {"assets", assets}}.dump() + "\n"

@@ -15,6 +15,8 @@ public:
     void Step(int64_t done, const std::string& what);
     // Ends the bar's line.
     void Finish();
+    // Whether stderr is a terminal (a bar redrawn in place).
+    bool IsTerminal() const { return terminal; }
 
 private:
     std::string label;

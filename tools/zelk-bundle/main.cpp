@@ -1,6 +1,6 @@
-// zelk-bundle: builds, inspects and compares asset-bundle trees; loads a picture through the
-// texture loader. Exit 0 done, 1 failed, 2 usage
-// (diff: 0 same, 1 different, 2 trouble).
+// zelk-bundle: builds, inspects, compares and fetches asset-bundle trees; loads a picture through
+// the texture loader. Exit 0 done, 1 failed, 2 usage (diff: 0 same, 1 different, 2 trouble; fetch:
+// 3 critical error, 4 manifest failed).
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -14,13 +14,14 @@ int main(int argc, char** argv) {
     Engine::Log::SetInfoToStderr(false);
     // A tool run has no game configuration to ask for debug mode (the manifest reader asks).
     Zelk::BasicConfig::SetDebugModeOverride(false);
-    CLI::App app{"zelk-bundle: build, inspect and compare asset-bundle trees; load a picture through the texture loader", "zelk-bundle"};
+    CLI::App app{"zelk-bundle: build, inspect, compare and fetch asset-bundle trees; load a picture through the texture loader", "zelk-bundle"};
     app.set_version_flag("--version", "zelk-bundle " + Engine::Application::version());
     app.require_subcommand(1);
     ZelkBundle::Runner run;
     ZelkBundle::AddBuildCommand(app, run);
     ZelkBundle::AddInspectCommand(app, run);
     ZelkBundle::AddDiffCommand(app, run);
+    ZelkBundle::AddFetchCommand(app, run);
     ZelkBundle::AddTextureCommand(app, run);
     try {
         app.parse(argc, argv);
