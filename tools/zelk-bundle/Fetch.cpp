@@ -2,11 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <set>
-#include <thread>
 
 #include "engine/base/Log.h"
 #include "engine/base/NumberText.h"
@@ -14,10 +12,10 @@
 #include "engine/bundle/BundleCache.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/WallClockFrames.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/Screen.h"
-#include "engine/web/WebRequest.h"
 #include "lib/assetbundle/AssetBundleConfig.h"
 #include "lib/assetbundle/AssetBundleUtil.h"
 #include "lib/assetbundle/AssetLoader.h"
@@ -50,8 +48,6 @@ int Fail(int code, const std::string& message) {
     return code;
 }
 
-double Now() { return Engine::Web::WebRequest::MonotonicSeconds(); }
-
 // The engine for one fetch: headless, frames of wall-clock length, the shipped configuration.
 class Session {
 public:
@@ -65,28 +61,20 @@ public:
         Engine::Screen::Apply(*Engine::DeviceProfile::Find(o.device));
         if (!o.cacheDir.empty()) Engine::BundleCache::SetRoot(o.cacheDir);
         if (o.offline) Engine::Application::SetInternetReachability(Engine::NetworkReachability::NotReachable);
-        last = Now();
+        frames = Engine::WallClockFrames();
     }
     ~Session() {
         Engine::Trace::Close();
         Engine::Runtime::Shutdown();
     }
-    // One frame as long as the time since the last one; waits for the network first (at most one
-    // sixtieth of a second), so an idle fetch does not spin.
-    void Frame() {
-        if (Engine::Web::WebRequest::ActiveCount() > 0) Engine::Web::WebRequest::WaitForActivity(16);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const double now = Now();
-        Engine::Runtime::Step(float(now - last));
-        last = now;
-    }
+    void Frame() { frames.Frame(); }
     template <typename P>
     void RunUntil(P done) {
-        while (!done()) Frame();
+        frames.StepUntil(done);
     }
 
 private:
-    double last = 0;
+    Engine::WallClockFrames frames;
 };
 
 }  // namespace
