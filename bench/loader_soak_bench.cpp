@@ -36,16 +36,11 @@ void BM_FetchSoak(benchmark::State& state) {
         Engine::Testing::EngineHarness h;
         Engine::Log::SetInfoToStderr(false);
         const fs::path out = fs::path(h.TempDir()) / "out", cache = fs::path(h.TempDir()) / "cache";
-        ZelkBundle::BuildOptions o;
-        o.source = Engine::Testing::EngineHarness::ShippedAssets() + "/bundles";
-        o.out = out.string();
-        o.platforms = {"Linux"};
-        o.folder = "AssetBundles";
-        o.version = "1";
-        o.extension = ".bundle";
         ZelkBundle::BuildResult built;
         std::string error;
-        if (!ZelkBundle::BuildTree(o, built, error)) {
+        if (!ZelkBundle::BuildTree(
+                ZelkBundle::LinuxTreeOptions(Engine::Testing::EngineHarness::ShippedAssets() + "/bundles", out.string()),
+                built, error)) {
             state.SkipWithError(error.c_str());
             return;
         }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "engine/base/CallbackGuard.h"
@@ -12,7 +10,6 @@
 #include "engine/core/Addressables.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/SceneManager.h"
-#include "engine/core/WallClockFrames.h"
 #include "engine/core/World.h"
 #include "engine/rx/FramePump.h"
 #include "engine/rx/MainThreadDispatcher.h"
@@ -182,22 +179,6 @@ void Runtime::Step(float unscaledDelta) {
     World::ProcessDestroys();
     SceneManager::ProcessPending();
     World::ProcessDestroys();
-}
-
-void Runtime::StepUntil(const std::function<bool()>& done) { WallClockFrames().StepUntil(done); }
-
-WallClockFrames::WallClockFrames() : last(Web::WebRequest::MonotonicSeconds()) {}
-
-void WallClockFrames::Frame() {
-    if (Web::WebRequest::ActiveCount() > 0) Web::WebRequest::WaitForActivity(5);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const double now = Web::WebRequest::MonotonicSeconds();
-    Runtime::Step(static_cast<float>(now - last));
-    last = now;
-}
-
-void WallClockFrames::StepUntil(const std::function<bool()>& done) {
-    while (!done()) Frame();
 }
 
 void Runtime::Shutdown() {

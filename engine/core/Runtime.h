@@ -40,9 +40,6 @@ public:
     static bool Boot(const std::string& firstScene = {});
     // One frame of `unscaledDelta` seconds.
     static void Step(float unscaledDelta);
-    // Steps frames as the wall clock goes until `done()` (WallClockFrames): for tools that run the
-    // engine without a window.
-    static void StepUntil(const std::function<bool()>& done);
     // Destroys every scene and object; clears hooks added with AddFrameHook (not startup hooks).
     static void Shutdown();
     static bool IsRunning();

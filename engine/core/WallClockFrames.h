@@ -1,20 +1,32 @@
 #pragma once
-#include <functional>
+#include <chrono>
+#include <thread>
+
+#include "engine/core/Runtime.h"
+#include "engine/web/WebRequest.h"
 
 namespace Engine {
 
-// Frames as long as the wall clock says, for tools that run the engine without a window. Before
-// each frame it waits on the network (at most 5 ms), or naps 1 ms when nothing is in flight, so an
-// idle wait (a timer, a retry delay) does not spin. The clock runs from construction.
+// Frames as long as the wall clock says, for tools that run the engine headless: each frame first
+// waits for the network (at most `maxWaitMs`), so waiting on a server does not spin a core.
 class WallClockFrames {
 public:
-    WallClockFrames();
-    // One frame as long as the time since the last one (or since construction).
-    void Frame();
-    // Frames until `done()`, which is asked before each.
-    void StepUntil(const std::function<bool()>& done);
+    explicit WallClockFrames(int maxWaitMs = 5) : maxWaitMs(maxWaitMs), last(Web::WebRequest::MonotonicSeconds()) {}
+
+    void Frame() {
+        if (Web::WebRequest::ActiveCount() > 0) Web::WebRequest::WaitForActivity(maxWaitMs);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const double now = Web::WebRequest::MonotonicSeconds();
+        Runtime::Step(static_cast<float>(now - last));
+        last = now;
+    }
+    template <typename Done>
+    void RunUntil(Done done) {
+        while (!done()) Frame();
+    }
 
 private:
+    int maxWaitMs;
     double last;
 };
 

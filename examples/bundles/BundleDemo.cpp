@@ -15,6 +15,7 @@
 #include "engine/platform/Application.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
+#include "examples/common/ExampleOutput.h"
 #include "lib/assetbundle/AssetBundleUtil.h"
 #include "lib/assetbundle/AssetLoader.h"
 
@@ -31,11 +32,6 @@ bool succeeded = false;
 constexpr int RetriesPerBundle = 2;
 constexpr size_t BundleCount = std::size(BundleDemo::Bundles);
 const Engine::Color ChipOn{0.95f, 0.55f, 0.24f, 1}, ChipOff{0.72f, 0.68f, 0.64f, 1};
-
-void PrintLine(const nlohmann::ordered_json& line) {
-    std::printf("%s\n", line.dump().c_str());
-    std::fflush(stdout);
-}
 
 std::string Bytes(int64_t bytes) {
     return bytes < 1024 ? fmt::format("{} B", bytes) : fmt::format("{:.1f} KB", bytes / 1024.0);
@@ -121,14 +117,8 @@ void BundleDemo::Download(size_t index) {
             [self, index, name](std::exception_ptr error) {
                 BundleDemo* demo = self.get();
                 if (!demo) return;
-                std::string kind = "Null";
-                try {
-                    std::rethrow_exception(error);
-                } catch (const AssetBundleException& e) {
-                    kind = ToString(e.GetErrorType());
-                } catch (...) {
-                }
-                PrintLine({{"bundle", name}, {"state", "failed"}, {"bytes", 0}, {"error", kind}});
+                const std::string kind = AssetErrorKind(error);
+                PrintJsonLine({{"bundle", name}, {"state", "failed"}, {"bytes", 0}, {"error", kind}});
                 if (index < demo->bundleStates.size() && demo->bundleStates[index])
                     demo->bundleStates[index]->text = "failed: " + kind;
                 demo->Fail(name + ": " + kind);
@@ -138,7 +128,7 @@ void BundleDemo::Download(size_t index) {
                 if (!demo) return;
                 demo->progress[index] = 1;
                 demo->ShowProgress();
-                PrintLine({{"bundle", name}, {"state", cached ? "cached" : "downloaded"}, {"bytes", cached ? 0 : demo->sizes[index]}});
+                PrintJsonLine({{"bundle", name}, {"state", cached ? "cached" : "downloaded"}, {"bytes", cached ? 0 : demo->sizes[index]}});
                 if (index < demo->bundleStates.size() && demo->bundleStates[index])
                     demo->bundleStates[index]->text = cached ? "in the cache" : "downloaded, " + Bytes(demo->sizes[index]);
                 demo->Download(index + 1);
@@ -163,7 +153,7 @@ void BundleDemo::ShowProgress() {
     const int tenths = static_cast<int>(std::floor(share * 10 + 1e-9));
     if (tenths > shownTenths) {
         shownTenths = tenths;
-        PrintLine({{"progress", tenths / 10.0}});
+        PrintJsonLine({{"progress", tenths / 10.0}});
     }
 }
 
@@ -171,15 +161,7 @@ void BundleDemo::LoadAssets() {
     Engine::Ref<BundleDemo> self(this);
     auto failed = [self](const char* what) {
         return [self, what](std::exception_ptr error) {
-            std::string kind;
-            try {
-                std::rethrow_exception(error);
-            } catch (const AssetBundleException& e) {
-                kind = std::string(" (") + ToString(e.GetErrorType()) + ")";
-            } catch (const std::exception& e) {
-                kind = std::string(" (") + e.what() + ")";
-            }
-            if (BundleDemo* demo = self.get()) demo->Fail(std::string("loading ") + what + kind);
+            if (BundleDemo* demo = self.get()) demo->Fail(std::string("loading ") + what + " (" + AssetErrorKind(error) + ")");
         };
     };
     AssetLoader::LoadAsObservable<Engine::Texture2D>("common", "wood").Subscribe([self](Engine::Texture2D* texture) {
@@ -187,7 +169,7 @@ void BundleDemo::LoadAssets() {
         if (!demo || !texture) return demo ? demo->Fail("common has no wood texture") : void();
         texture->filterMode = Engine::FilterMode::Point;  // a pixel picture, drawn large
         if (demo->woodImage) demo->woodImage->overrideSprite = Engine::Ref<Engine::Sprite>(Engine::Sprite::Create(texture));
-        PrintLine({{"shown", "common"}, {"asset", "images/wood.png"}, {"kind", "texture"},
+        PrintJsonLine({{"shown", "common"}, {"asset", "images/wood.png"}, {"kind", "texture"},
                    {"width", texture->width()}, {"height", texture->height()}});
         demo->AssetReady();
     }, failed("images/wood.png"));
@@ -197,7 +179,7 @@ void BundleDemo::LoadAssets() {
         Engine::GameObject* copy = Engine::Instantiate(original);
         copy->SetActive(false);
         demo->stage = Engine::Ref<Engine::GameObject>(copy);
-        PrintLine({{"shown", "stages"}, {"asset", "BonusStage02"}, {"kind", "template"},
+        PrintJsonLine({{"shown", "stages"}, {"asset", "BonusStage02"}, {"kind", "template"},
                    {"objects", CountObjects(copy->transform())}});
         demo->AssetReady();
     }, failed("BonusStage02"));
@@ -216,7 +198,7 @@ void BundleDemo::LoadAssets() {
                 demo->roomRoots.emplace_back(root);
                 root->SetActive(false);
             }
-            PrintLine({{"shown", "scenes/bonus"}, {"asset", "BonusRoom"}, {"kind", "scene"}, {"objects", objects}});
+            PrintJsonLine({{"shown", "scenes/bonus"}, {"asset", "BonusRoom"}, {"kind", "scene"}, {"objects", objects}});
             demo->AssetReady();
         });
     }, failed("scenes/bonus"));

@@ -43,13 +43,8 @@ protected:
     void SetUp() override {
         fs::remove_all(dir);
         const char* source = std::getenv("PLUME_SOURCE_DIR");
-        ZelkBundle::BuildOptions o;
-        o.source = std::string(source ? source : ".") + "/assets/bundles";
-        o.out = (dir / "tree").string();
-        o.platforms = {"Linux"};
-        o.folder = "AssetBundles";
-        o.version = "1";
-        o.extension = ".bundle";
+        const ZelkBundle::BuildOptions o =
+            ZelkBundle::LinuxTreeOptions(std::string(source ? source : ".") + "/assets/bundles", (dir / "tree").string());
         ZelkBundle::BuildResult built;
         std::string error;
         ASSERT_TRUE(ZelkBundle::BuildTree(o, built, error)) << error;

@@ -11,6 +11,7 @@
 #include "engine/core/RxBinding.h"
 #include "engine/core/Serialize.h"
 #include "engine/platform/Application.h"
+#include "examples/common/ExampleOutput.h"
 #include "lib/network/NetworkManager.h"
 #include "lib/network/SessionCommands.h"
 
@@ -36,11 +37,6 @@ Engine::Color ChipColor(int state) {
     }
 }
 
-void PrintLine(const nlohmann::ordered_json& line) {
-    std::printf("%s\n", line.dump().c_str());
-    std::fflush(stdout);
-}
-
 void PrintOutcome(const char* api, const char* outcome, const NetworkException* e) {
     nlohmann::ordered_json line;
     line["api"] = api;
@@ -49,7 +45,7 @@ void PrintOutcome(const char* api, const char* outcome, const NetworkException* 
     line["level"] = e ? static_cast<int>(e->ErrorLevel()) : 0;
     line["errorId"] = e ? e->ErrorId() : 0;
     line["account"] = NetworkManager::IsEntry();
-    PrintLine(line);
+    PrintJsonLine(line);
 }
 
 std::string UtcTime(int64_t seconds) {
@@ -183,7 +179,7 @@ void NetworkDemo::ShowActivity(const NetworkActivity& activity) {
                         {"sharedKey", serverKey ? "server" : "initial"},
                         {"keyChanges", keyChanges},
                         {"serverTime", activity.TimeStamp()}};
-    PrintLine(line);
+    PrintJsonLine(line);
 }
 
 void NetworkDemo::ShowAccount() {

@@ -35,7 +35,11 @@ void SwipeManager::Initialize(bool speedNormalized, bool followWhileTap) {
 }
 
 void SwipeManager::CheckSwipe() {
-    if (InputManager::IsBeganSingleTap()) tapStartPoint = prevTapPoint = InputManager::SinglePosition();
+    if (InputManager::IsBeganSingleTap()) {
+        tapStartPoint = prevTapPoint = InputManager::SinglePosition();
+        // Two fingers landing together leave the start at (0, 0); the trace follows the first one.
+        tracedStart = InputManager::FirstPosition();
+    }
     float speed = 0, direction = 0;
     Engine::Vector2 pos;
     if (InputManager::IsMoreThanSingleTap()) {
@@ -50,7 +54,7 @@ void SwipeManager::CheckSwipe() {
         else if (Engine::Vector2::Distance(prevTapPoint, pos) > prevDistanceMin) prevTapPoint += (pos - prevTapPoint) * 0.5f;
     }
     if (InputManager::IsEndSingleTap()) {
-        const Engine::Vector2 path = pos - tapStartPoint;
+        const Engine::Vector2 path = pos - tracedStart;
         const float distance = path.Magnitude();
         const char* name = "none";
         if (distance >= 1) {

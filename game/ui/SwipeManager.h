@@ -61,6 +61,7 @@ private:
     bool isSpeedNormalized = true;
     bool moveWhileTap = true;
 
+    Engine::Vector2 tracedStart;  // where the first finger began, for the swipe trace
     Engine::Rx::Subject<float> pinchSubject;
     bool pinching = false;
     float pinchStart = 0;

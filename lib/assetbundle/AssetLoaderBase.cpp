@@ -614,8 +614,10 @@ void AssetLoaderBase::ReleaseAll(const AssetBundleException& cause, bool tell) {
             if (d.dropped) Guarded([&] { d.dropped(cause); }, who);
         for (Waiter& w : waiters)
             if (w.error) Guarded([&] { w.error(cause); }, who);
-        for (auto& [id, w] : ended)
+        for (auto& entry : ended) {
+            auto& w = entry.second;  // a structured binding cannot be captured by clang
             if (w.dropped) Guarded([&] { w.dropped(cause); }, who);
+        }
     }
     // Every listed bundle goes, also one held twice.
     for (const RecordPtr& r : records) {

@@ -11,6 +11,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Time.h"
 #include "engine/base/Trace.h"
+#include "engine/bundle/AssetBundleManifest.h"
 #include "engine/bundle/BundleCache.h"
 #include "engine/bundle/TextAsset.h"
 #include "engine/core/SceneManager.h"
@@ -92,6 +93,14 @@ protected:
 
     void Configure(float timeOutSeconds, int loadType = 0) {
         h.WriteAsset("resources/Zelk.AssetBundle.Config.json", ConfigJson(server.BaseUrl(), timeOutSeconds, loadType));
+    }
+
+    // Answers of the file (under the platform folder) send their bytes only as the test lets them
+    // (server.OpenGate).
+    void Gate(const std::string& file) {
+        LoopbackFault gated;
+        gated.gated = true;
+        server.SetFault("/AssetBundles/1/Linux/" + file, gated);
     }
 
     // The chain a -> b -> c.
@@ -236,10 +245,18 @@ TEST_F(AssetLoaderTest, AFailedBundleWaitsForTheDecision) {
         Scripted script{c.choices};
         auto ghost = LoadText("ghost", c.choices.empty() ? RetryHandlingDelegate{} : script.Handler());
         auto ok = LoadText("ok");
+        Engine::Trace::CaptureBegin();
         ASSERT_TRUE(Run([&] { return ghost->Done() && ok->Done(); }));
+        std::vector<std::string> started;  // downloads, from the network or the cache
+        for (const auto& e : Engine::Trace::CaptureEnd())
+            if (e["event"] == "bundleDownload") started.push_back(e["name"]);
         int ghostGets = 0;
         for (const auto& g : BundleGets()) ghostGets += g == "ghost.bundle";
         EXPECT_EQ(ghostGets, c.gets);
+        if (c.otherLoads) {
+            EXPECT_EQ(started.back(), "ok") << "a retry goes ahead of the later requests";
+            EXPECT_EQ(started.size(), size_t(c.gets) + 1);
+        }
         EXPECT_EQ(ghost->error, c.error) << "an HTTP 404 is Null";
         EXPECT_EQ(ghost->terminals, 1);
         EXPECT_EQ(ok->values.size(), c.otherLoads ? 1u : 0u);
@@ -375,9 +392,7 @@ TEST_F(AssetLoaderTest, AStallEndsAfterTheLimitOfQuietGameTimeWhileATrickleCompl
     Configure(limit);
     WriteTree(linux, {{"a", {}, std::string(200, 'q')}});
     const auto size = int64_t(fs::file_size(linux / "a.bundle"));
-    LoopbackFault gated;
-    gated.gated = true;
-    server.SetFault("/AssetBundles/1/Linux/a.bundle", gated);
+    Gate("a.bundle");
     ASSERT_EQ(Init(), std::nullopt);
 
     // The bytes the test lets go reach the transfer before the next frame runs.
@@ -565,9 +580,7 @@ TEST_F(AssetLoaderTest, ReleaseEndsEveryWaitingRequestOnceAndLateDecisionsDoNoth
     EXPECT_EQ(ManifestGets(), 1);
 
     // A download held open, one queued behind it, one deferred in this very frame.
-    LoopbackFault gated;
-    gated.gated = true;
-    server.SetFault("/AssetBundles/1/Linux/a.bundle", gated);
+    Gate("a.bundle");
     auto a = LoadText("a");
     auto b = LoadText("b");
     ASSERT_TRUE(Run([&] { return AnyPartFile(); }));
@@ -697,9 +710,7 @@ TEST_F(AssetLoaderTest, NoStallLimitAtZeroSeconds) {
     Configure(0);
     WriteTree(linux, {{"a"}});
     const auto size = int64_t(fs::file_size(linux / "a.bundle"));
-    LoopbackFault gated;
-    gated.gated = true;
-    server.SetFault("/AssetBundles/1/Linux/a.bundle", gated);
+    Gate("a.bundle");
     ASSERT_EQ(Init(), std::nullopt);
     auto a = LoadText("a");
     h.Step(2);
@@ -785,8 +796,80 @@ TEST_F(AssetLoaderTest, ScenesOfBundlesComeAndGoWithTheirHold) {
 TEST_F(AssetLoaderTest, AStalledManifestTimesOut) {
     Configure(0.5f);
     WriteTree(linux, {{"a"}});
-    LoopbackFault gated;
-    gated.gated = true;
-    server.SetFault("/AssetBundles/1/Linux/CustomLinuxManifest", gated);
+    Gate("CustomLinuxManifest");
     EXPECT_EQ(Init(), ErrorType::Timeout);
+}
+
+TEST_F(AssetLoaderTest, LoadCompletedComesOnceInTheFirstFrameWithNothingLeftToLoad) {
+    WriteChain();
+    ASSERT_EQ(Init(), std::nullopt);
+    auto a = LoadText("a");
+    int units = 0;
+    bool completed = false, deliveredBefore = false;
+    AssetLoader::LoadCompletedAsObservable().Subscribe(
+        [&](Engine::Rx::Unit) {
+            ++units;
+            deliveredBefore = a->Done() && !AssetLoader::IsLoading();
+        },
+        [](std::exception_ptr) {}, [&] { completed = true; });
+    h.Step();
+    EXPECT_EQ(units, 0) << "the chain is still on its way";
+    ASSERT_TRUE(Run([&] { return completed; }));
+    h.Step(3);
+    EXPECT_EQ(units, 1);
+    EXPECT_TRUE(deliveredBefore);
+}
+
+TEST_F(AssetLoaderTest, TheEnginesManifestBundleIsAskedForWithATimeStamp) {
+    Engine::BundleWriter w("Linux");
+    std::string why;
+    ASSERT_TRUE(w.Add(Engine::AssetKind::DataAsset, std::string(Engine::AssetBundleManifest::AssetName) + ".json",
+                      R"({"type": "Engine.AssetBundleManifest", "fields": {"bundles": []}})", why))
+        << why;
+    fs::create_directories(linux);
+    std::ofstream(linux / "Linux", std::ios::binary) << w.Finish();
+    auto* loader = AssetLoaderFromWebRequest::CreateInstance();
+    const std::string base = server.BaseUrl() + "/AssetBundles/1/Linux/";
+    Engine::AssetBundle* got = nullptr;
+    std::optional<ErrorType> error;
+    loader->LoadManifest(base + "Linux", [&](Engine::AssetBundle* b) { got = b; }, nullptr);
+    loader->LoadManifest(base + "Gone", nullptr, [&](const AssetBundleException& e) { error = e.GetErrorType(); });
+    ASSERT_TRUE(Run([&] { return got && error; }));
+    EXPECT_EQ(*error, ErrorType::Null) << "an HTTP error yields no bundle";
+    EXPECT_NE(got->LoadAsset<Engine::AssetBundleManifest>(Engine::AssetBundleManifest::AssetName), nullptr);
+    std::vector<std::string> targets;
+    for (const auto& r : server.Requests()) targets.push_back(r.target);
+    ASSERT_EQ(targets.size(), 2u);
+    for (const std::string& t : targets) {
+        const size_t at = t.find("?t=");
+        ASSERT_NE(at, std::string::npos) << t;
+        const std::string stamp = t.substr(at + 3);
+        EXPECT_EQ(stamp.size(), 14u) << t;
+        EXPECT_TRUE(std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; })) << t;
+    }
+    got->Unload(true);
+}
+
+TEST_F(AssetLoaderTest, ABundleGivenBackWhileItDownloadsIsUnloadedWhenItArrives) {
+    WriteTree(linux, {{"a"}, {"b"}});
+    const auto size = int64_t(fs::file_size(linux / "a.bundle"));
+    Gate("a.bundle");
+    ASSERT_EQ(Init(), std::nullopt);
+    auto a = LoadText("a");
+    auto b = LoadText("b");
+    h.Step(2);
+    ASSERT_TRUE(server.WaitGatedAnswers(1, 5));
+    AssetLoader::UnloadAsset("a");
+    Engine::Trace::CaptureBegin();
+    server.OpenGate(size);
+    ASSERT_TRUE(Run([&] { return b->Done(); }));
+    EXPECT_EQ(b->values, std::vector<std::string>{"text"});
+    EXPECT_EQ(a->terminals, 0) << "its holder gave it back: nobody is called";
+    EXPECT_TRUE(a->values.empty());
+    EXPECT_EQ(Engine::AssetBundle::FindLoaded("a"), nullptr);
+    bool unloaded = false;
+    for (const auto& e : Engine::Trace::CaptureEnd()) unloaded = unloaded || (e["event"] == "bundleUnloaded" && e["name"] == "a");
+    EXPECT_TRUE(unloaded);
+    ASSERT_EQ(AssetLoader::CachedAssetList()->size(), 1u);
+    EXPECT_EQ(AssetLoader::CachedAssetList()->front()->AssetBundleName(), "b");
 }

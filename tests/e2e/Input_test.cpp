@@ -97,6 +97,8 @@ TEST_F(InputE2eTest, ScriptedTouchesAreTracedAsASwipeAndAPinch) {
     EXPECT_EQ(swipes[0]["direction"], "right");
     EXPECT_NEAR(swipes[0]["distance"].get<double>(), std::hypot(300.0, 20.0), 0.01);
     EXPECT_EQ(swipes[1]["frame"], 136) << "the first of the two fingers lifted";
+    EXPECT_EQ(swipes[1]["direction"], "left");
+    EXPECT_NEAR(swipes[1]["distance"].get<double>(), 50.0, 0.01);
     ASSERT_EQ(pinches.size(), 1u);
     EXPECT_NEAR(pinches[0]["distance"].get<double>(), 100.0, 0.01) << "the spread grew from 100 to 200";
 }

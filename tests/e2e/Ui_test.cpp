@@ -159,6 +159,29 @@ TEST_P(UiLayoutTest, EveryLayoutKeepsTheInterfaceOnScreenAndItsTextInTheSafeArea
         EXPECT_TRUE(seen.count(k)) << p.name << ": " << k << " never laid out";
 }
 
+// The debug build's version label lies on the banner strip: it must be drawn over it, not under.
+TEST_P(UiLayoutTest, TheDebugVersionLabelShowsOnTheBannerStrip) {
+    const Profile& p = GetParam();
+    const std::string shot = (dir / "shot.png").string();
+    const auto run = PlumeE2e::RunPlume("--headless --debug --frames 90 --device " + std::string(p.name) +
+                                        " --data-dir " + (dir / "data").string() + " --screenshot " + shot + " --trace -");
+    ASSERT_EQ(run.code, 0);
+    Box label{0, 0, 0, 0};
+    for (const json& e : run.events)
+        if (e.value("event", "") == "uiLayout") label = ToBox(e.at("versionLabel"));
+    ASSERT_GT(label.w, 0) << "no version label laid out in debug mode";
+    const auto image = PlumeE2e::PngImage::Load(shot);
+    ASSERT_EQ(image.width, p.width);
+    // Light text pixels (the banner beside it is yellow, the strip dark brown).
+    int light = 0;
+    for (int y = static_cast<int>(image.height - label.y - label.h); y < image.height - label.y; ++y)
+        for (int x = static_cast<int>(label.x); x < label.x + label.w; ++x) {
+            const long c = image.At(x, y);
+            if (c >= 0 && (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) > 170 && (c & 0xFF) > 150) ++light;
+        }
+    EXPECT_GT(light, 40) << p.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, UiLayoutTest, ::testing::ValuesIn(kProfiles),
                          [](const ::testing::TestParamInfo<Profile>& info) {
                              std::string n = info.param.name;

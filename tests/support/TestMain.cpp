@@ -1,5 +1,5 @@
-// The main of every test program: the tests, and every `plume` they start, see a data and a cache
-// folder of their own, made fresh for the run and removed after it, never the user's.
+// The main of every test program: the tests, and every `plume` they start, see a data, a cache and a
+// scratch folder of their own, made fresh for the run and removed after it, never the user's.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -18,6 +18,11 @@ int main(int argc, char** argv) {
     const fs::path root = pattern;
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    // testing::TempDir() is /tmp/ itself otherwise: fixed names there clash between test programs
+    // run at the same time on one machine.
+    std::error_code made;
+    fs::create_directories(root / "tmp", made);
+    setenv("TEST_TMPDIR", (root / "tmp").c_str(), 1);
     testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
     std::error_code ec;

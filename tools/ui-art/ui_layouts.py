@@ -125,7 +125,7 @@ version = obj("BuildVersionText", [rt((1,0),None,(1,0),(400,30),(-12,8)), text("
                                    {"type": "Plume.BuildVersionText"}])
 
 root = obj("Root", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), {"type": "Plume.SafeAreaRevision"}],
-           [level, progress, title, tutorial, retry, miss, version])
+           [level, progress, title, tutorial, retry, miss])
 
 overlay = obj("GameOverImage", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), img([0.16,0.12,0.1,0.35])], active=False)
 
@@ -141,8 +141,14 @@ banner = obj("BannerCanvas", [{"type": "Engine.UI.Canvas", "fields": {"sortingOr
     [obj("Backing", [rt((0,0),(1,0),(0.5,0),(0,160),(0,0)), img(GROUND, raycast=False)]),
      obj("BannerArea", [rt((0,0),(1,0),(0.5,0),(0,160),(0,0)), img(GROUND)])])
 
+# The debug build's version label sits on the banner strip's ground, so it needs a canvas above the
+# banner's; the same scaler and safe-area fit as the main canvas keep it where it was laid out.
+version_canvas = obj("VersionCanvas", [{"type": "Engine.UI.Canvas", "fields": {"sortingOrder": 11}},
+    {"type": "Engine.UI.CanvasScaler", "fields": {"uiScaleMode": 1, "referenceResolution": [1334, 750], "matchWidthOrHeight": 1}}],
+    [obj("Root", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), {"type": "Plume.SafeAreaRevision"}], [version])])
+
 scene = {"objects": [
-    canvas, banner,
+    canvas, banner, version_canvas,
     {"name": "MainGameUiScene", "components": [{"type": "Plume.MainGameUiScene", "fields": {
         "gameClearUI": {"ref": CLEAR, "component": "Plume.GameClearUI"},
         "retryButton": {"ref": ROOT + "/RetryButton", "component": "Plume.GenericButton"},

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/base/PathRules.h"
 #include "engine/bundle/AssetBundleManifest.h"
@@ -191,6 +192,10 @@ std::string EngineManifestFileName(const std::string& platform) { return platfor
 
 std::string CustomManifestFileName(const std::string& platform, const std::string& manifestExtension) {
     return fmt::format("Custom{}Manifest", platform) + manifestExtension;
+}
+
+BuildOptions LinuxTreeOptions(std::string source, std::string out) {
+    return BuildOptions{std::move(source), std::move(out), {"Linux"}, "AssetBundles", "1", ".bundle", ""};
 }
 
 bool BuildTree(const BuildOptions& options, BuildResult& result, std::string& error) {

@@ -39,6 +39,10 @@ struct BuildResult {
 // write failed (files written until then are whole: each one is replaced atomically).
 bool BuildTree(const BuildOptions& options, BuildResult& result, std::string& error);
 
+// The Linux folder only, at AssetBundles/1 with ".bundle" files: the layout the shipped
+// configuration names (and the tests', benchmarks' and examples' servers serve).
+BuildOptions LinuxTreeOptions(std::string source, std::string out);
+
 // Checks a bundle name as the build requires it: safe as a relative path and a URL segment, and
 // in lower case (look-ups lower-case names). Empty when fine, else the reason.
 std::string CheckBundleName(const std::string& name);

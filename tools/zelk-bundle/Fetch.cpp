@@ -61,20 +61,21 @@ public:
         Engine::Screen::Apply(*Engine::DeviceProfile::Find(o.device));
         if (!o.cacheDir.empty()) Engine::BundleCache::SetRoot(o.cacheDir);
         if (o.offline) Engine::Application::SetInternetReachability(Engine::NetworkReachability::NotReachable);
-        frames = Engine::WallClockFrames();
+        frames.emplace(16);
     }
     ~Session() {
         Engine::Trace::Close();
         Engine::Runtime::Shutdown();
     }
-    void Frame() { frames.Frame(); }
+    // Frames wait for the network at most one sixtieth of a second, so an idle fetch does not spin.
+    void Frame() { frames->Frame(); }
     template <typename P>
     void RunUntil(P done) {
-        frames.StepUntil(done);
+        frames->RunUntil(done);
     }
 
 private:
-    Engine::WallClockFrames frames;
+    std::optional<Engine::WallClockFrames> frames;
 };
 
 }  // namespace
@@ -117,6 +118,10 @@ int Fetch(const FetchOptions& o) {
         return FetchAllLoaded;
     }
 
+    // Byte progress: a bar on a terminal (every frame), else a plain line per bundle that ended. The
+    // bar leaves its line to every line of text written meanwhile.
+    Progress progress("fetch", toDownload, true);
+
     // The decision on a failed download: retry K times in a row, then ignore.
     int retriesInARow = 0;
     std::optional<Engine::Event<const AssetBundleException&, std::function<void()>, std::function<void()>,
@@ -126,6 +131,7 @@ int Fetch(const FetchOptions& o) {
             [&](const AssetBundleException& e, std::function<void()> retry, std::function<void()>, std::function<void()> ignore) {
                 if (o.onError == FetchOptions::OnError::Retry && retriesInARow < o.retries) {
                     ++retriesInARow;
+                    progress.Clear();
                     std::fprintf(stderr, "zelk-bundle: %s; retrying (%d of %d)\n", ToString(e.GetErrorType()), retriesInARow,
                                  o.retries);
                     retry();
@@ -143,6 +149,7 @@ int Fetch(const FetchOptions& o) {
         if (r.loaded) retriesInARow = 0;
         results[r.name] = r;
         lastEnded = r.name;
+        progress.Clear();
         std::fprintf(out, "%s %s %s %lld\n", r.name.c_str(), r.loaded ? (r.cached ? "cached" : "loaded") : "failed",
                      ToString(r.error), static_cast<long long>(r.bytes));
         std::fflush(out);
@@ -183,8 +190,6 @@ int Fetch(const FetchOptions& o) {
         AssetLoader::DownloadAsObservable(name).Subscribe([](float) {}, onError(s), [s] { s->ended = true; });
     }
 
-    // Byte progress: a bar on a terminal (every frame), else a plain line per bundle that ended.
-    Progress progress("fetch", toDownload, true);
     int64_t doneBytes = 0;
     size_t reported = 0;
     auto allEnded = [&] {

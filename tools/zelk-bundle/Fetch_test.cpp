@@ -33,16 +33,9 @@ std::string SampleSource() { return Engine::Testing::EngineHarness::ShippedAsset
 
 // The sample built into `out` for the Linux folder, as the shipped configuration names it.
 void BuildSample(const fs::path& out) {
-    BuildOptions o;
-    o.source = SampleSource();
-    o.out = out.string();
-    o.platforms = {"Linux"};
-    o.folder = "AssetBundles";
-    o.version = "1";
-    o.extension = ".bundle";
     BuildResult result;
     std::string error;
-    ASSERT_TRUE(BuildTree(o, result, error)) << error;
+    ASSERT_TRUE(BuildTree(LinuxTreeOptions(SampleSource(), out.string()), result, error)) << error;
 }
 
 struct FetchRun {

@@ -13,13 +13,16 @@ Progress::Progress(std::string l, int64_t t, bool plainLines)
 Progress::~Progress() { Finish(); }
 
 void Progress::Step(int64_t done, const std::string& what) {
-    last = done;
     if (!terminal) {
         if (!plain) return;
         std::fprintf(stderr, "%s: %lld/%lld %s\n", label.c_str(), static_cast<long long>(done), static_cast<long long>(total),
                      what.c_str());
         return;
     }
+    if (shown && done == shownDone && what == shownWhat) return;  // nothing new to draw
+    shown = true;
+    shownDone = done;
+    shownWhat = what;
     constexpr int Width = 30;
     const int filled = int(std::clamp<int64_t>(done * Width / total, 0, Width));
     std::string bar(size_t(filled), '=');
@@ -32,10 +35,18 @@ void Progress::Step(int64_t done, const std::string& what) {
     std::fflush(stderr);
 }
 
+void Progress::Clear() {
+    if (!terminal || !shown) return;
+    shown = false;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+}
+
 void Progress::Finish() {
     if (finished) return;
     finished = true;
-    if (terminal && last > 0) std::fputs("\n", stderr);
+    if (shown) std::fputs("\n", stderr);
+    shown = false;
 }
 
 }  // namespace ZelkBundle

@@ -13,6 +13,9 @@ public:
     ~Progress();
     // `done` of the total so far, and what is being done.
     void Step(int64_t done, const std::string& what);
+    // Takes the bar off its line (on a terminal), so that a line of text can be written there; the
+    // next Step draws it again.
+    void Clear();
     // Ends the bar's line.
     void Finish();
     // Whether stderr is a terminal (a bar redrawn in place).
@@ -23,8 +26,11 @@ private:
     int64_t total;
     bool terminal;
     bool plain;
-    int64_t last = 0;
     bool finished = false;
+    // What the bar on the terminal shows now (shown false: no bar on the line).
+    bool shown = false;
+    int64_t shownDone = 0;
+    std::string shownWhat;
 };
 
 }  // namespace ZelkBundle

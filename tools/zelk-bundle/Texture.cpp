@@ -6,6 +6,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/WallClockFrames.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtil.h"
@@ -84,7 +85,7 @@ int RunTexture(const TextureOptions& o) {
     }
     insideCall = false;
     if (!r->done) std::fprintf(stderr, "zelk-bundle: downloading %s\n", o.url.c_str());
-    Engine::Runtime::StepUntil([r] { return r->done; });
+    Engine::WallClockFrames().RunUntil([&] { return r->done; });
     if (!r->error && o.preload) CachedSize(o.fileName, *r);
 
     int code = 0;

@@ -48,17 +48,6 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
     return out;
 }
 
-BuildOptions Options(const std::string& source, const std::string& out) {
-    BuildOptions o;
-    o.source = source;
-    o.out = out;
-    o.platforms = {"Linux"};
-    o.folder = "AssetBundles";
-    o.version = "1";
-    o.extension = ".bundle";
-    return o;
-}
-
 std::string SampleSource() { return Engine::Testing::EngineHarness::ShippedAssets() + "/bundles"; }
 
 class ZelkBundleTest : public ::testing::Test {
@@ -72,8 +61,8 @@ protected:
 TEST_F(ZelkBundleTest, TheSampleBuildsTheSameBytesTwiceAndItsTreeLoads) {
     BuildResult first, second;
     std::string error;
-    ASSERT_TRUE(BuildTree(Options(SampleSource(), (temp / "a").string()), first, error)) << error;
-    ASSERT_TRUE(BuildTree(Options(SampleSource(), (temp / "b").string()), second, error)) << error;
+    ASSERT_TRUE(BuildTree(LinuxTreeOptions(SampleSource(), (temp / "a").string()), first, error)) << error;
+    ASSERT_TRUE(BuildTree(LinuxTreeOptions(SampleSource(), (temp / "b").string()), second, error)) << error;
     const auto a = Tree(temp / "a"), b = Tree(temp / "b");
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.size(), 5u);
@@ -157,12 +146,12 @@ TEST_F(ZelkBundleTest, BadSourcesAreRefusedAndNothingIsWritten) {
         Write(source / "bundles.json", c.list);
         BuildResult result;
         std::string error;
-        EXPECT_FALSE(BuildTree(Options(source.string(), (temp / "out").string()), result, error));
+        EXPECT_FALSE(BuildTree(LinuxTreeOptions(source.string(), (temp / "out").string()), result, error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_TRUE(Tree(temp / "out").empty());
     }
     Write(source / "bundles.json", R"({"bundles": {"a": {"files": ["a.txt"]}}})");
-    BuildOptions o = Options(source.string(), (temp / "out").string());
+    BuildOptions o = LinuxTreeOptions(source.string(), (temp / "out").string());
     for (auto [platform, version] : {std::pair{"Plan9", "1"}, std::pair{"Linux", "../1"}, std::pair{"Linux", "a/b"}}) {
         o.platforms = {platform};
         o.version = version;
@@ -180,7 +169,7 @@ TEST_F(ZelkBundleTest, InspectAndDiffDescribeTreesForScripts) {
     Write(source / "bundles.json", R"({"bundles": {"a": {"files": ["a.txt"]}, "b": {"files": ["b.txt"], "dependencies": ["a"]}}})");
     BuildResult result;
     std::string error, out;
-    ASSERT_TRUE(BuildTree(Options(source.string(), (temp / "v1").string()), result, error)) << error;
+    ASSERT_TRUE(BuildTree(LinuxTreeOptions(source.string(), (temp / "v1").string()), result, error)) << error;
     const fs::path linux1 = temp / "v1/AssetBundles/1/Linux";
 
     ASSERT_TRUE(Inspect((linux1 / "CustomLinuxManifest").string(), true, out, error)) << error;
@@ -205,7 +194,7 @@ TEST_F(ZelkBundleTest, InspectAndDiffDescribeTreesForScripts) {
     Write(source / "c.txt", "gamma");
     Write(source / "bundles.json",
           R"({"bundles": {"a": {"files": ["a.txt"]}, "b": {"files": ["b.txt"], "dependencies": ["a"]}, "c": {"files": ["c.txt"]}}})");
-    BuildOptions o = Options(source.string(), (temp / "v2").string());
+    BuildOptions o = LinuxTreeOptions(source.string(), (temp / "v2").string());
     o.version = "2";
     ASSERT_TRUE(BuildTree(o, result, error)) << error;
     EXPECT_EQ(Diff((temp / "v1").string(), (temp / "v1").string(), false, out, error), 0);

@@ -14,6 +14,7 @@
 #include "engine/base/Trace.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/WallClockFrames.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtil.h"
 #include "engine/platform/InstallLayout.h"
@@ -253,7 +254,7 @@ int main(int argc, char** argv) {
                 if (!state->done) state->outcome = "critical";
                 state->done = true;
             });
-        Engine::Runtime::StepUntil([state] { return state->done; });
+        Engine::WallClockFrames().RunUntil([&] { return state->done; });
         if (state->outcome != "succeeded") allSucceeded = false;
         std::fprintf(out, "%s\n", Line(command->ApiName(), *state, ResponseData(*command)).dump().c_str());
         std::fflush(out);

@@ -107,6 +107,8 @@ TEST_F(ZelkRedmineTest, BadUsageExitsTwoWithoutAsking) {
         EXPECT_TRUE(r.out.empty()) << args;
     }
     EXPECT_EQ(fake.server.RequestCount(), 0);
+    EXPECT_NE(Tool(server + "frobnicate").err.find("zelk-redmine: unknown command 'frobnicate'"), std::string::npos);
+    EXPECT_NE(Tool(server + "list --what").err.find("zelk-redmine: "), std::string::npos);
     auto help = Tool("--help");
     EXPECT_EQ(help.code, 0);
     EXPECT_FALSE(help.out.empty());

@@ -102,16 +102,24 @@ int main(int argc, char** argv) {
     update->add_option("--status-id", statusId, "new status id");
     update->add_option("--done-ratio", doneRatio, "new done ratio, 0 to 100");
     update->add_option("--assigned-to-id", assignedToId, "new assignee's user id");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? Done : Usage;
-    }
-
     auto usage = [](const std::string& message) {
         std::fprintf(stderr, "zelk-redmine: %s\nTry 'zelk-redmine --help' for more information.\n", message.c_str());
         return Usage;
     };
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e) == 0 ? Done : Usage;  // --help, --version
+        std::string message = e.what();
+        // CLI11 answers a word it does not know with "A subcommand is required": name the word.
+        if (app.get_subcommands().empty())
+            for (const std::string& word : app.remaining())
+                if (!word.empty() && word[0] != '-') {
+                    message = "unknown command '" + word + "' (list, members or update)";
+                    break;
+                }
+        return usage(message);
+    }
     std::optional<Redmine::Server> given;
     if (!url.empty()) {
         given = ServerFromUrl(url);
