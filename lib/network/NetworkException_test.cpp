@@ -60,8 +60,8 @@ TEST(NetworkExceptionTest, AClientTypeIsWrittenToTheCurrentNetworkLog) {
     GateOpen command;
     NetworkLog::Start(command);
     NetworkLog::Start(command);
-    NetworkException(ClientErrorType::FailedDecrypt);
-    NetworkException(20001);
+    NetworkException{ClientErrorType::FailedDecrypt};  // braces: parens would declare a variable
+    NetworkException{20001};
     EXPECT_EQ((std::vector<std::string>{"gate/open", "gate/open"}), NetworkLog::LogIndexes());
     EXPECT_EQ("", NetworkLog::GetLog("gate/open"));  // the first of the two
     EXPECT_EQ("<color=red>FailedDecrypt</color>", NetworkLog::Current()->LogString());
