@@ -6,8 +6,28 @@
 
 #include "engine/base/Log.h"
 #include "engine/gfx/FontFile.h"
+#include "engine/gfx/FontLookup.h"
 
 namespace Engine::Gfx {
+
+namespace {
+
+std::string Installed(const char* family, const char* debianPath) {
+    std::string file = FindFontFile(family);
+    return file.empty() ? debianPath : file;
+}
+
+}  // namespace
+
+const std::string& FontCache::DefaultPath() {
+    static const std::string path = Installed("VL PGothic", "/usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf");
+    return path;
+}
+
+const std::string& FontCache::MonospacePath() {
+    static const std::string path = Installed("VL Gothic", "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf");
+    return path;
+}
 
 FontCache::FontCache(std::string path) : path(std::move(path)) {}
 

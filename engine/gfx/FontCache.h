@@ -10,12 +10,13 @@ namespace Engine::Gfx {
 class FontCache {
 public:
     // VL PGothic (Debian package fonts-vlgothic): proportional, covers Latin and Japanese; the
-    // game's interface text.
-    static constexpr const char* DefaultPath = "/usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf";
+    // game's interface text. Found through fontconfig; where fontconfig does not know the family,
+    // the path Debian installs it at (so an error still names the file we wanted).
+    static const std::string& DefaultPath();
     // VL Gothic, its monospaced sibling in the same package: developer tools, where columns line up.
-    static constexpr const char* MonospacePath = "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf";
+    static const std::string& MonospacePath();
 
-    explicit FontCache(std::string path = DefaultPath);
+    explicit FontCache(std::string path = DefaultPath());
     ~FontCache();
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/gfx/FontCache.h"
+#include "engine/gfx/FontLookup.h"
 
 namespace Engine::Gfx {
 namespace {
@@ -66,9 +67,21 @@ TEST(FontFileTest, TheShippedFontLoadsAndAMissingOneSaysSo) {
     std::string bytes, error;
     EXPECT_FALSE(FontFile::Load("/no/such/font.ttf", bytes, error));
     EXPECT_EQ(error, "No such file or directory");
-    if (!std::ifstream(FontCache::DefaultPath)) GTEST_SKIP() << "the game's font is not installed";
-    EXPECT_TRUE(FontFile::Load(FontCache::DefaultPath, bytes, error)) << error;
+    if (!std::ifstream(FontCache::DefaultPath())) GTEST_SKIP() << "the game's font is not installed";
+    EXPECT_TRUE(FontFile::Load(FontCache::DefaultPath(), bytes, error)) << error;
     EXPECT_GT(bytes.size(), 1000000u);
+}
+
+TEST(FontLookupTest, FindsAnInstalledFamilyAndNeverAnotherFace) {
+    // fontconfig answers every question with its nearest face; only the family asked for counts.
+    EXPECT_EQ(FindFontFile(""), "");
+    EXPECT_EQ(FindFontFile("No Such Family Plume"), "");
+    const std::string file = FindFontFile("VL PGothic");
+    if (file.empty()) GTEST_SKIP() << "VL PGothic is not installed";
+    std::string bytes, error;
+    EXPECT_TRUE(FontFile::Load(file, bytes, error)) << file << ": " << error;
+    EXPECT_EQ(FindFontFile("vl pgothic"), file);  // family names are matched without case
+    EXPECT_EQ(FontCache::DefaultPath(), file);
 }
 
 }  // namespace

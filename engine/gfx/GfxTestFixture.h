@@ -34,7 +34,7 @@ inline std::vector<DamagedFont> DamagedFonts() {
     std::vector<DamagedFont> fonts{{"empty", ""}, {"noise", std::string(3000, '\0')}};
     unsigned x = 12345;
     for (char& c : fonts[1].bytes) c = static_cast<char>((x = x * 1103515245 + 12345) >> 16);
-    std::ifstream in(FontCache::DefaultPath, std::ios::binary);
+    std::ifstream in(FontCache::DefaultPath(), std::ios::binary);
     std::string head(40000, '\0');
     if (in.read(head.data(), static_cast<std::streamsize>(head.size()))) fonts.push_back({"truncated", head});
     return fonts;

@@ -27,7 +27,7 @@ struct GuiKeys {
 
 struct ImGuiHostSettings {
     // TrueType file with Japanese glyphs; the built-in font (Latin only) if it cannot be read.
-    std::string fontPath = FontCache::MonospacePath;
+    std::string fontPath = FontCache::MonospacePath();
     // Font size at UI scale 1, in pixels.
     float fontPixelSize = 18;
     // Multiplies fonts and every spacing; raise it on big phone screens.

@@ -23,7 +23,7 @@ namespace Engine::Gfx {
 
 struct RendererSettings {
     // TrueType file for DrawText; VL Gothic renders Japanese.
-    std::string fontPath = FontCache::DefaultPath;
+    std::string fontPath = FontCache::DefaultPath();
     // Rendered strings kept for reuse.
     size_t textCacheEntries = 512;
     // Bytes of RGBA those strings may hold.

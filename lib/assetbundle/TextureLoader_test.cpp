@@ -4,17 +4,28 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 
 #include "engine/base/Trace.h"
+#include "engine/core/GameObject.h"
+#include "engine/gfx/Display.h"
+#include "engine/gfx/Screenshot.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtil.h"
 #include "engine/platform/PersistentSettings.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderers.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/web/WebRequest.h"
 #include "lib/diagnostics/ZelkDebug.h"
 #include "lib/foundation/config/BasicConfig.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/HeadlessDisplay.h"
 #include "tests/support/LoopbackServer.h"
 
 using namespace Zelk;
@@ -368,6 +379,55 @@ TEST_F(TextureLoaderTest, GetTextureTakesTheDecodersSizeAndRefusesShortInput) {
     ASSERT_TRUE(t);
     EXPECT_EQ(t->width(), 5);
     EXPECT_EQ(t->height(), 4);
+}
+
+TEST_F(TextureLoaderTest, ADownloadedSpriteDrawsUprightInTheSceneAndInTheInterface) {
+    using Engine::Gfx::Color32;
+    const Color32 red{255, 0, 0, 255}, grey{128, 128, 128, 255};
+    // 200 x 200 (2 x 2 world units): the top-left quarter red.
+    auto picture = std::make_unique<Texture2D>(200, 200);
+    picture->Fill(grey);
+    for (int y = 100; y < 200; ++y)
+        for (int x = 0; x < 100; ++x) picture->SetPixel32(x, y, red);
+    const auto png = picture->EncodeToPNG();
+    body.assign(png.begin(), png.end());
+    Outcome o;
+    TextureLoader::LoadSpriteOnCache(url, "big.png", "v1", o.OnSprite(), o.OnError());
+    ASSERT_TRUE(Run([&] { return o.done; }));
+    ASSERT_TRUE(o.sprite) << o.error.value_or("");
+
+    Engine::Screen::Apply(*Engine::DeviceProfile::Find("desktop"));
+    Engine::Gfx::Display display;
+    ASSERT_TRUE(Engine::Testing::OpenScreenDisplay(display));
+    auto* camera = Engine::GameObject::Create("cam")->AddComponent<Engine::Camera>();
+    camera->orthographicSize = 5;
+    camera->backgroundColor = Engine::Color::black();
+    auto* renderer = Engine::GameObject::Create("picture")->AddComponent<Engine::SpriteRenderer>();
+    renderer->sprite = o.sprite.get();  // pivot at the centre: around the origin
+    Engine::GameObject* canvas = Engine::GameObject::Create("Canvas");
+    canvas->AddComponent<Engine::UI::Canvas>();
+    Engine::GameObject* element = Engine::GameObject::Create("Image");
+    element->transform()->SetParent(canvas->transform(), false);
+    auto* rect = element->AddComponent<Engine::UI::RectTransform>();
+    rect->anchorMin = rect->anchorMax = rect->pivot = {0, 0};
+    rect->sizeDelta = {100, 100};
+    element->AddComponent<Engine::UI::Image>()->overrideSprite = o.sprite.get();
+
+    Engine::RenderSystem::RenderFrame(display.GetRenderer(), display.RenderWidth(), display.RenderHeight());
+    auto shot = Engine::Gfx::Screenshot::Capture(display);
+    const int height = display.RenderHeight();
+    auto world = [&](float x, float y) {
+        Engine::Vector3 s = camera->WorldToScreenPoint({x, y, 0});
+        return Engine::Gfx::Screenshot::PixelAt(shot.get(), int(s.x), height - 1 - int(s.y));
+    };
+    EXPECT_EQ(world(-0.5f, 0.5f), red);
+    EXPECT_EQ(world(0.5f, 0.5f), grey);
+    EXPECT_EQ(world(-0.5f, -0.5f), grey);
+    EXPECT_EQ(world(1.5f, 0), (Color32{0, 0, 0, 255})) << "two units wide at 100 pixels a unit";
+    // The image fills the bottom-left 100 x 100 screen pixels.
+    EXPECT_EQ(Engine::Gfx::Screenshot::PixelAt(shot.get(), 25, height - 75), red);
+    EXPECT_EQ(Engine::Gfx::Screenshot::PixelAt(shot.get(), 75, height - 25), grey);
+    Engine::Screen::Reset();
 }
 
 }  // namespace

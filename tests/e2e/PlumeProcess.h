@@ -7,7 +7,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -15,6 +14,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/support/ProcessRun.h"
 
 namespace PlumeE2e {
 
@@ -29,13 +30,9 @@ struct PlumeRun {
 inline PlumeRun RunPlume(const std::string& args, const std::string& env = "") {
     const std::string cmd = env + " " PLUME_BINARY " " + args + " 2>/dev/null";
     PlumeRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Engine::Testing::ProcessOutput run = Engine::Testing::RunCapture(cmd);
+    r.code = run.code;
+    r.out = std::move(run.out);
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
         auto j = nlohmann::json::parse(line, nullptr, false);
