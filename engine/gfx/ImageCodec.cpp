@@ -132,7 +132,10 @@ bool ImageCodec::Decode(std::span<const uint8_t> bytes, const RowsSink& take, st
         error = SDL_GetError();
         return false;
     }
-    SurfacePtr decoded(IMG_LoadTyped_RW(rw, 1, KindOf(bytes) == Kind::Png ? "PNG" : "JPG"));
+    // The format's own loader: IMG_LoadTyped_RW would hand bytes it does not take for the named
+    // format to whichever other decoder claims them (SVG, TGA, ...), which we never meant to run.
+    SurfacePtr decoded(KindOf(bytes) == Kind::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw));
+    SDL_FreeRW(rw);
     if (!decoded) {
         error = fmt::format("cannot decode the image: {}", IMG_GetError());
         return false;

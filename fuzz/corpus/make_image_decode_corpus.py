@@ -49,3 +49,6 @@ write("jpg_cut.jpg", jpg[: len(jpg) // 2])
 sof = jpg.index(b"\xff\xc0")  # frame header: marker, length, precision, height, width
 write("jpg_huge_header.jpg", jpg[: sof + 5] + (9000).to_bytes(2, "big") + (9000).to_bytes(2, "big") + jpg[sof + 9 :])
 write("not_a_picture", b"GIF89a\x01\x00\x01\x00")
+# A JPEG start whose frame header reads, then an SVG tag: SDL_image's own guess would hand it to
+# its SVG reader (which leaked on it); only the JPEG reader may see it.
+write("jpeg_start_then_svg_tag", b"\xff\xd8\xff\xc3\xff" + b"\x14" * 31 + b"<svg\x02")
