@@ -90,7 +90,7 @@ FormatArg MakeFormatArg(const T& v) {
 //      (with a precision: that many significant digits), "E+15" past 15 digits (7 for float)
 //   R  floats: the shortest round-trip text
 // Rounding is half away from zero on the value's exact decimal expansion. Booleans print "True" and
-// "False"; strings and booleans ignore the spec. Throws FormatException on a malformed format.
+// "False"; strings and booleans ignore the format letter. Throws FormatException on a malformed format.
 std::string StringFormatArgs(std::string_view format, std::span<const FormatArg> args);
 
 template <typename... A>
