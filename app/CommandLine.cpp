@@ -1,10 +1,10 @@
 #include "app/CommandLine.h"
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -37,13 +37,17 @@ ParseResult Parse(const std::vector<std::string>& args, const std::string& versi
     bool debugFlag = false, noDebugFlag = false;
     app.add_flag("--debug", debugFlag, "debug build behaviour (debug log, viewer, console)");
     app.add_flag("--no-debug", noDebugFlag, "release build behaviour");
-    app.add_flag("--debug-menu", o.debugMenu, "with --debug: open the debug menu with the crane and line tuning page");
+    app.add_flag("--debug-menu", o.debugMenu,
+                 "with --debug: open the debug menu with the crane and line tuning page");
     app.add_flag("--autoplay", o.autoplay, "a bot plays every attempt through injected touches");
     app.add_option("--stages", stages, "exit 0 after N attempts have ended (N at least 1)");
     app.add_option("--ad-fill", adFill, "the ad stand-in's fill rate, 0 to 1 (default 1)");
     app.add_option("--seed", seed, "seed every game random source (0 to 18446744073709551615)");
-    app.add_option("--input", o.input, "replay the touches of a JSON Lines FILE (as --record-input writes); headless without --frames or --stages, quit 15 s after the last");
-    app.add_option("--record-input", o.recordInput, "write the run's touches (a player's or the bot's) to FILE");
+    app.add_option("--input", o.input,
+                   "replay the touches of a JSON Lines FILE (as --record-input writes); headless without "
+                   "--frames or --stages, quit 15 s after the last");
+    app.add_option("--record-input", o.recordInput,
+                   "write the run's touches (a player's or the bot's) to FILE");
     // Repeated options: the last one wins.
     for (auto* opt : app.get_options()) opt->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
@@ -78,12 +82,14 @@ ParseResult Parse(const std::vector<std::string>& args, const std::string& versi
         for (const auto& p : Engine::DeviceProfile::All()) r.out += p.ListLine() + "\n";
         return r;
     }
-    if (!Engine::DeviceProfile::Find(device)) return bad(fmt::format("--device: unknown profile '{}'", device));
+    if (!Engine::DeviceProfile::Find(device))
+        return bad(fmt::format("--device: unknown profile '{}'", device));
     o.device = device;
     if (app.count("--frames")) {
         auto n = ParseWholeNumber(frames, std::numeric_limits<long long>::max());
-        if (!n) return bad(fmt::format("--frames: '{}' is not a whole number from 0 to {}", frames,
-                                       std::numeric_limits<long long>::max()));
+        if (!n)
+            return bad(fmt::format("--frames: '{}' is not a whole number from 0 to {}", frames,
+                                   std::numeric_limits<long long>::max()));
         o.frames = static_cast<long long>(*n);
     }
     if (app.count("--stages")) {
@@ -95,14 +101,16 @@ ParseResult Parse(const std::vector<std::string>& args, const std::string& versi
     }
     if (app.count("--seed")) {
         auto n = ParseWholeNumber(seed, std::numeric_limits<uint64_t>::max());
-        if (!n) return bad(fmt::format("--seed: '{}' is not a whole number from 0 to {}", seed,
-                                       std::numeric_limits<uint64_t>::max()));
+        if (!n)
+            return bad(fmt::format("--seed: '{}' is not a whole number from 0 to {}", seed,
+                                   std::numeric_limits<uint64_t>::max()));
         o.seed = *n;
     }
     if (app.count("--fixed-dt")) {
         auto dt = ParseDecimalNumber(fixedDt);
         if (!dt || !(*dt > 0 && *dt <= 1))
-            return bad(fmt::format("--fixed-dt: '{}' is not a number of seconds above 0 and at most 1", fixedDt));
+            return bad(
+                fmt::format("--fixed-dt: '{}' is not a number of seconds above 0 and at most 1", fixedDt));
         o.fixedDt = static_cast<float>(*dt);
     }
     if (app.count("--ad-fill")) {

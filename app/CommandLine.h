@@ -21,11 +21,11 @@ struct Options {
     std::optional<uint64_t> seed;
     std::optional<bool> debug;  // --debug / --no-debug; the last one wins
     bool autoplay = false;
-    long long stages = -1;      // exit after this many attempts ended; -1: never
-    float adFill = 1.0f;        // the ad stand-in's fill rate
-    std::string input;          // touches to replay (JSON Lines)
-    std::string recordInput;    // where to write the run's touches
-    bool debugMenu = false;     // with debug mode: open the debug menu's tuning page
+    long long stages = -1;    // exit after this many attempts ended; -1: never
+    float adFill = 1.0f;      // the ad stand-in's fill rate
+    std::string input;        // touches to replay (JSON Lines)
+    std::string recordInput;  // where to write the run's touches
+    bool debugMenu = false;   // with debug mode: open the debug menu's tuning page
 };
 
 struct ParseResult {

@@ -6,8 +6,10 @@ using Plume::App::Parse;
 using Plume::App::ParseResult;
 
 TEST(CommandLineTest, OptionsAndLastOneWins) {
-    auto r = Parse({"--headless", "--frames", "120", "--fixed-dt", "0.02", "--device", "phone", "--device", "wide",
-                    "--seed", "7", "--trace", "-", "--data-dir", "/tmp/x", "--screenshot", "a.png", "--autoplay", "--stages", "20", "--ad-fill", "0.25"},
+    auto r = Parse({"--headless", "--frames",   "120",       "--fixed-dt",   "0.02",  "--device",
+                    "phone",      "--device",   "wide",      "--seed",       "7",     "--trace",
+                    "-",          "--data-dir", "/tmp/x",    "--screenshot", "a.png", "--autoplay",
+                    "--stages",   "20",         "--ad-fill", "0.25"},
                    "plume 1.0.0");
     ASSERT_EQ(r.action, ParseResult::Action::Run) << r.err;
     EXPECT_TRUE(r.options.headless);
@@ -27,16 +29,43 @@ TEST(CommandLineTest, OptionsAndLastOneWins) {
 
 TEST(CommandLineTest, BadInputExitsTwoWithOneLineAndAHint) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--frames", "many"}, {"--frames", "-3"}, {"--fixed-dt", "0"}, {"--fixed-dt", "abc"}, {"--device", "toaster"},
-        {"--bogus"},          {"--frames"},       {"--trace", ""},     {"extra"},           {"--seed", "x"},
-        {"--stages", "-1"},   {"--stages", "x"},  {"--ad-fill", "1.5"}, {"--ad-fill", "-0.1"}, {"--ad-fill", "nan"},
+        {"--frames", "many"},
+        {"--frames", "-3"},
+        {"--fixed-dt", "0"},
+        {"--fixed-dt", "abc"},
+        {"--device", "toaster"},
+        {"--bogus"},
+        {"--frames"},
+        {"--trace", ""},
+        {"extra"},
+        {"--seed", "x"},
+        {"--stages", "-1"},
+        {"--stages", "x"},
+        {"--ad-fill", "1.5"},
+        {"--ad-fill", "-0.1"},
+        {"--ad-fill", "nan"},
         // decimal only, in range: no octal or hex reading, no wrap, no saturation
-        {"--frames", "0x10"}, {"--frames", "99999999999999999999"}, {"--frames", "9223372036854775808"},
-        {"--frames", "+5"},   {"--frames", " 5"},  {"--stages", "0"},  {"--stages", "4294967297"},
-        {"--stages", "2147483648"}, {"--seed", "-1"}, {"--seed", "18446744073709551616"}, {"--seed", "1e3"},
-        {"--fixed-dt", "0x1p-6"}, {"--fixed-dt", "inf"}, {"--fixed-dt", "-0.5"}, {"--fixed-dt", "1e999"},
-        {"--fixed-dt", "."}, {"--fixed-dt", "1e"}, {"--ad-fill", "0.5x"},
-        {"--input", ""}, {"--record-input", ""}, {"--input", "a.jsonl", "--autoplay"}};
+        {"--frames", "0x10"},
+        {"--frames", "99999999999999999999"},
+        {"--frames", "9223372036854775808"},
+        {"--frames", "+5"},
+        {"--frames", " 5"},
+        {"--stages", "0"},
+        {"--stages", "4294967297"},
+        {"--stages", "2147483648"},
+        {"--seed", "-1"},
+        {"--seed", "18446744073709551616"},
+        {"--seed", "1e3"},
+        {"--fixed-dt", "0x1p-6"},
+        {"--fixed-dt", "inf"},
+        {"--fixed-dt", "-0.5"},
+        {"--fixed-dt", "1e999"},
+        {"--fixed-dt", "."},
+        {"--fixed-dt", "1e"},
+        {"--ad-fill", "0.5x"},
+        {"--input", ""},
+        {"--record-input", ""},
+        {"--input", "a.jsonl", "--autoplay"}};
     for (const auto& args : cases) {
         auto r = Parse(args, "plume 1.0.0");
         EXPECT_EQ(r.action, ParseResult::Action::Exit) << args[0] << " " << (args.size() > 1 ? args[1] : "");
@@ -64,19 +93,21 @@ TEST(CommandLineTest, DebugFlagsLastOneWins) {
 }
 
 TEST(CommandLineTest, NumbersAreDecimalAndReachTheirRangeEnds) {
-    auto r = Parse({"--frames", "010", "--stages", "09", "--seed", "18446744073709551615", "--fixed-dt", "5e-3",
-                    "--ad-fill", "1"},
+    auto r = Parse({"--frames", "010", "--stages", "09", "--seed", "18446744073709551615", "--fixed-dt",
+                    "5e-3", "--ad-fill", "1"},
                    "x");
     ASSERT_EQ(r.action, ParseResult::Action::Run) << r.err;
     EXPECT_EQ(r.options.frames, 10);
     EXPECT_EQ(r.options.stages, 9);
     EXPECT_EQ(r.options.seed, 18446744073709551615u);
     EXPECT_FLOAT_EQ(r.options.fixedDt, 0.005f);
-    auto ends = Parse({"--frames", "9223372036854775807", "--stages", "2147483647", "--seed", "0", "--frames=0"}, "x");
+    auto ends = Parse(
+        {"--frames", "9223372036854775807", "--stages", "2147483647", "--seed", "0", "--frames=0"}, "x");
     ASSERT_EQ(ends.action, ParseResult::Action::Run) << ends.err;
     EXPECT_EQ(ends.options.frames, 0);
     EXPECT_EQ(ends.options.stages, 2147483647);
     EXPECT_EQ(ends.options.seed, 0u);
     // The error names the option and the value.
-    EXPECT_NE(Parse({"--stages", "0"}, "x").err.find("--stages: '0' is not a whole number from 1"), std::string::npos);
+    EXPECT_NE(Parse({"--stages", "0"}, "x").err.find("--stages: '0' is not a whole number from 1"),
+              std::string::npos);
 }

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "game/core/LaunchOptions.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/base/Trace.h"
-#include "engine/host/Host.h"
 #include "engine/core/AssetDatabase.h"
+#include "engine/host/Host.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/DataFolderLock.h"
 #include "engine/platform/InputScript.h"
 #include "engine/platform/InstallLayout.h"
-#include "engine/platform/DataFolderLock.h"
+#include "game/core/LaunchOptions.h"
 #include "lib/foundation/config/BasicConfig.h"
 #include "lib/foundation/save/SaveKey.h"
 
@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     std::error_code noAssets;
     const bool haveAssets = std::filesystem::is_directory(assets, noAssets);
     std::string versionLine = "plume " + Engine::Application::version();
-    if (auto* config = haveAssets ? Zelk::BasicConfig::Instance() : nullptr; config && !config->BuildNumber().empty())
+    if (auto* config = haveAssets ? Zelk::BasicConfig::Instance() : nullptr;
+        config && !config->BuildNumber().empty())
         versionLine += " (build " + config->BuildNumber() + ")";
     Zelk::BasicConfig::ClearCache();
     Engine::Log::SetInfoToStderr(true);
@@ -58,8 +59,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!o.headless && !HasDisplay()) {
-        std::fputs("plume: no display found (DISPLAY is not set); run with --headless to play without a window\n",
-                   stderr);
+        std::fputs(
+            "plume: no display found (DISPLAY is not set); run with --headless to play without a window\n",
+            stderr);
         return 1;
     }
     // Two processes on one data folder would overwrite each other's progress.
@@ -110,7 +112,8 @@ int main(int argc, char** argv) {
     // had time to finish what they started (a crane run, a clear).
     constexpr double ReplaySettleSeconds = 15;
     if (o.headless && !touches.empty() && o.frames < 0 && o.stages < 0)
-        host.frames = touches.back().frame + static_cast<long long>(std::ceil(ReplaySettleSeconds / o.fixedDt));
+        host.frames =
+            touches.back().frame + static_cast<long long>(std::ceil(ReplaySettleSeconds / o.fixedDt));
     Engine::InputPlayer player(std::move(touches));
     if (!o.input.empty()) host.inputPlayer = &player;
     if (recorder.IsOpen()) host.inputRecorder = &recorder;

@@ -6,8 +6,8 @@
 // - one 64 KiB asset out of a 1,000-asset bundle, against inflating that asset's stream alone.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <malloc.h>
 #include <libdeflate.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,8 +47,8 @@ CustomAssetBundleManifest BigManifest() {
     for (int i = 0; i < n; ++i) {
         std::vector<std::string> deps;
         if (i >= 2) deps = {"chara/bundle" + std::to_string(i - 1), "chara/bundle" + std::to_string(i / 2)};
-        m.Add("chara/bundle" + std::to_string(i), std::move(deps), Engine::Hash128{rng(), rng()}, int64_t(rng() % 5000000),
-              i % 3 == 0);
+        m.Add("chara/bundle" + std::to_string(i), std::move(deps), Engine::Hash128{rng(), rng()},
+              int64_t(rng() % 5000000), i % 3 == 0);
     }
     return m;
 }
@@ -112,7 +112,8 @@ struct Served {
     std::string bytes;
     Engine::Hash128 version;
     std::string url;
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("plume-bundle-bench-" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("plume-bundle-bench-" + std::to_string(::getpid()));
     Served() {
         std::mt19937_64 rng(2);
         std::string data(50u << 20, '\0');
@@ -146,13 +147,16 @@ void BM_DownloadIntoCache(benchmark::State& state) {
         state.PauseTiming();
         Engine::BundleCache::ClearCache();
         state.ResumeTiming();
-        auto d = Engine::BundleDownload::Get(s.url, {.version = s.version, .expectedSize = int64_t(s.bytes.size())});
+        auto d = Engine::BundleDownload::Get(s.url,
+                                             {.version = s.version, .expectedSize = int64_t(s.bytes.size())});
         while (!d->IsDone()) {
             Engine::Web::WebRequest::WaitForActivity(5);
             h.Step();
         }
-        if (!d->GetAssetBundle() || !Engine::BundleCache::IsVersionCached(s.url, s.version)) state.SkipWithError("download failed");
-        else d->GetAssetBundle()->Unload(true);
+        if (!d->GetAssetBundle() || !Engine::BundleCache::IsVersionCached(s.url, s.version))
+            state.SkipWithError("download failed");
+        else
+            d->GetAssetBundle()->Unload(true);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.bytes.size()));
     Engine::BundleCache::SetRoot("");
@@ -164,13 +168,16 @@ void BM_DownloadNoCache(benchmark::State& state) {
     Served& s = Big();
     Engine::Testing::EngineHarness h;
     for (auto _ : state) {
-        auto d = Engine::BundleDownload::Get(s.url, {.version = s.version, .expectedSize = int64_t(s.bytes.size()), .useCache = false});
+        auto d = Engine::BundleDownload::Get(
+            s.url, {.version = s.version, .expectedSize = int64_t(s.bytes.size()), .useCache = false});
         while (!d->IsDone()) {
             Engine::Web::WebRequest::WaitForActivity(5);
             h.Step();
         }
-        if (!d->GetAssetBundle()) state.SkipWithError("download failed");
-        else d->GetAssetBundle()->Unload(true);
+        if (!d->GetAssetBundle())
+            state.SkipWithError("download failed");
+        else
+            d->GetAssetBundle()->Unload(true);
     }
 }
 BENCHMARK(BM_DownloadNoCache)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -202,7 +209,8 @@ struct ManyAssets {
     std::vector<std::string> names;
     ManyAssets() {
         std::mt19937 rng(3);
-        static const char* words[] = {"crane ", "prize ", "goal ", "stage ", "arm ", "hinge ", "drop ", "line "};
+        static const char* words[] = {"crane ", "prize ", "goal ", "stage ",
+                                      "arm ",   "hinge ", "drop ", "line "};
         Engine::BundleWriter w("many", 6);
         std::string error;
         for (int i = 0; i < 1000; ++i) {
@@ -250,7 +258,8 @@ void BM_InflateOneAsset(benchmark::State& state) {
     for (auto _ : state) {
         const Engine::BundleEntry& e = file->Entries()[next++ % file->Entries().size()];
         std::string out(e.rawSize, '\0');
-        libdeflate_zlib_decompress(d, m.bytes.data() + e.offset, e.storedSize, out.data(), out.size(), nullptr);
+        libdeflate_zlib_decompress(d, m.bytes.data() + e.offset, e.storedSize, out.data(), out.size(),
+                                   nullptr);
         benchmark::DoNotOptimize(out);
     }
     libdeflate_free_decompressor(d);

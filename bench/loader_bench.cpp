@@ -54,14 +54,17 @@ public:
     InstantLoader() = default;
     int names = 0;
     using OptimizedAssetLoaderBase::Load;
-    void Load(const std::string& b, const std::vector<std::string>& n, bool u, const AssetType& t, AssetsCompletedDelegate c,
-              ErrorDelegate e, RetryHandlingDelegate r) override {
+    void Load(const std::string& b, const std::vector<std::string>& n, bool u, const AssetType& t,
+              AssetsCompletedDelegate c, ErrorDelegate e, RetryHandlingDelegate r) override {
         LoadAll(b, n, u, t, std::move(c), std::move(e), std::move(r));
     }
-    void LoadManifest(const std::string&, BundleCompletedDelegate, ErrorDelegate e) override { e(AssetBundleException(ErrorType::Null)); }
+    void LoadManifest(const std::string&, BundleCompletedDelegate, ErrorDelegate e) override {
+        e(AssetBundleException(ErrorType::Null));
+    }
     void LoadCustomManifest(const std::string&, ManifestCompletedDelegate done, ErrorDelegate) override {
         CustomAssetBundleManifest m;
-        for (int i = 0; i < names; ++i) m.Add(fmt::format("b{}", i), {}, Engine::Hash128{1, uint64_t(i)}, 100, false);
+        for (int i = 0; i < names; ++i)
+            m.Add(fmt::format("b{}", i), {}, Engine::Hash128{1, uint64_t(i)}, 100, false);
         done(std::move(m));
     }
     void LoadBundle(const RecordPtr& record, BundleCompletedDelegate done, ErrorDelegate) override {
@@ -133,7 +136,8 @@ struct BigCached {
         AssetLoader::Initialize([&] { ready = true; }, nullptr);
         Run([&] { return ready; });
         Open();  // downloads it into the cache
-        entry = Engine::BundleCache::EntryPath(server.BaseUrl() + "/AssetBundles/1/Linux/big.bundle", Engine::Hash128::Compute(bytes));
+        entry = Engine::BundleCache::EntryPath(server.BaseUrl() + "/AssetBundles/1/Linux/big.bundle",
+                                               Engine::Hash128::Compute(bytes));
     }
     ~BigCached() { Engine::BundleCache::SetRoot(""); }
     template <typename P>
@@ -145,7 +149,8 @@ struct BigCached {
     }
     bool Open() {
         Engine::AssetBundle* bundle = nullptr;
-        AssetLoader::LoadAsObservable<Engine::AssetBundle>("big").Subscribe([&](Engine::AssetBundle* b) { bundle = b; });
+        AssetLoader::LoadAsObservable<Engine::AssetBundle>("big").Subscribe(
+            [&](Engine::AssetBundle* b) { bundle = b; });
         Run([&] { return bundle != nullptr; });
         const bool ok = bundle && bundle->FileSize() > (50u << 20);
         AssetLoader::UnloadAsset("big", false, true);

@@ -16,8 +16,8 @@
 #include "engine/bundle/BundleCache.h"
 #include "engine/platform/FileUtil.h"
 #include "engine/web/WebRequest.h"
-#include "lib/assetbundle/AssetLoader.h"
 #include "lib/assetbundle/AssetBundleUtil.h"
+#include "lib/assetbundle/AssetLoader.h"
 #include "lib/assetbundle/AssetLoaderFromWebRequest.h"
 #include "lib/assetbundle/BundleTestTree.h"
 #include "tests/support/EngineHarness.h"
@@ -39,7 +39,8 @@ void BM_FetchSoak(benchmark::State& state) {
         ZelkBundle::BuildResult built;
         std::string error;
         if (!ZelkBundle::BuildTree(
-                ZelkBundle::LinuxTreeOptions(Engine::Testing::EngineHarness::ShippedAssets() + "/bundles", out.string()),
+                ZelkBundle::LinuxTreeOptions(Engine::Testing::EngineHarness::ShippedAssets() + "/bundles",
+                                             out.string()),
                 built, error)) {
             state.SkipWithError(error.c_str());
             return;
@@ -62,12 +63,16 @@ void BM_FetchSoak(benchmark::State& state) {
             const int64_t size = int64_t(bytes.size());
             Engine::Testing::LoopbackFault f;
             switch (rng() % 3) {
-                case 0: f.corrupt = true; break;
+                case 0:
+                    f.corrupt = true;
+                    break;
                 case 1:
                     f.replaceBody = true;
                     f.body = bytes.substr(0, size_t(size > 1 ? rng() % size : 0));
                     break;
-                default: f.cutAfterBytes = size > 1 ? int64_t(rng() % size) : 0; break;
+                default:
+                    f.cutAfterBytes = size > 1 ? int64_t(rng() % size) : 0;
+                    break;
             }
             return f;
         });
@@ -79,7 +84,8 @@ void BM_FetchSoak(benchmark::State& state) {
                      "defaultAssetVersion": "1", "filenameExtension": ".bundle"}})");
         AssetBundleUtil::SetResourceServerAddress(server.BaseUrl() + "/");
         Engine::BundleCache::SetRoot(cache.string());
-        AssetLoader::RetryHandlingEvent().Add([](const AssetBundleException&, auto retry, auto, auto) { retry(); });
+        AssetLoader::RetryHandlingEvent().Add(
+            [](const AssetBundleException&, auto retry, auto, auto) { retry(); });
 
         auto run = [&](auto done) {
             for (int i = 0; i < 100000 && !done(); ++i) {
@@ -97,7 +103,8 @@ void BM_FetchSoak(benchmark::State& state) {
             // Half the fetches start from an empty cache, so files keep coming over the wire.
             if (rng() % 2 == 0) Engine::BundleCache::ClearCache();
             bool ready = false, failed = false;
-            AssetLoader::Initialize([&] { ready = true; }, [&](const AssetBundleException&) { failed = true; });
+            AssetLoader::Initialize([&] { ready = true; },
+                                    [&](const AssetBundleException&) { failed = true; });
             run([&] { return ready || failed; });
             if (!ready) {
                 ++manifestFailures;
@@ -105,8 +112,8 @@ void BM_FetchSoak(benchmark::State& state) {
             }
             int left = 3;
             for (const char* name : {"common", "stages", "scenes/bonus"})
-                AssetLoader::LoadAsObservable<Engine::AssetBundle>(name).Subscribe([&](Engine::AssetBundle*) { --left; },
-                                                                                   [&](std::exception_ptr) { --left; });
+                AssetLoader::LoadAsObservable<Engine::AssetBundle>(name).Subscribe(
+                    [&](Engine::AssetBundle*) { --left; }, [&](std::exception_ptr) { --left; });
             run([&] { return left == 0; });
             // The cache holds whole, correct files only.
             std::error_code ec;
@@ -115,7 +122,8 @@ void BM_FetchSoak(benchmark::State& state) {
                 const std::string name = e.path().filename().string();
                 std::string bytes;
                 Engine::FileUtil::ReadFile(e.path().string(), bytes, ec);
-                if (name.ends_with(".part") || !sizes.count(name) || Engine::Hash128::Compute(bytes).ToString() != name ||
+                if (name.ends_with(".part") || !sizes.count(name) ||
+                    Engine::Hash128::Compute(bytes).ToString() != name ||
                     int64_t(bytes.size()) != sizes[name])
                     ++faults;
             }

@@ -12,10 +12,10 @@
 #include <openssl/rand.h>
 #include <zlib.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <unistd.h>
 
 #include "engine/base/Log.h"
 #include "engine/core/Runtime.h"
@@ -64,7 +64,8 @@ void BM_EnvelopeOurs(benchmark::State& state) {
         HttpDataPtr sent = c->Encode(p);
         auto headers = std::make_shared<HeaderDictionary>();
         headers->Add("ZelkFHASH", sent->GetHeaders().Get("hash"));
-        auto back = decoder->Decode(std::make_shared<SimpleHttpData>(sent->GetBody(), headers))->Get<Payload>();
+        auto back =
+            decoder->Decode(std::make_shared<SimpleHttpData>(sent->GetBody(), headers))->Get<Payload>();
         if (back->text.size() != p.text.size()) state.SkipWithError("round trip lost bytes");
         benchmark::DoNotOptimize(back);
     }
@@ -104,11 +105,12 @@ std::string Gunzip(const std::string& in) {
 }
 std::string Aes(const std::string& in, const unsigned char* iv, bool encrypt) {
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_CipherInit_ex(ctx, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(Key.data()), iv, encrypt);
+    EVP_CipherInit_ex(ctx, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(Key.data()), iv,
+                      encrypt);
     std::string out(in.size() + 16, '\0');
     int n = 0, m = 0;
-    EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n, reinterpret_cast<const unsigned char*>(in.data()),
-                     static_cast<int>(in.size()));
+    EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n,
+                     reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size()));
     EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n, &m);
     EVP_CIPHER_CTX_free(ctx);
     out.resize(static_cast<size_t>(n + m));
@@ -117,8 +119,8 @@ std::string Aes(const std::string& in, const unsigned char* iv, bool encrypt) {
 std::string HmacHex(const std::string& data) {
     unsigned char d[32];
     unsigned int len = 0;
-    HMAC(EVP_sha256(), Key.data(), static_cast<int>(Key.size()), reinterpret_cast<const unsigned char*>(data.data()),
-         data.size(), d, &len);
+    HMAC(EVP_sha256(), Key.data(), static_cast<int>(Key.size()),
+         reinterpret_cast<const unsigned char*>(data.data()), data.size(), d, &len);
     static const char hex[] = "0123456789abcdef";
     std::string out(64, '0');
     for (int i = 0; i < 32; ++i) {
@@ -147,11 +149,14 @@ void BM_EnvelopeDirect(benchmark::State& state) {
         const std::string back64 = Gunzip(body);
         std::string back(back64.size(), '\0');
         const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(back.data()),
-                                      reinterpret_cast<const unsigned char*>(back64.data()), static_cast<int>(back64.size()));
+                                      reinterpret_cast<const unsigned char*>(back64.data()),
+                                      static_cast<int>(back64.size()));
         back.resize(static_cast<size_t>(n) - (back64.size() - back64.find_last_not_of('=') - 1));
-        const std::string plain = Aes(back.substr(16), reinterpret_cast<const unsigned char*>(back.data()), false);
+        const std::string plain =
+            Aes(back.substr(16), reinterpret_cast<const unsigned char*>(back.data()), false);
         auto parsed = nlohmann::json::parse(plain);
-        if (parsed["text"].get_ref<const std::string&>().size() != text.size()) state.SkipWithError("round trip lost bytes");
+        if (parsed["text"].get_ref<const std::string&>().size() != text.size())
+            state.SkipWithError("round trip lost bytes");
         benchmark::DoNotOptimize(parsed);
     }
 }
@@ -166,13 +171,16 @@ struct Fixture {
         Engine::PersistentSettings::Reset((dir / "settings.json").string());
         Zelk::SaveKey::SetProvider([] { return std::string("NetworkBenchSaveKey-0123456789"); });
         Zelk::BasicConfig::SetDebugModeOverride(false);
-        harness = std::make_unique<Engine::Testing::EngineHarness>(Engine::Testing::EngineHarness::ShippedAssets());
+        harness =
+            std::make_unique<Engine::Testing::EngineHarness>(Engine::Testing::EngineHarness::ShippedAssets());
         Dev::DevServerOptions o;
         o.initialSharedKey = Key;
         server = std::make_unique<Dev::DevServer>(o);
         server->SetRecording(false);
         server->Start();
-        nlohmann::json fields = {{"settingList", {{{"hostName", "127.0.0.1:" + std::to_string(server->Port())}, {"initialSharedKey", Key}}}}};
+        nlohmann::json fields = {
+            {"settingList",
+             {{{"hostName", "127.0.0.1:" + std::to_string(server->Port())}, {"initialSharedKey", Key}}}}};
         NetworkManager::SetConfig(NetworkConfig::FromJson(fields.dump()));
         NetworkManager::OnInitializeLoad();
     }
@@ -194,32 +202,42 @@ void ThroughTheManager(benchmark::State& state, bool waitOnSockets) {
     int64_t frames = 0;
     for (auto _ : state) {
         bool done = false;
-        std::make_shared<GateOpen>()->Play([&] { done = true; }, [&](const NetworkException&) {
-            state.SkipWithError("command failed");
-            done = true;
-        });
+        std::make_shared<GateOpen>()->Play([&] { done = true; },
+                                           [&](const NetworkException&) {
+                                               state.SkipWithError("command failed");
+                                               done = true;
+                                           });
         while (!done) {
             if (waitOnSockets) Engine::Web::WebRequest::WaitForActivity(5);
             f.harness->Step();
             ++frames;
         }
     }
-    state.counters["frames/command"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+    state.counters["frames/command"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
 }
-void BM_CommandThroughTheManager(benchmark::State& state) { ThroughTheManager(state, false); }
-void BM_CommandThroughTheManagerPollingSockets(benchmark::State& state) { ThroughTheManager(state, true); }
+void BM_CommandThroughTheManager(benchmark::State& state) {
+    ThroughTheManager(state, false);
+}
+void BM_CommandThroughTheManagerPollingSockets(benchmark::State& state) {
+    ThroughTheManager(state, true);
+}
 BENCHMARK(BM_CommandThroughTheManager)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CommandThroughTheManagerPollingSockets)->Unit(benchmark::kMicrosecond);
 
-size_t Sink(char*, size_t size, size_t n, void*) { return size * n; }
+size_t Sink(char*, size_t size, size_t n, void*) {
+    return size * n;
+}
 
 void BareCurl(benchmark::State& state, bool fresh) {
     Fixture f;
     // The bytes and headers the manager would send for gate/open.
     auto gate = std::make_shared<GateOpen>();
-    NetworkRequest request(gate, NetworkManager::Instance()->NetworkRequestEncoder().get(), NetworkManager::BaseApiUrl());
+    NetworkRequest request(gate, NetworkManager::Instance()->NetworkRequestEncoder().get(),
+                           NetworkManager::BaseApiUrl());
     curl_slist* list = nullptr;
-    for (const auto& [k, v] : request.Headers.Fields()) list = curl_slist_append(list, (k + ": " + v).c_str());
+    for (const auto& [k, v] : request.Headers.Fields())
+        list = curl_slist_append(list, (k + ": " + v).c_str());
     list = curl_slist_append(list, "Expect:");
     CURL* e = curl_easy_init();
     curl_easy_setopt(e, CURLOPT_URL, request.Url.c_str());
@@ -237,8 +255,12 @@ void BareCurl(benchmark::State& state, bool fresh) {
     curl_easy_cleanup(e);
     curl_slist_free_all(list);
 }
-void BM_BareCurlPost(benchmark::State& state) { BareCurl(state, false); }
-void BM_BareCurlPostFreshConnection(benchmark::State& state) { BareCurl(state, true); }
+void BM_BareCurlPost(benchmark::State& state) {
+    BareCurl(state, false);
+}
+void BM_BareCurlPostFreshConnection(benchmark::State& state) {
+    BareCurl(state, true);
+}
 BENCHMARK(BM_BareCurlPost)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareCurlPostFreshConnection)->Unit(benchmark::kMicrosecond);
 

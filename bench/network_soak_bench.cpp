@@ -45,8 +45,10 @@ public:
 void BM_NetworkSoak(benchmark::State& state) {
     Engine::Log::SetInfoToStderr(false);
     int64_t commands = state.range(0);
-    if (const char* n = std::getenv("PLUME_NET_SOAK_COMMANDS"); n && std::atoll(n) > 0) commands = std::atoll(n);
-    const auto dir = std::filesystem::temp_directory_path() / ("plume-net-soak-" + std::to_string(::getpid()));
+    if (const char* n = std::getenv("PLUME_NET_SOAK_COMMANDS"); n && std::atoll(n) > 0)
+        commands = std::atoll(n);
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("plume-net-soak-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     Engine::PersistentSettings::Reset((dir / "settings.json").string());
     Zelk::SaveKey::SetProvider([] { return std::string("NetworkSoakSaveKey-0123456789"); });
@@ -62,8 +64,9 @@ void BM_NetworkSoak(benchmark::State& state) {
         std::mutex faultsLock;
         std::map<int64_t, DevFault::Kind> faultOf;
         server.SetFaultChooser([&](int64_t n) {
-            static const DevFault::Kind kinds[] = {DevFault::Kind::Drop, DevFault::Kind::Delay, DevFault::Kind::Result,
-                                                   DevFault::Kind::BadHash, DevFault::Kind::NotGzip};
+            static const DevFault::Kind kinds[] = {DevFault::Kind::Drop, DevFault::Kind::Delay,
+                                                   DevFault::Kind::Result, DevFault::Kind::BadHash,
+                                                   DevFault::Kind::NotGzip};
             std::lock_guard<std::mutex> lock(faultsLock);
             DevFault f;
             const int roll = static_cast<int>(rng() % 100);
@@ -77,9 +80,11 @@ void BM_NetworkSoak(benchmark::State& state) {
             state.SkipWithError("the server did not start");
             return;
         }
-        nlohmann::json fields = {{"timeoutSeconds", 2},
-                                 {"retryCount", 2},
-                                 {"settingList", {{{"hostName", "127.0.0.1:" + std::to_string(server.Port())}, {"initialSharedKey", Key}}}}};
+        nlohmann::json fields = {
+            {"timeoutSeconds", 2},
+            {"retryCount", 2},
+            {"settingList",
+             {{{"hostName", "127.0.0.1:" + std::to_string(server.Port())}, {"initialSharedKey", Key}}}}};
         NetworkManager::SetConfig(NetworkConfig::FromJson(fields.dump()));
         NetworkManager::OnInitializeLoad();
 
@@ -136,7 +141,8 @@ void BM_NetworkSoak(benchmark::State& state) {
                 unsoundSuccess += !(f == DevFault::Kind::None || f == DevFault::Kind::Delay);
             }
         }
-        if (wrongEnds || unsoundSuccess || overSent) state.SkipWithError("a command ended twice, never, or succeeded on an unsound answer");
+        if (wrongEnds || unsoundSuccess || overSent)
+            state.SkipWithError("a command ended twice, never, or succeeded on an unsound answer");
         state.counters["commands"] = static_cast<double>(commands);
         state.counters["succeeded"] = static_cast<double>(ok);
         state.counters["failed"] = static_cast<double>(commands - ok);

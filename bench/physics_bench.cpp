@@ -23,7 +23,7 @@ using namespace Engine;
 namespace {
 
 constexpr int TerrainPieces = 20;
-constexpr int SegmentsPerArm = 20;  // 4 units of stroke at the draw threshold of 0.2
+constexpr int SegmentsPerArm = 20;   // 4 units of stroke at the draw threshold of 0.2
 constexpr int StepsPerDescent = 50;  // one second at 3 units per second
 constexpr float Speed = 3.0f;
 // The arm tips reach the prize and the ground near the end of the descent.
@@ -40,8 +40,11 @@ std::vector<BoxSpec> Terrain() {
         v.push_back({-9.5f + i, -1.0f - 0.15f * (i % 4), 1.0f, 1.0f + 0.3f * (i % 3), (i % 5) * 4.0f});
     return v;
 }
-const std::vector<BoxSpec> Sensors = {{4, 0.4f, 1.8f, 0.6f, 0}, {-3, 0.2f, 0.6f, 0.3f, 0}, {-4.5f, 0.2f, 0.6f, 0.3f, 0},
-                                      {-6, 0.2f, 0.6f, 0.3f, 0}, {6.5f, 2, 0.4f, 5, 0}};
+const std::vector<BoxSpec> Sensors = {{4, 0.4f, 1.8f, 0.6f, 0},
+                                      {-3, 0.2f, 0.6f, 0.3f, 0},
+                                      {-4.5f, 0.2f, 0.6f, 0.3f, 0},
+                                      {-6, 0.2f, 0.6f, 0.3f, 0},
+                                      {6.5f, 2, 0.4f, 5, 0}};
 const BoxSpec Block{6.5f, 2, 1.2f, 7.5f, 0};
 const BoxSpec Prize{0, 0.3f, 1.2f, 0.9f, 0};
 
@@ -67,7 +70,9 @@ BoxSpec Segment(int i, bool right) {
 
 // The crane's velocity for frame n: a second down, a second up, and so on, so that the run stays
 // in the descent's kind of contacts without rebuilding the world.
-float CraneVelocity(long long n) { return (n / StepsPerDescent) % 2 == 0 ? -Speed : Speed; }
+float CraneVelocity(long long n) {
+    return (n / StepsPerDescent) % 2 == 0 ? -Speed : Speed;
+}
 
 // Sets the crane's velocity every frame, as the descent loop does.
 class DescentDriver : public Behaviour {
@@ -277,7 +282,8 @@ double ContactCount(b2World* world) {
 }
 double AwakeCount(b2World* world) {
     int n = 0;
-    for (b2Body* b = world->GetBodyList(); b; b = b->GetNext()) n += b->GetType() != b2_staticBody && b->IsAwake();
+    for (b2Body* b = world->GetBodyList(); b; b = b->GetNext())
+        n += b->GetType() != b2_staticBody && b->IsAwake();
     return n;
 }
 
@@ -291,7 +297,11 @@ void BM_EngineDescentFrame(benchmark::State& state) {
     state.counters["awake"] = AwakeCount(PhysicsWorld::Box2DWorld());
 }
 // Both run the same frames (the same trajectory), repeated: compare the medians.
-BENCHMARK(BM_EngineDescentFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EngineDescentFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(3000)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 void BM_BareBox2DStep(benchmark::State& state) {
     BareWorld w;
@@ -301,6 +311,10 @@ void BM_BareBox2DStep(benchmark::State& state) {
     state.counters["contacts"] = ContactCount(w.world.get());
     state.counters["awake"] = AwakeCount(w.world.get());
 }
-BENCHMARK(BM_BareBox2DStep)->Unit(benchmark::kMicrosecond)->Iterations(3000)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareBox2DStep)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(3000)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -1,17 +1,17 @@
-// Soak: 20,000 autoplay attempts (PLUME_SOAK_ATTEMPTS to change) of the shipped game in one process, headless at 1/60 s, debug off.
-// Reports resident memory at attempt 100 and at the end (the end must stay within 1 MB of it) and
-// the error lines written. Not part of the default run: it takes a while.
+// Soak: 20,000 autoplay attempts (PLUME_SOAK_ATTEMPTS to change) of the shipped game in one process, headless
+// at 1/60 s, debug off. Reports resident memory at attempt 100 and at the end (the end must stay within 1 MB
+// of it) and the error lines written. Not part of the default run: it takes a while.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 
+#include <box2d/box2d.h>
 #include "bench/ResidentMemory.h"
 #include "engine/base/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
-#include <box2d/box2d.h>
 
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Input.h"

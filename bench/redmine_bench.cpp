@@ -47,7 +47,8 @@ void BM_TicketListFromAnswer(benchmark::State& state) {
         Zelk::Redmine::TicketList list;
         std::string error;
         const auto doc = Engine::ParseJson(text, &error);
-        if (!Zelk::Redmine::FromJson(doc, list, error) || list.issues.size() != 100) state.SkipWithError("not read");
+        if (!Zelk::Redmine::FromJson(doc, list, error) || list.issues.size() != 100)
+            state.SkipWithError("not read");
         benchmark::DoNotOptimize(list);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

@@ -37,7 +37,7 @@ const std::string& Png1024() {
         for (int y = 0; y < 1024; ++y)
             for (int x = 0; x < 1024; ++x)
                 px[size_t(y) * 1024 + size_t(x)] = {uint8_t(x / 4 + rng() % 8), uint8_t(y / 4 + rng() % 8),
-                                                   uint8_t((x + y) / 8 + rng() % 8), 255};
+                                                    uint8_t((x + y) / 8 + rng() % 8), 255};
         auto png = t.EncodeToPNG();
         return std::string(png.begin(), png.end());
     }();
@@ -112,7 +112,9 @@ static void BM_RefCountAcquireDispose(benchmark::State& state) {
     const size_t taken = size_t(state.range(1));
     size_t next = 0;
     for (auto _ : state) {
-        counted->LoadAsync(names[next]).Subscribe([](const DisposableResourcePtr<std::string>& handle) { handle->Dispose(); });
+        counted->LoadAsync(names[next]).Subscribe([](const DisposableResourcePtr<std::string>& handle) {
+            handle->Dispose();
+        });
         if (++next == taken) next = 0;
     }
     if (counted->CachedCount() != size_t(n)) state.SkipWithError("the table changed");

@@ -59,7 +59,8 @@ void BM_HeadlessRunWithAndWithoutScreenshot(benchmark::State& state) {
         state.counters["picture_s"] = picture / runs;
         state.counters["ratio_beyond_picture"] = (with - picture) / plain;
     }
-    if (std::system((std::string("rm -rf ") + dir).c_str()) != 0) state.SkipWithError("temp folder left behind");
+    if (std::system((std::string("rm -rf ") + dir).c_str()) != 0)
+        state.SkipWithError("temp folder left behind");
 }
 // Frames: 2,000 (a few attempts) and 11,115 (a long session); desktop and phone (a bigger picture).
 BENCHMARK(BM_HeadlessRunWithAndWithoutScreenshot)

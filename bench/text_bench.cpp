@@ -11,8 +11,9 @@ namespace {
 
 const std::string& MixedText() {
     static const std::string text = [] {
-        const std::string pieces[] = {"Stage clear! ", "ステージクリア！", "\u2603", "\U0001F600", "score 12,345 ",
-                                      "\U0001F680", "もう一度", "\xFF", "\u2764 ", "<b>bold</b> "};
+        const std::string pieces[] = {"Stage clear! ", "ステージクリア！", "\u2603",   "\U0001F600",
+                                      "score 12,345 ", "\U0001F680",       "もう一度", "\xFF",
+                                      "\u2764 ",       "<b>bold</b> "};
         std::string out;
         uint32_t state = 7;
         while (out.size() < (1u << 20)) {
@@ -33,12 +34,18 @@ uint64_t DecodeLoop(const std::string& s) {
         unsigned char c = p[i];
         uint32_t cp;
         size_t len;
-        if (c < 0x80) cp = c, len = 1;
-        else if ((c & 0xE0) == 0xC0 && i + 1 < n) cp = ((c & 0x1F) << 6) | (p[i + 1] & 0x3F), len = 2;
-        else if ((c & 0xF0) == 0xE0 && i + 2 < n) cp = ((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F), len = 3;
+        if (c < 0x80)
+            cp = c, len = 1;
+        else if ((c & 0xE0) == 0xC0 && i + 1 < n)
+            cp = ((c & 0x1F) << 6) | (p[i + 1] & 0x3F), len = 2;
+        else if ((c & 0xF0) == 0xE0 && i + 2 < n)
+            cp = ((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F), len = 3;
         else if ((c & 0xF8) == 0xF0 && i + 3 < n)
-            cp = ((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F), len = 4;
-        else cp = 0xFFFD, len = 1;
+            cp =
+                ((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F),
+            len = 4;
+        else
+            cp = 0xFFFD, len = 1;
         sum += cp;
         i += len;
     }

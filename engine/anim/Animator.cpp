@@ -32,7 +32,9 @@ void Animator::Serialize(Archive& ar) {
     ar.Field("parameters", parameters);
 }
 
-void Animator::SetBool(const std::string& name, bool value) { parameters[name] = value; }
+void Animator::SetBool(const std::string& name, bool value) {
+    parameters[name] = value;
+}
 
 bool Animator::GetBool(const std::string& name) const {
     auto it = parameters.find(name);
@@ -51,13 +53,15 @@ void Animator::Awake() {
         restScale = transform()->localScale();
         restTaken = true;
     }
-    const std::string& first = !defaultState.empty() ? defaultState : (states.empty() ? current : states.front().name);
+    const std::string& first =
+        !defaultState.empty() ? defaultState : (states.empty() ? current : states.front().name);
     if (const State* s = Find(first)) {
         current = s->name;
         if (s->hasPose) {
             // The default pose holds from the first frame, without easing in.
             transform()->setLocalPosition(restPosition + s->positionOffset);
-            transform()->setLocalScale({restScale.x * s->scale.x, restScale.y * s->scale.y, restScale.z * s->scale.z});
+            transform()->setLocalScale(
+                {restScale.x * s->scale.x, restScale.y * s->scale.y, restScale.z * s->scale.z});
         }
     }
 }
@@ -95,7 +99,8 @@ void Animator::Update() {
     poseTime += Time::deltaTime();
     float k = posing->duration > 0 ? Mathf::Clamp01(poseTime / posing->duration) : 1.0f;
     Vector3 targetPos = restPosition + posing->positionOffset;
-    Vector3 targetScale{restScale.x * posing->scale.x, restScale.y * posing->scale.y, restScale.z * posing->scale.z};
+    Vector3 targetScale{restScale.x * posing->scale.x, restScale.y * posing->scale.y,
+                        restScale.z * posing->scale.z};
     transform()->setLocalPosition(Vector3::Lerp(fromPosition, targetPos, k));
     transform()->setLocalScale(Vector3::Lerp(fromScale, targetScale, k));
     if (k >= 1) posing = nullptr;

@@ -19,9 +19,9 @@ public:
     struct State {
         std::string name;
         bool hasPose = false;
-        Vector3 positionOffset;    // added to the rest position
-        Vector3 scale{1, 1, 1};    // multiplies the rest scale
-        float duration = 0.1f;     // seconds to reach the pose
+        Vector3 positionOffset;  // added to the rest position
+        Vector3 scale{1, 1, 1};  // multiplies the rest scale
+        float duration = 0.1f;   // seconds to reach the pose
         void Serialize(Archive& ar);
     };
     struct Transition {

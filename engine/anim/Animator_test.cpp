@@ -14,7 +14,8 @@ struct AnimatorTest : ::testing::Test {
     void SetUp() override {
         h.WriteAsset("build.json", R"({"scenes": ["Switch"]})");
         // A switch button that sinks when pressed, as a stage template holds it.
-        h.WriteAsset("scenes/Switch.json", R"({"objects": [{"name": "Button", "position": [2, 1, 0], "components": [
+        h.WriteAsset("scenes/Switch.json",
+                     R"({"objects": [{"name": "Button", "position": [2, 1, 0], "components": [
           {"type": "Engine.Animator", "fields": {
             "states": [{"name": "Idle", "hasPose": true},
                        {"name": "Push", "hasPose": true, "positionOffset": [0, -0.2, 0], "scale": [1, 0.5, 1], "duration": 0.1}],

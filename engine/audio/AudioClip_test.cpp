@@ -78,9 +78,11 @@ TEST(AudioClipTest, RefusesWhatItCannotPlay) {
         {"three channels", MakeWav(1, 3, 22050, 16, Pcm16({1, 2, 3}))},
         {"no samples", MakeWav(1, 1, 22050, 16, {})},
         {"broken Ogg", fakeOgg},
-        {"data chunk of 4 GiB in 117 bytes", huge, "WAV chunk 'data' declares 4294967295 bytes but only 73 follow"},
+        {"data chunk of 4 GiB in 117 bytes", huge,
+         "WAV chunk 'data' declares 4294967295 bytes but only 73 follow"},
         {"no data chunk", noData, "WAV file without a data chunk"},
-        {"a later chunk past the end", bigExtra, "WAV chunk 'LIST' declares 268435456 bytes but only 0 follow"},
+        {"a later chunk past the end", bigExtra,
+         "WAV chunk 'LIST' declares 268435456 bytes but only 0 follow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

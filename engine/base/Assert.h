@@ -9,7 +9,8 @@ namespace Engine {
 }
 
 #if defined(ENGINE_ASSERTS) && ENGINE_ASSERTS
-#define ENGINE_ASSERT(cond) ((cond) ? static_cast<void>(0) : ::Engine::AssertFailed(#cond, __FILE__, __LINE__))
+#define ENGINE_ASSERT(cond) \
+    ((cond) ? static_cast<void>(0) : ::Engine::AssertFailed(#cond, __FILE__, __LINE__))
 #else
 #define ENGINE_ASSERT(cond) static_cast<void>(sizeof(!(cond)))
 #endif

@@ -29,7 +29,8 @@ inline void String(std::string& out, std::string_view s) {
 // Reads fields front to back from bytes it does not own, never past their end.
 class BinaryReader {
 public:
-    explicit BinaryReader(std::string_view bytes) : p(reinterpret_cast<const uint8_t*>(bytes.data())), left(bytes.size()) {}
+    explicit BinaryReader(std::string_view bytes)
+        : p(reinterpret_cast<const uint8_t*>(bytes.data())), left(bytes.size()) {}
     size_t Left() const { return left; }
 
     bool U8(uint8_t& v) {

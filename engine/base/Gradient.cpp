@@ -41,14 +41,16 @@ Color Gradient::Evaluate(float t) const {
     t = std::isnan(t) ? 0 : std::clamp(t, 0.0f, 1.0f);
     Color c = Color::white();
     if (!colors.empty()) {
-        c = Sample(colors, t, mode, [](const GradientColorKey& k) { return k.color; },
-                   [](Color a, Color b, float k) {
-                       return Color{a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k, 1};
-                   });
+        c = Sample(
+            colors, t, mode, [](const GradientColorKey& k) { return k.color; },
+            [](Color a, Color b, float k) {
+                return Color{a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k, 1};
+            });
     }
     c.a = alphas.empty() ? 1
-                         : Sample(alphas, t, mode, [](const GradientAlphaKey& k) { return k.alpha; },
-                                  [](float a, float b, float k) { return a + (b - a) * k; });
+                         : Sample(
+                               alphas, t, mode, [](const GradientAlphaKey& k) { return k.alpha; },
+                               [](float a, float b, float k) { return a + (b - a) * k; });
     return c;
 }
 
@@ -60,9 +62,12 @@ ColorHSV RGBToHSV(const Color& c) {
     out.s = mx > 0 ? d / mx : 0;
     if (d <= 0) return out;
     float h;
-    if (mx == c.r) h = (c.g - c.b) / d;
-    else if (mx == c.g) h = 2 + (c.b - c.r) / d;
-    else h = 4 + (c.r - c.g) / d;
+    if (mx == c.r)
+        h = (c.g - c.b) / d;
+    else if (mx == c.g)
+        h = 2 + (c.b - c.r) / d;
+    else
+        h = 4 + (c.r - c.g) / d;
     h /= 6;
     out.h = h < 0 ? h + 1 : h;
     return out;
@@ -77,12 +82,18 @@ Color HSVToRGB(float h, float s, float v) {
     const float f = x - std::floor(x);
     const float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     switch (sector) {
-        case 0: return {v, t, p, 1};
-        case 1: return {q, v, p, 1};
-        case 2: return {p, v, t, 1};
-        case 3: return {p, q, v, 1};
-        case 4: return {t, p, v, 1};
-        default: return {v, p, q, 1};
+        case 0:
+            return {v, t, p, 1};
+        case 1:
+            return {q, v, p, 1};
+        case 2:
+            return {p, v, t, 1};
+        case 3:
+            return {p, q, v, 1};
+        case 4:
+            return {t, p, v, 1};
+        default:
+            return {v, p, q, 1};
     }
 }
 

@@ -1,11 +1,11 @@
 #include "engine/base/Gzip.h"
 
+#include <zlib.h>
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <stdexcept>
-#include <zlib.h>
 
 namespace Engine {
 
@@ -26,7 +26,8 @@ GzipStatus ParseHeader(const uint8_t* data, size_t size, size_t& pos) {
     const size_t start = pos;
     if (size - pos < 10) return GzipStatus::Truncated;
     const uint8_t* h = data + pos;
-    if (h[0] != Magic0 || h[1] != Magic1 || h[2] != MethodDeflate || (h[3] & FlagReserved) != 0) return GzipStatus::NotGzip;
+    if (h[0] != Magic0 || h[1] != Magic1 || h[2] != MethodDeflate || (h[3] & FlagReserved) != 0)
+        return GzipStatus::NotGzip;
     const uint8_t flags = h[3];
     pos += 10;
     if (flags & FlagExtra) {
@@ -63,7 +64,8 @@ struct Inflater {
 struct Deflater {
     z_stream stream{};
     explicit Deflater(int level) {
-        if (deflateInit2(&stream, level, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+        if (deflateInit2(&stream, level, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::bad_alloc();
     }
     ~Deflater() { deflateEnd(&stream); }
 };
@@ -80,7 +82,8 @@ GzipStatus DecompressInto(const uint8_t* data, size_t size, size_t maxSize, std:
     size_t produced = 0;
     bool first = true;
     while (pos < size) {
-        if (!first && (size - pos < 2 || data[pos] != Magic0 || data[pos + 1] != Magic1)) return GzipStatus::TrailingData;
+        if (!first && (size - pos < 2 || data[pos] != Magic0 || data[pos + 1] != Magic1))
+            return GzipStatus::TrailingData;
         if (const GzipStatus s = ParseHeader(data, size, pos); s != GzipStatus::Ok) return s;
         if (!first) inflateReset(&zs);
         first = false;
@@ -158,7 +161,8 @@ std::string Gzip::Compress(std::string_view bytes, int level) {
 
 GzipStatus Gzip::Decompress(std::string_view gzip, size_t maxSize, std::string& out) {
     out.clear();
-    const GzipStatus status = DecompressInto(reinterpret_cast<const uint8_t*>(gzip.data()), gzip.size(), maxSize, out);
+    const GzipStatus status =
+        DecompressInto(reinterpret_cast<const uint8_t*>(gzip.data()), gzip.size(), maxSize, out);
     if (status != GzipStatus::Ok) {
         out.clear();
         out.shrink_to_fit();
@@ -168,14 +172,22 @@ GzipStatus Gzip::Decompress(std::string_view gzip, size_t maxSize, std::string& 
 
 const char* Gzip::Describe(GzipStatus status) {
     switch (status) {
-        case GzipStatus::Ok: return "ok";
-        case GzipStatus::NotGzip: return "not a gzip stream";
-        case GzipStatus::Truncated: return "truncated gzip stream";
-        case GzipStatus::Corrupt: return "corrupt deflate data";
-        case GzipStatus::BadCrc: return "gzip CRC mismatch";
-        case GzipStatus::BadSize: return "gzip size mismatch";
-        case GzipStatus::TrailingData: return "trailing bytes after the gzip stream";
-        case GzipStatus::TooLarge: return "inflated size is over the limit";
+        case GzipStatus::Ok:
+            return "ok";
+        case GzipStatus::NotGzip:
+            return "not a gzip stream";
+        case GzipStatus::Truncated:
+            return "truncated gzip stream";
+        case GzipStatus::Corrupt:
+            return "corrupt deflate data";
+        case GzipStatus::BadCrc:
+            return "gzip CRC mismatch";
+        case GzipStatus::BadSize:
+            return "gzip size mismatch";
+        case GzipStatus::TrailingData:
+            return "trailing bytes after the gzip stream";
+        case GzipStatus::TooLarge:
+            return "inflated size is over the limit";
     }
     return "unknown gzip status";
 }

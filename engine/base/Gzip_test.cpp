@@ -1,12 +1,12 @@
 #include "engine/base/Gzip.h"
 
+#include <gtest/gtest.h>
+#include <zlib.h>
 #include <atomic>
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <new>
 #include <random>
 #include <string>
-#include <zlib.h>
 
 using Engine::Gzip;
 using Engine::GzipStatus;
@@ -21,7 +21,8 @@ static std::atomic<bool> watchingAllocations{false};
 static void* Take(size_t size) noexcept {
     if (watchingAllocations.load(std::memory_order_relaxed)) {
         size_t seen = largestAllocation.load();
-        while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {}
+        while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+        }
     }
     return std::malloc(size ? size : 1);
 }
@@ -33,18 +34,34 @@ void* operator new[](size_t size) {
     if (void* p = Take(size)) return p;
     throw std::bad_alloc();
 }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return Take(size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Take(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    return Take(size);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    return Take(size);
+}
 // The replaced operator new takes its memory from malloc, so free is its match; GCC's sanitizer
 // builds cannot see that and would warn.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {
@@ -100,7 +117,8 @@ TEST(Gzip, ReadsOptionalHeaderFieldsAndSeveralMembers) {
     Inflate(badHeaderCrc, GzipStatus::BadCrc);
 
     // Concatenated members are one file whose payload is their concatenation.
-    EXPECT_EQ(Inflate(plain + Gzip::Compress("", 1) + Gzip::Compress(" two", 9), GzipStatus::Ok), "payload two");
+    EXPECT_EQ(Inflate(plain + Gzip::Compress("", 1) + Gzip::Compress(" two", 9), GzipStatus::Ok),
+              "payload two");
 }
 
 TEST(Gzip, DamagedStreamsFailWithoutOutput) {
@@ -111,7 +129,11 @@ TEST(Gzip, DamagedStreamsFailWithoutOutput) {
         s[offset] = char(s[offset] ^ xorWith);
         return s;
     };
-    struct Case { const char* what; std::string bytes; GzipStatus status; };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        GzipStatus status;
+    };
     std::string reservedFlag = gz;
     reservedFlag[3] = char(0x20);
     std::string badMethod = gz;

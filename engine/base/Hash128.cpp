@@ -1,8 +1,8 @@
 #include "engine/base/Hash128.h"
 
+#include <xxhash.h>
 #include <array>
 #include <new>
-#include <xxhash.h>
 
 namespace Engine {
 
@@ -57,7 +57,9 @@ Hash128Builder::Hash128Builder() : state(XXH3_createState()) {
     Reset();
 }
 
-Hash128Builder::~Hash128Builder() { XXH3_freeState(static_cast<XXH3_state_t*>(state)); }
+Hash128Builder::~Hash128Builder() {
+    XXH3_freeState(static_cast<XXH3_state_t*>(state));
+}
 
 void Hash128Builder::Update(const void* data, size_t size) {
     if (size > 0) XXH3_128bits_update(static_cast<XXH3_state_t*>(state), data, size);
@@ -68,6 +70,8 @@ Hash128 Hash128Builder::Finish() const {
     return Hash128{h.high64, h.low64};
 }
 
-void Hash128Builder::Reset() { XXH3_128bits_reset(static_cast<XXH3_state_t*>(state)); }
+void Hash128Builder::Reset() {
+    XXH3_128bits_reset(static_cast<XXH3_state_t*>(state));
+}
 
 }  // namespace Engine

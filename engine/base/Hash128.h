@@ -50,5 +50,7 @@ private:
 
 template <>
 struct std::hash<Engine::Hash128> {
-    size_t operator()(const Engine::Hash128& h) const noexcept { return static_cast<size_t>(h.low ^ (h.high * 0x9e3779b97f4a7c15ull)); }
+    size_t operator()(const Engine::Hash128& h) const noexcept {
+        return static_cast<size_t>(h.low ^ (h.high * 0x9e3779b97f4a7c15ull));
+    }
 };

@@ -7,7 +7,10 @@
 using Engine::Hash128;
 
 TEST(Hash128, KnownVectorsInTextForm) {
-    struct Case { const char* input; const char* hex; };
+    struct Case {
+        const char* input;
+        const char* hex;
+    };
     const Case cases[] = {
         {"abc", "06b05ab6733a618578af5f94892f3950"},
         {"_{chara/face}_", "989867630e8ace61e6029ceb96a8e00c"},
@@ -33,14 +36,16 @@ TEST(Hash128, ParseIsStrict) {
     EXPECT_EQ(Hash128::Parse("0123456789ABCDEF0123456789ABCDEF"), Hash128::Parse(good));
     const std::string bad[] = {
         "",
-        "123456789abcdef0123456789abcdef",     // 31 digits
-        "0123456789abcdef0123456789abcdef0",   // 33 digits
-        " 123456789abcdef0123456789abcdef",    // leading space
-        "123456789abcdef0123456789abcdef\n",   // trailing newline
-        "0x23456789abcdef0123456789abcdef",    // prefix
-        "+123456789abcdef0123456789abcdef",    // sign
-        "g123456789abcdef0123456789abcdef",    // not a hex digit
-        std::string("0123456789abcdef\0" "123456789abcde", 32),  // embedded NUL
+        "123456789abcdef0123456789abcdef",    // 31 digits
+        "0123456789abcdef0123456789abcdef0",  // 33 digits
+        " 123456789abcdef0123456789abcdef",   // leading space
+        "123456789abcdef0123456789abcdef\n",  // trailing newline
+        "0x23456789abcdef0123456789abcdef",   // prefix
+        "+123456789abcdef0123456789abcdef",   // sign
+        "g123456789abcdef0123456789abcdef",   // not a hex digit
+        std::string("0123456789abcdef\0"
+                    "123456789abcde",
+                    32),  // embedded NUL
     };
     for (const std::string& text : bad) EXPECT_FALSE(Hash128::Parse(text).has_value()) << '"' << text << '"';
 }
@@ -51,7 +56,8 @@ TEST(Hash128, BuilderMatchesOneShotAcrossChunkings) {
     const Hash128 whole = Hash128::Compute(data);
     for (size_t chunk : {size_t{1}, size_t{7}, size_t{240}, size_t{4096}, data.size()}) {
         Engine::Hash128Builder builder;
-        for (size_t pos = 0; pos < data.size(); pos += chunk) builder.Update(data.data() + pos, std::min(chunk, data.size() - pos));
+        for (size_t pos = 0; pos < data.size(); pos += chunk)
+            builder.Update(data.data() + pos, std::min(chunk, data.size() - pos));
         EXPECT_EQ(builder.Finish(), whole) << chunk;
         builder.Reset();
         EXPECT_EQ(builder.Finish(), Hash128::Compute("")) << chunk;

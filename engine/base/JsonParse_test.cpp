@@ -23,8 +23,8 @@ TEST(JsonParseTest, DepthIsCountedOutsideStringsOnly) {
         {R"({"a":[1,{"b":[]}]})", 4},
         {R"({"a":"[[[{{{"})", 1},
         {R"({"a":"\"[[[", "b":[]})", 2},  // an escaped quote does not end the string
-        {R"(["\\", [[]]])", 3},            // an escaped backslash does
-        {"]]]][", 1},                      // not JSON, still no negative depth
+        {R"(["\\", [[]]])", 3},           // an escaped backslash does
+        {"]]]][", 1},                     // not JSON, still no negative depth
     };
     for (const auto& c : cases) EXPECT_EQ(JsonNestingDepth(c.text), c.depth) << c.text;
     EXPECT_EQ(JsonNestingDepth(Nested(100000)), JsonMaxDepth + 1);  // stops counting past the limit
@@ -37,7 +37,8 @@ TEST(JsonParseTest, TooDeepIsRefusedAtTheLimitNotBefore) {
     const std::string deep = "{\"x\":" + Nested(100000) + "}";  // 200 KB, as a hostile settings file
     EXPECT_TRUE(ParseJson(deep, &error).is_discarded());
     EXPECT_EQ(error, "nested deeper than 256 levels");
-    EXPECT_TRUE(ParseJson<nlohmann::ordered_json>(Nested(JsonMaxDepth + 1, "{\"a\":", "}"), &error).is_discarded());
+    EXPECT_TRUE(
+        ParseJson<nlohmann::ordered_json>(Nested(JsonMaxDepth + 1, "{\"a\":", "}"), &error).is_discarded());
     EXPECT_EQ(JsonParseError(Nested(300)), "nested deeper than 256 levels");
 }
 

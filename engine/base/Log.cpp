@@ -37,10 +37,20 @@ int Log::AddListener(Listener listener) {
     listeners[nextId] = std::move(listener);
     return nextId++;
 }
-void Log::RemoveListener(int id) { listeners.erase(id); }
-void Log::SetInfoToStderr(bool enabled) { infoToStderr = enabled; }
-int Log::ErrorCount() { return errors; }
-int Log::WarningCount() { return warnings; }
-void Log::ResetCounts() { errors = warnings = 0; }
+void Log::RemoveListener(int id) {
+    listeners.erase(id);
+}
+void Log::SetInfoToStderr(bool enabled) {
+    infoToStderr = enabled;
+}
+int Log::ErrorCount() {
+    return errors;
+}
+int Log::WarningCount() {
+    return warnings;
+}
+void Log::ResetCounts() {
+    errors = warnings = 0;
+}
 
 }  // namespace Engine

@@ -1,7 +1,7 @@
 #include "engine/base/NumberText.h"
 
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 
 namespace Engine {

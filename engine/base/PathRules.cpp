@@ -21,7 +21,8 @@ bool IsSafeRelativePath(std::string_view path, std::string* why) {
     size_t start = 0;
     while (true) {
         const size_t slash = path.find('/', start);
-        const std::string_view segment = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        const std::string_view segment =
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (segment.empty()) return Refuse(why, "empty path segment");
         if (segment == "." || segment == "..") return Refuse(why, "'.' or '..' path segment");
         if (slash == std::string_view::npos) break;

@@ -5,12 +5,16 @@
 using Engine::IsSafeRelativePath;
 
 TEST(PathRules, AcceptsPlainRelativePaths) {
-    for (const char* path : {"common", "chara/face", "stages/stage01.json", "a.b/c-d_e", "x/..y/z.", "日本/語"})
+    for (const char* path :
+         {"common", "chara/face", "stages/stage01.json", "a.b/c-d_e", "x/..y/z.", "日本/語"})
         EXPECT_TRUE(IsSafeRelativePath(path)) << path;
 }
 
 TEST(PathRules, RefusesWhatCouldLeaveTheRoot) {
-    struct Case { std::string path; const char* why; };
+    struct Case {
+        std::string path;
+        const char* why;
+    };
     const Case cases[] = {
         {"", "empty name"},
         {"/etc/passwd", "leading '/'"},

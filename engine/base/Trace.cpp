@@ -30,8 +30,12 @@ void Trace::Close() {
     toStdout = false;
 }
 
-bool Trace::IsOpen() { return out != nullptr || capturing; }
-bool Trace::ToStdout() { return toStdout; }
+bool Trace::IsOpen() {
+    return out != nullptr || capturing;
+}
+bool Trace::ToStdout() {
+    return toStdout;
+}
 
 void Trace::Emit(std::string_view event, nlohmann::json fields) {
     if (!out && !capturing) return;
@@ -64,6 +68,8 @@ nlohmann::json Trace::CaptureEnd() {
     return std::exchange(captured, nlohmann::json::array());
 }
 
-const nlohmann::json& Trace::Captured() { return captured; }
+const nlohmann::json& Trace::Captured() {
+    return captured;
+}
 
 }  // namespace Engine

@@ -41,10 +41,13 @@ const bool moduleRegistered = [] {
         AssetBundle::UnloadAllAssetBundles(true);
         s.orphans.clear();
         if (s.pumpHook) Runtime::RemoveFrameHook(s.pumpHook);
-        s.pumpHook = Runtime::AddFrameHook(FramePhase::Update, [] {
-            BundleDownload::PumpAll();
-            AssetBundle::Pump();
-        }, 10);
+        s.pumpHook = Runtime::AddFrameHook(
+            FramePhase::Update,
+            [] {
+                BundleDownload::PumpAll();
+                AssetBundle::Pump();
+            },
+            10);
     });
     return true;
 }();
@@ -54,13 +57,14 @@ std::string StemOf(std::string_view path) {
     return p.stem().string();
 }
 
-
 }  // namespace
 
 void AssetBundleOperation::OnCompleted(std::function<void()> fn) {
     if (!fn) return;
-    if (done) fn();
-    else callbacks.push_back(std::move(fn));
+    if (done)
+        fn();
+    else
+        callbacks.push_back(std::move(fn));
 }
 
 void AssetBundleOperation::Finish() {
@@ -70,15 +74,20 @@ void AssetBundleOperation::Finish() {
     for (auto& cb : cbs) cb();
 }
 
-AssetBundle* AssetBundleCreateRequest::assetBundle() const { return dynamic_cast<AssetBundle*>(result.get()); }
+AssetBundle* AssetBundleCreateRequest::assetBundle() const {
+    return dynamic_cast<AssetBundle*>(result.get());
+}
 
 void AssetBundleCreateRequest::Run() {
-    AssetBundle* b = path ? AssetBundle::LoadFromFile(*path, &error) : AssetBundle::LoadFromMemory(std::move(bytes), &error);
+    AssetBundle* b = path ? AssetBundle::LoadFromFile(*path, &error)
+                          : AssetBundle::LoadFromMemory(std::move(bytes), &error);
     if (!b) Log::Error(error);
     result = Ref<Object>(b);
 }
 
-Object* AssetBundleRequest::asset() const { return results.empty() ? nullptr : results.front().get(); }
+Object* AssetBundleRequest::asset() const {
+    return results.empty() ? nullptr : results.front().get();
+}
 
 std::vector<Object*> AssetBundleRequest::allAssets() const {
     std::vector<Object*> out;
@@ -95,28 +104,35 @@ void AssetBundleRequest::Run() {
     }
     if (name) {
         Object* o = b->LoadAsset(*name);
-        if (o) results.emplace_back(o);
-        else error = fmt::format("no asset '{}' in {}", *name, b->Describe());
+        if (o)
+            results.emplace_back(o);
+        else
+            error = fmt::format("no asset '{}' in {}", *name, b->Describe());
     } else {
         for (Object* o : b->LoadAllAssets()) results.emplace_back(o);
     }
 }
 
 AssetBundle::AssetBundle() = default;
-AssetBundle::~AssetBundle() { AssetDatabase::RemoveSource(this); }
+AssetBundle::~AssetBundle() {
+    AssetDatabase::RemoveSource(this);
+}
 
 AssetBundle* AssetBundle::Open(std::string bytes, const std::string& origin, std::string* error) {
     std::string why;
     auto report = [&](std::string message) -> AssetBundle* {
-        if (error) *error = std::move(message);
-        else Log::Error(message);
+        if (error)
+            *error = std::move(message);
+        else
+            Log::Error(message);
         return nullptr;
     };
     std::unique_ptr<BundleFile> file = BundleFile::Open(std::move(bytes), why);
     if (!file) return report(fmt::format("{}: {}", origin, why));
     if (FindLoaded(file->Name()))
-        return report(fmt::format("{}: the bundle '{}' cannot be loaded because another bundle of that name is loaded",
-                                  origin, file->Name()));
+        return report(
+            fmt::format("{}: the bundle '{}' cannot be loaded because another bundle of that name is loaded",
+                        origin, file->Name()));
     auto bundle = std::make_unique<AssetBundle>();
     bundle->setName(file->Name());
     bundle->loaded.resize(file->Entries().size());
@@ -132,8 +148,10 @@ AssetBundle* AssetBundle::LoadFromFile(const std::string& path, std::string* err
     std::error_code ec;
     if (!FileUtil::ReadFile(path, bytes, ec)) {
         const std::string message = fmt::format("bundle file '{}': {}", path, ec.message());
-        if (error) *error = message;
-        else Log::Error(message);
+        if (error)
+            *error = message;
+        else
+            Log::Error(message);
         return nullptr;
     }
     return Open(std::move(bytes), fmt::format("bundle file '{}'", path), error);
@@ -173,7 +191,9 @@ void AssetBundle::UnloadAllAssetBundles(bool unloadAllObjects) {
     for (AssetBundle* b : GetAllLoadedAssetBundles()) b->Unload(unloadAllObjects);
 }
 
-bool AssetBundle::Contains(std::string_view assetName) const { return file->Find(assetName).has_value(); }
+bool AssetBundle::Contains(std::string_view assetName) const {
+    return file->Find(assetName).has_value();
+}
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
     std::vector<std::string> out;
@@ -191,7 +211,8 @@ std::vector<std::string> AssetBundle::GetAllScenePaths() const {
 
 bool AssetBundle::isStreamedSceneAssetBundle() const {
     const auto& entries = file->Entries();
-    return !entries.empty() && std::all_of(entries.begin(), entries.end(), [](const BundleEntry& e) { return e.kind == AssetKind::Scene; });
+    return !entries.empty() && std::all_of(entries.begin(), entries.end(),
+                                           [](const BundleEntry& e) { return e.kind == AssetKind::Scene; });
 }
 
 Object* AssetBundle::Get(size_t index) const {
@@ -230,24 +251,32 @@ Object* AssetBundle::Build(size_t index) {
                 slot.failed = true;
                 break;
             }
-            auto roots = ObjectBuilder::Build(nlohmann::json::array({doc["object"]}), World::TemplateScene(), nullptr, where);
-            if (roots.empty()) slot.failed = true;
-            else loaded[index].root = Ref<GameObject>(roots.front());
+            auto roots = ObjectBuilder::Build(nlohmann::json::array({doc["object"]}), World::TemplateScene(),
+                                              nullptr, where);
+            if (roots.empty())
+                slot.failed = true;
+            else
+                loaded[index].root = Ref<GameObject>(roots.front());
             break;
         }
         case AssetKind::DataAsset: {
             const nlohmann::json doc = nlohmann::json::parse(bytes, nullptr, false);
             std::unique_ptr<Object> asset;
-            if (doc.is_discarded()) Log::Errorf("{}: malformed JSON", where);
-            else asset = AssetDatabase::MakeDataAsset(doc, where);
-            if (asset) asset->setName(stem);
-            else slot.failed = true;
+            if (doc.is_discarded())
+                Log::Errorf("{}: malformed JSON", where);
+            else
+                asset = AssetDatabase::MakeDataAsset(doc, where);
+            if (asset)
+                asset->setName(stem);
+            else
+                slot.failed = true;
             loaded[index].owned = std::move(asset);
             break;
         }
         case AssetKind::Image: {
             auto texture = Texture2D::DecodeImage(
-                std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), &error);
+                std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                &error);
             if (texture) {
                 texture->setName(stem);
             } else {
@@ -258,7 +287,8 @@ Object* AssetBundle::Build(size_t index) {
             break;
         }
         case AssetKind::Audio: {
-            auto clip = AudioClip::Decode(stem, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &error);
+            auto clip =
+                AudioClip::Decode(stem, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &error);
             if (!clip) {
                 Log::Errorf("{}: {}", where, error);
                 slot.failed = true;
@@ -318,7 +348,8 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
             s.orphans.push_back(std::move(l.owned));
         }
     }
-    auto it = std::find_if(s.bundles.begin(), s.bundles.end(), [this](const auto& b) { return b.get() == this; });
+    auto it =
+        std::find_if(s.bundles.begin(), s.bundles.end(), [this](const auto& b) { return b.get() == this; });
     if (it == s.bundles.end()) return;
     std::unique_ptr<AssetBundle> self = std::move(*it);
     s.bundles.erase(it);
@@ -362,7 +393,9 @@ std::optional<nlohmann::json> AssetBundle::FindScene(std::string_view sceneName)
     return doc;
 }
 
-std::string AssetBundle::Describe() const { return fmt::format("bundle '{}'", name()); }
+std::string AssetBundle::Describe() const {
+    return fmt::format("bundle '{}'", name());
+}
 
 void AssetBundle::Pump() {
     State& s = S();
@@ -375,6 +408,8 @@ void AssetBundle::Pump() {
     }
 }
 
-size_t AssetBundle::PendingCount() { return S().pending.size(); }
+size_t AssetBundle::PendingCount() {
+    return S().pending.size();
+}
 
 }  // namespace Engine

@@ -6,8 +6,8 @@
 #include "engine/audio/AudioTestSupport.h"
 #include "engine/base/Log.h"
 #include "engine/bundle/TextAsset.h"
-#include "engine/core/ScriptableObject.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/ScriptableObject.h"
 #include "engine/core/Serialize.h"
 #include "engine/render/Texture2D.h"
 #include "tests/support/EngineHarness.h"
@@ -76,15 +76,18 @@ protected:
 }  // namespace
 
 TEST_F(AssetBundleTest, LoadsEveryKindOnceAndByAnyOfItsNames) {
-    AssetBundle* b = AssetBundle::LoadFromMemory(MakeBundle("chara/face", {
-        {AssetKind::DataAsset, "data/Gold.json", R"({"type": "Test.Prize", "fields": {"weight": 7}})"},
-        {AssetKind::Template, "templates/Face.json", R"({"object": {"name": "Face", "components": [{"type": "Test.Marker", "fields": {"prize": {"asset": "data/Gold.json"}}}]}})"},
-        {AssetKind::Audio, "sounds/Ding.wav", Wav()},
-        {AssetKind::Image, "images/Icon.png", Png()},
-        {AssetKind::Image, "images/Broken.png", "\x89PNG but not really"},
-        {AssetKind::Text, "notes/Readme.txt", "hello"},
-        {AssetKind::Scene, "scenes/Room.json", R"({"objects": []})"},
-    }));
+    AssetBundle* b = AssetBundle::LoadFromMemory(MakeBundle(
+        "chara/face",
+        {
+            {AssetKind::DataAsset, "data/Gold.json", R"({"type": "Test.Prize", "fields": {"weight": 7}})"},
+            {AssetKind::Template, "templates/Face.json",
+             R"({"object": {"name": "Face", "components": [{"type": "Test.Marker", "fields": {"prize": {"asset": "data/Gold.json"}}}]}})"},
+            {AssetKind::Audio, "sounds/Ding.wav", Wav()},
+            {AssetKind::Image, "images/Icon.png", Png()},
+            {AssetKind::Image, "images/Broken.png", "\x89PNG but not really"},
+            {AssetKind::Text, "notes/Readme.txt", "hello"},
+            {AssetKind::Scene, "scenes/Room.json", R"({"objects": []})"},
+        }));
     ASSERT_TRUE(b);
     EXPECT_EQ(b->bundleName(), "chara/face");
     EXPECT_EQ(AssetBundle::FindLoaded("chara/face"), b);
@@ -99,7 +102,8 @@ TEST_F(AssetBundleTest, LoadsEveryKindOnceAndByAnyOfItsNames) {
     auto* face = b->LoadAsset<GameObject>("face");
     ASSERT_TRUE(face);
     EXPECT_EQ(b->LoadAsset<Marker>("face"), face->GetComponent<Marker>());
-    EXPECT_EQ(face->GetComponent<Marker>()->prize.get(), gold) << "a reference inside the bundle resolves there";
+    EXPECT_EQ(face->GetComponent<Marker>()->prize.get(), gold)
+        << "a reference inside the bundle resolves there";
 
     auto* ding = b->LoadAsset<AudioClip>("ding");
     ASSERT_TRUE(ding);
@@ -125,14 +129,22 @@ TEST_F(AssetBundleTest, LoadsEveryKindOnceAndByAnyOfItsNames) {
 TEST_F(AssetBundleTest, ReferencesResolveInTheBundleThenLoadedBundlesThenAssets) {
     h.WriteAsset("data/Base.json", R"({"type": "Test.Prize", "fields": {"weight": 1}})");
     h.WriteAsset("data/Shadowed.json", R"({"type": "Test.Prize", "fields": {"weight": 100}})");
-    AssetBundle* common = AssetBundle::LoadFromMemory(MakeBundle("common", {
-        {AssetKind::DataAsset, "data/Shared.json", R"({"type": "Test.Prize", "fields": {"weight": 2, "next": {"asset": "data/Base.json"}}})"},
-        {AssetKind::DataAsset, "data/Shadowed.json", R"({"type": "Test.Prize", "fields": {"weight": 20}})"},
-    }));
-    AssetBundle* stage = AssetBundle::LoadFromMemory(MakeBundle("stage", {
-        {AssetKind::DataAsset, "data/Own.json", R"({"type": "Test.Prize", "fields": {"weight": 3, "next": {"asset": "data/Shared.json"}}})"},
-        {AssetKind::DataAsset, "data/Shadowed.json", R"({"type": "Test.Prize", "fields": {"weight": 30, "next": {"asset": "data/Shadowed.json"}}})"},
-    }));
+    AssetBundle* common = AssetBundle::LoadFromMemory(MakeBundle(
+        "common",
+        {
+            {AssetKind::DataAsset, "data/Shared.json",
+             R"({"type": "Test.Prize", "fields": {"weight": 2, "next": {"asset": "data/Base.json"}}})"},
+            {AssetKind::DataAsset, "data/Shadowed.json",
+             R"({"type": "Test.Prize", "fields": {"weight": 20}})"},
+        }));
+    AssetBundle* stage = AssetBundle::LoadFromMemory(MakeBundle(
+        "stage",
+        {
+            {AssetKind::DataAsset, "data/Own.json",
+             R"({"type": "Test.Prize", "fields": {"weight": 3, "next": {"asset": "data/Shared.json"}}})"},
+            {AssetKind::DataAsset, "data/Shadowed.json",
+             R"({"type": "Test.Prize", "fields": {"weight": 30, "next": {"asset": "data/Shadowed.json"}}})"},
+        }));
     ASSERT_TRUE(common && stage);
     auto* own = stage->LoadAsset<Prize>("own");
     ASSERT_TRUE(own && own->next);
@@ -149,11 +161,15 @@ TEST_F(AssetBundleTest, ReferencesResolveInTheBundleThenLoadedBundlesThenAssets)
 }
 
 TEST_F(AssetBundleTest, SelfReferenceIsAnErrorNotARecursion) {
-    AssetBundle* b = AssetBundle::LoadFromMemory(MakeBundle("loop", {
-        {AssetKind::DataAsset, "data/A.json", R"({"type": "Test.Prize", "fields": {"next": {"asset": "data/B.json"}}})"},
-        {AssetKind::DataAsset, "data/B.json", R"({"type": "Test.Prize", "fields": {"next": {"asset": "data/A.json"}}})"},
-        {AssetKind::Template, "t/T.json", R"({"object": {"name": "T", "children": [{"template": "t/T.json"}]}})"},
-    }));
+    AssetBundle* b = AssetBundle::LoadFromMemory(
+        MakeBundle("loop", {
+                               {AssetKind::DataAsset, "data/A.json",
+                                R"({"type": "Test.Prize", "fields": {"next": {"asset": "data/B.json"}}})"},
+                               {AssetKind::DataAsset, "data/B.json",
+                                R"({"type": "Test.Prize", "fields": {"next": {"asset": "data/A.json"}}})"},
+                               {AssetKind::Template, "t/T.json",
+                                R"({"object": {"name": "T", "children": [{"template": "t/T.json"}]}})"},
+                           }));
     ASSERT_TRUE(b);
     EXPECT_TRUE(b->LoadAsset("a"));
     EXPECT_TRUE(b->LoadAsset("t"));
@@ -161,10 +177,13 @@ TEST_F(AssetBundleTest, SelfReferenceIsAnErrorNotARecursion) {
 }
 
 TEST_F(AssetBundleTest, ScenesLoadByNameThroughTheSceneManager) {
-    AssetBundle* b = AssetBundle::LoadFromMemory(MakeBundle("scenes/examples/mvrp", {
-        {AssetKind::Template, "templates/Lamp.json", R"({"object": {"name": "Lamp"}})"},
-        {AssetKind::Scene, "scenes/Mvrp.json", R"({"objects": [{"name": "Root"}, {"template": "templates/Lamp.json"}]})"},
-    }));
+    AssetBundle* b = AssetBundle::LoadFromMemory(
+        MakeBundle("scenes/examples/mvrp",
+                   {
+                       {AssetKind::Template, "templates/Lamp.json", R"({"object": {"name": "Lamp"}})"},
+                       {AssetKind::Scene, "scenes/Mvrp.json",
+                        R"({"objects": [{"name": "Root"}, {"template": "templates/Lamp.json"}]})"},
+                   }));
     ASSERT_TRUE(b);
     auto op = SceneManager::LoadSceneAsync("Mvrp", LoadSceneMode::Additive);
     h.Step();
@@ -177,10 +196,12 @@ TEST_F(AssetBundleTest, ScenesLoadByNameThroughTheSceneManager) {
 }
 
 TEST_F(AssetBundleTest, UnloadWithObjectsDestroysThemWithoutKeepsThem) {
-    const std::string bytes = MakeBundle("b", {
-        {AssetKind::DataAsset, "data/Gold.json", R"({"type": "Test.Prize", "fields": {"weight": 7}})"},
-        {AssetKind::Template, "templates/Face.json", R"({"object": {"name": "Face"}})"},
-    });
+    const std::string bytes = MakeBundle(
+        "b",
+        {
+            {AssetKind::DataAsset, "data/Gold.json", R"({"type": "Test.Prize", "fields": {"weight": 7}})"},
+            {AssetKind::Template, "templates/Face.json", R"({"object": {"name": "Face"}})"},
+        });
     AssetBundle* b = AssetBundle::LoadFromMemory(bytes);
     Ref<Prize> gold(b->LoadAsset<Prize>("gold"));
     Ref<GameObject> face(b->LoadAsset<GameObject>("face"));
@@ -217,9 +238,9 @@ TEST_F(AssetBundleTest, RefusesASecondBundleOfTheSameNameAndBadFiles) {
 
 TEST_F(AssetBundleTest, AsyncLoadsFinishInTheNextFrame) {
     auto create = AssetBundle::LoadFromMemoryAsync(MakeBundle("async", {
-        {AssetKind::Text, "a.txt", "a"},
-        {AssetKind::Text, "b.txt", "b"},
-    }));
+                                                                           {AssetKind::Text, "a.txt", "a"},
+                                                                           {AssetKind::Text, "b.txt", "b"},
+                                                                       }));
     EXPECT_FALSE(create->IsDone());
     EXPECT_FALSE(AssetBundle::FindLoaded("async"));
     bool called = false;

@@ -20,11 +20,14 @@ std::string& RootSetting() {
     return root;
 }
 
-bool IsHashName(std::string_view name) { return Hash128::Parse(name).has_value(); }
+bool IsHashName(std::string_view name) {
+    return Hash128::Parse(name).has_value();
+}
 
 // "<version>.<pid>.<n>.part": the pid of a dead writer, else 0.
 pid_t DeadWriter(std::string_view name, std::string_view version) {
-    if (!name.starts_with(version) || !name.ends_with(".part") || name.size() <= version.size() + 6 || name[version.size()] != '.')
+    if (!name.starts_with(version) || !name.ends_with(".part") || name.size() <= version.size() + 6 ||
+        name[version.size()] != '.')
         return 0;
     std::string_view rest = name.substr(version.size() + 1);
     const size_t dot = rest.find('.');
@@ -45,7 +48,9 @@ std::string BundleCache::Root() {
     return Application::temporaryCachePath() + "/bundles";
 }
 
-void BundleCache::SetRoot(std::string folder) { RootSetting() = std::move(folder); }
+void BundleCache::SetRoot(std::string folder) {
+    RootSetting() = std::move(folder);
+}
 
 std::string BundleCache::EntryPath(std::string_view url, Hash128 version) {
     return Root() + "/" + UrlFolder(url) + "/" + version.ToString();
@@ -118,7 +123,8 @@ int BundleCache::ClearExcept(const std::vector<std::pair<std::string, Hash128>>&
         std::vector<std::string> names;
         if (fs.List(Root() + "/" + f, names)) continue;
         for (const std::string& n : names)
-            if (IsHashName(n) && !kept.count(f + "/" + n) && !fs.Remove(Root() + "/" + f + "/" + n)) ++removed;
+            if (IsHashName(n) && !kept.count(f + "/" + n) && !fs.Remove(Root() + "/" + f + "/" + n))
+                ++removed;
         fs.Remove(Root() + "/" + f);  // only succeeds once empty
     }
     return removed;
@@ -147,8 +153,8 @@ bool BundleCache::ClearCache() {
     return ok;
 }
 
-std::unique_ptr<BundleCacheWriter> BundleCacheWriter::Begin(std::string_view url, Hash128 version, int64_t expectedSize,
-                                                            std::error_code& error) {
+std::unique_ptr<BundleCacheWriter> BundleCacheWriter::Begin(std::string_view url, Hash128 version,
+                                                            int64_t expectedSize, std::error_code& error) {
     static std::atomic<unsigned> counter{0};
     FileSystem& fs = FileSystem::Current();
     auto w = std::unique_ptr<BundleCacheWriter>(new BundleCacheWriter());
@@ -217,7 +223,8 @@ bool BundleCacheWriter::Commit() {
         return false;
     }
     if (const Hash128 got = hasher.Finish(); got != version) {
-        Fail(Failure::WrongHash, fmt::format("content hash {} is not the version {}", got.ToString(), version.ToString()));
+        Fail(Failure::WrongHash,
+             fmt::format("content hash {} is not the version {}", got.ToString(), version.ToString()));
         return false;
     }
     if (!Flush()) return false;

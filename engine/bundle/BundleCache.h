@@ -59,8 +59,8 @@ public:
 
     // Null with `error` when the folder or the ".part" file cannot be made. `expectedSize` -1:
     // not known. Stale ".part" files of dead processes for this entry are removed first.
-    static std::unique_ptr<BundleCacheWriter> Begin(std::string_view url, Hash128 version, int64_t expectedSize,
-                                                    std::error_code& error);
+    static std::unique_ptr<BundleCacheWriter> Begin(std::string_view url, Hash128 version,
+                                                    int64_t expectedSize, std::error_code& error);
     ~BundleCacheWriter();
     BundleCacheWriter(const BundleCacheWriter&) = delete;
     BundleCacheWriter& operator=(const BundleCacheWriter&) = delete;

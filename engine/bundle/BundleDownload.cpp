@@ -37,10 +37,13 @@ std::unique_ptr<BundleDownload> BundleDownload::Get(std::string url, Options opt
 }
 
 static void Forget(BundleDownload* d) {
-    for (auto* list : {&S().cacheHits, &S().later}) list->erase(std::remove(list->begin(), list->end(), d), list->end());
+    for (auto* list : {&S().cacheHits, &S().later})
+        list->erase(std::remove(list->begin(), list->end(), d), list->end());
 }
 
-BundleDownload::~BundleDownload() { Forget(this); }
+BundleDownload::~BundleDownload() {
+    Forget(this);
+}
 
 void BundleDownload::PumpAll() {
     State& s = S();
@@ -59,7 +62,8 @@ void BundleDownload::PumpAll() {
             d->received = int64_t(bytes.size());
             d->LoadAndFinish(std::move(bytes));  // may destroy d
         } else {
-            Log::Warningf("bundle cache entry of '{}' was unreadable or damaged ({}); fetching it again", d->url, ec.message());
+            Log::Warningf("bundle cache entry of '{}' was unreadable or damaged ({}); fetching it again",
+                          d->url, ec.message());
             d->StartNetwork();
         }
     }
@@ -127,10 +131,13 @@ void BundleDownload::OnTransferDone(Web::WebRequest& r) {
         return;
     }
     if (writer) {
-        if (!writer->Commit()) cacheError = writer->Error();
-        else if (!writer->Error().empty()) cacheError = writer->Error();
+        if (!writer->Commit())
+            cacheError = writer->Error();
+        else if (!writer->Error().empty())
+            cacheError = writer->Error();
         writer.reset();
-        if (!cacheError.empty()) Log::Warningf("bundle '{}' was not stored in the cache: {}", url, cacheError);
+        if (!cacheError.empty())
+            Log::Warningf("bundle '{}' was not stored in the cache: {}", url, cacheError);
     }
     LoadAndFinish(std::move(body));
 }
@@ -162,11 +169,14 @@ void BundleDownload::Abort() {
 
 float BundleDownload::DownloadProgress() const {
     if (finished && error.empty()) return 1.0f;
-    const int64_t total = options.expectedSize >= 0 ? options.expectedSize : (request ? request->BytesExpected() : announced);
+    const int64_t total =
+        options.expectedSize >= 0 ? options.expectedSize : (request ? request->BytesExpected() : announced);
     if (total <= 0) return 0.0f;
     return std::clamp(float(double(received) / double(total)), 0.0f, 1.0f);
 }
 
-AssetBundle* BundleDownload::GetAssetBundle() const { return bundle.get(); }
+AssetBundle* BundleDownload::GetAssetBundle() const {
+    return bundle.get();
+}
 
 }  // namespace Engine

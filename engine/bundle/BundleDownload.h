@@ -14,13 +14,12 @@ namespace Engine {
 class AssetBundle;
 
 struct BundleDownloadOptions {
-    Hash128 version;             // zero: no cache, no content check
-    int64_t expectedSize = -1;   // -1: not known
-    bool useCache = true;        // false: never read or write the cache (still checks the content)
+    Hash128 version;            // zero: no cache, no content check
+    int64_t expectedSize = -1;  // -1: not known
+    bool useCache = true;       // false: never read or write the cache (still checks the content)
     float connectTimeoutSeconds = 0;
     float stallTimeoutSeconds = 0;  // 0: the caller tracks stalls itself (see BytesReceived)
 };
-
 
 // Getting one bundle file by URL and loading it, driven by the frame loop: the engine's asset-bundle
 // web request. With a version (non-zero) the bundle cache is asked first; otherwise, and on a miss,

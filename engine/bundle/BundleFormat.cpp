@@ -46,12 +46,18 @@ struct Decompressor {
 
 const char* ToString(AssetKind kind) {
     switch (kind) {
-        case AssetKind::Scene: return "scene";
-        case AssetKind::Template: return "template";
-        case AssetKind::DataAsset: return "data";
-        case AssetKind::Image: return "image";
-        case AssetKind::Audio: return "audio";
-        case AssetKind::Text: return "text";
+        case AssetKind::Scene:
+            return "scene";
+        case AssetKind::Template:
+            return "template";
+        case AssetKind::DataAsset:
+            return "data";
+        case AssetKind::Image:
+            return "image";
+        case AssetKind::Audio:
+            return "audio";
+        case AssetKind::Text:
+            return "text";
     }
     return "unknown";
 }
@@ -157,11 +163,13 @@ std::unique_ptr<BundleFile> BundleFile::Open(std::string fileBytes, std::string&
     if (index.String(text, MaxNameBytes)) return fail("bundle name runs past the index");
     file->name = text;
     std::string why;
-    if (!IsSafeRelativePath(file->name, &why)) return fail(fmt::format("bundle name '{}': {}", file->name, why));
+    if (!IsSafeRelativePath(file->name, &why))
+        return fail(fmt::format("bundle name '{}': {}", file->name, why));
     if (!index.U32(count)) return fail("asset count runs past the index");
     // Each entry takes at least a kind byte, a one-byte path length, one path byte and two sizes.
     constexpr size_t MinEntryBytes = 1 + 1 + 1 + 8 + 8;
-    if (count > index.Left() / MinEntryBytes) return fail(fmt::format("asset count {} does not fit in the index", count));
+    if (count > index.Left() / MinEntryBytes)
+        return fail(fmt::format("asset count {} does not fit in the index", count));
 
     file->entries.reserve(count);
     uint64_t offset = HeaderSize + indexSize;
@@ -170,15 +178,18 @@ std::unique_ptr<BundleFile> BundleFile::Open(std::string fileBytes, std::string&
     for (uint32_t i = 0; i < count; ++i) {
         BundleEntry e;
         uint8_t kind = 0;
-        if (!index.U8(kind) || index.String(text, MaxNameBytes) || !index.U64(e.storedSize) || !index.U64(e.rawSize))
+        if (!index.U8(kind) || index.String(text, MaxNameBytes) || !index.U64(e.storedSize) ||
+            !index.U64(e.rawSize))
             return fail(fmt::format("asset {} runs past the index", i));
         e.path = text;
         if (kind < uint8_t(AssetKind::Scene) || kind > uint8_t(AssetKind::Text))
             return fail(fmt::format("asset {}: unknown kind {}", i, kind));
         e.kind = AssetKind(kind);
         if (!IsSafeRelativePath(e.path, &why)) return fail(fmt::format("asset path '{}': {}", e.path, why));
-        if (!paths.insert(ToLowerAscii(e.path)).second) return fail(fmt::format("asset path '{}' appears twice", e.path));
-        if (e.storedSize > fileSize - offset) return fail(fmt::format("asset '{}' runs past the end of the file", e.path));
+        if (!paths.insert(ToLowerAscii(e.path)).second)
+            return fail(fmt::format("asset path '{}' appears twice", e.path));
+        if (e.storedSize > fileSize - offset)
+            return fail(fmt::format("asset '{}' runs past the end of the file", e.path));
         if (e.rawSize > MaxAssetSize || e.rawSize > e.storedSize * MaxRatio + 64)
             return fail(fmt::format("asset '{}' claims an impossible size {}", e.path, e.rawSize));
         e.offset = offset;
@@ -189,10 +200,12 @@ std::unique_ptr<BundleFile> BundleFile::Open(std::string fileBytes, std::string&
     if (offset != fileSize) return fail("bytes left over after the last asset");
 
     // Lookups: paths first, then paths without extension, then stems, so a path never loses to a stem.
-    for (size_t i = 0; i < file->entries.size(); ++i) file->byName.emplace(ToLowerAscii(file->entries[i].path), i);
+    for (size_t i = 0; i < file->entries.size(); ++i)
+        file->byName.emplace(ToLowerAscii(file->entries[i].path), i);
     for (size_t i = 0; i < file->entries.size(); ++i)
         file->byName.emplace(ToLowerAscii(WithoutExtension(file->entries[i].path)), i);
-    for (size_t i = 0; i < file->entries.size(); ++i) file->byName.emplace(ToLowerAscii(Stem(file->entries[i].path)), i);
+    for (size_t i = 0; i < file->entries.size(); ++i)
+        file->byName.emplace(ToLowerAscii(Stem(file->entries[i].path)), i);
     file->bytes = std::move(fileBytes);
     return file;
 }
@@ -214,8 +227,8 @@ bool BundleFile::Read(size_t i, std::string& out, std::string& error) const {
     if (!decompressor.d) throw std::bad_alloc();
     std::string raw(size_t(e.rawSize), '\0');
     size_t used = 0, made = 0;
-    const libdeflate_result r = libdeflate_zlib_decompress_ex(decompressor.d, bytes.data() + e.offset, size_t(e.storedSize),
-                                                              raw.data(), raw.size(), &used, &made);
+    const libdeflate_result r = libdeflate_zlib_decompress_ex(
+        decompressor.d, bytes.data() + e.offset, size_t(e.storedSize), raw.data(), raw.size(), &used, &made);
     if (r != LIBDEFLATE_SUCCESS || used != e.storedSize || made != e.rawSize) {
         error = fmt::format("asset '{}' is damaged", e.path);
         return false;

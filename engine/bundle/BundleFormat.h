@@ -28,10 +28,10 @@ std::optional<AssetKind> DetectAssetKind(std::string_view path, std::string_view
 // One asset's place in a bundle file.
 struct BundleEntry {
     AssetKind kind = AssetKind::Text;
-    std::string path;          // relative, '/'-separated, as given to the writer
-    uint64_t offset = 0;       // of its zlib stream, from the start of the file
-    uint64_t storedSize = 0;   // bytes of the zlib stream
-    uint64_t rawSize = 0;      // bytes once inflated
+    std::string path;         // relative, '/'-separated, as given to the writer
+    uint64_t offset = 0;      // of its zlib stream, from the start of the file
+    uint64_t storedSize = 0;  // bytes of the zlib stream
+    uint64_t rawSize = 0;     // bytes once inflated
 };
 
 // Writes bundle files (format in docs/BUNDLES.md): the same inputs in the same order give the same

@@ -11,7 +11,8 @@ namespace {
 std::string Sample(std::string name = "chara/face") {
     BundleWriter w(std::move(name));
     std::string error;
-    EXPECT_TRUE(w.Add(AssetKind::Template, "templates/Face.json", R"({"object": {"name": "Face"}})", error)) << error;
+    EXPECT_TRUE(w.Add(AssetKind::Template, "templates/Face.json", R"({"object": {"name": "Face"}})", error))
+        << error;
     EXPECT_TRUE(w.Add(AssetKind::Text, "notes/readme.txt", std::string(5000, 'r'), error)) << error;
     EXPECT_TRUE(w.Add(AssetKind::Image, "images/icon.png", "\x89PNG not really", error)) << error;
     EXPECT_TRUE(w.Add(AssetKind::Text, "empty.bin", "", error)) << error;
@@ -48,9 +49,17 @@ TEST(BundleFormat, FindsByPathStemOrPathWithoutExtensionIgnoringCase) {
     auto file = BundleFile::Open(Sample(), error);
     ASSERT_TRUE(file);
     const std::pair<const char*, int> cases[] = {
-        {"templates/Face.json", 0}, {"TEMPLATES/face.JSON", 0}, {"templates/face", 0}, {"Face", 0},
-        {"readme", 1}, {"ICON", 2}, {"images/icon.png", 2}, {"empty", 3},
-        {"nothing", -1}, {"face.json", -1}, {"", -1},
+        {"templates/Face.json", 0},
+        {"TEMPLATES/face.JSON", 0},
+        {"templates/face", 0},
+        {"Face", 0},
+        {"readme", 1},
+        {"ICON", 2},
+        {"images/icon.png", 2},
+        {"empty", 3},
+        {"nothing", -1},
+        {"face.json", -1},
+        {"", -1},
     };
     for (auto [name, index] : cases) {
         auto found = file->Find(name);
@@ -98,7 +107,11 @@ TEST(BundleFormat, HostileFilesFailToOpenWithAReason) {
     duplicated[duplicated.find("a/y.txt") + 2] = 'X';
     BundleWriter badName("../up");
     std::string bundleWithBadName = badName.Finish();
-    struct Case { const char* what; std::string bytes; const char* message; };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    };
     const Case cases[] = {
         {"empty", "", "shorter than its header"},
         {"wrong magic", patched(0, "ZELKBNDX"), "wrong magic"},
@@ -106,13 +119,16 @@ TEST(BundleFormat, HostileFilesFailToOpenWithAReason) {
         {"index past the end", with64(12, good.size()), "index runs past the end"},
         {"name past the index", with64(12, 3), "bundle name runs past the index"},
         {"unsafe bundle name", bundleWithBadName, "'.' or '..' path segment"},
-        {"count past the end", patched(countAt, std::string("\xff\xff\xff\x7f", 4)), "does not fit in the index"},
+        {"count past the end", patched(countAt, std::string("\xff\xff\xff\x7f", 4)),
+         "does not fit in the index"},
         {"one entry too many", patched(countAt, std::string("\x05\0\0\0", 4)), "runs past the index"},
         {"unknown kind", patched(firstEntry, std::string("\x09", 1)), "unknown kind 9"},
         {"unsafe path", patched(firstEntry + 2, "../"), "'.' or '..' path segment"},
-        {"varint over 5 bytes", patched(firstEntry + 1, std::string("\xff\xff\xff\xff\xff\x01", 6)), "runs past the index"},
+        {"varint over 5 bytes", patched(firstEntry + 1, std::string("\xff\xff\xff\xff\xff\x01", 6)),
+         "runs past the index"},
         {"duplicate path", duplicated, "appears twice"},
-        {"stored size past the end", with64(firstStoredAt, uint64_t(1) << 40), "runs past the end of the file"},
+        {"stored size past the end", with64(firstStoredAt, uint64_t(1) << 40),
+         "runs past the end of the file"},
         {"impossible raw size", with64(firstStoredAt + 8, uint64_t(1) << 29), "impossible size"},
         {"trailing bytes", good + "x", "left over after the last asset"},
         {"cut short", good.substr(0, good.size() - 1), "runs past the end of the file"},
@@ -147,7 +163,8 @@ TEST(BundleFormat, DetectsKindsFromExtensionAndShape) {
     std::string error;
     EXPECT_EQ(DetectAssetKind("s/Level.json", R"({"objects": []})", error), AssetKind::Scene);
     EXPECT_EQ(DetectAssetKind("t/X.json", R"({"object": {}})", error), AssetKind::Template);
-    EXPECT_EQ(DetectAssetKind("d/X.json", R"({"type": "Plume.StageData", "fields": {}})", error), AssetKind::DataAsset);
+    EXPECT_EQ(DetectAssetKind("d/X.json", R"({"type": "Plume.StageData", "fields": {}})", error),
+              AssetKind::DataAsset);
     EXPECT_EQ(DetectAssetKind("i/X.PNG", "", error), AssetKind::Image);
     EXPECT_EQ(DetectAssetKind("a/X.ogg", "", error), AssetKind::Audio);
     EXPECT_EQ(DetectAssetKind("a/X.txt", "", error), AssetKind::Text);

@@ -66,7 +66,8 @@ void EnsureCatalog() {
 }
 }  // namespace
 
-std::shared_ptr<Detail::AddressableOp> Addressables::Start(const std::string& address, const TypeInfo* wanted) {
+std::shared_ptr<Detail::AddressableOp> Addressables::Start(const std::string& address,
+                                                           const TypeInfo* wanted) {
     auto op = std::make_shared<Detail::AddressableOp>();
     op->address = address;
     op->wanted = wanted;
@@ -141,7 +142,11 @@ int Addressables::ReferenceCount(const std::string& address) {
     return it == S().counts.end() ? 0 : it->second;
 }
 
-size_t Addressables::PendingCount() { return S().pending.size(); }
-void Addressables::Reset() { S() = State{}; }
+size_t Addressables::PendingCount() {
+    return S().pending.size();
+}
+void Addressables::Reset() {
+    S() = State{};
+}
 
 }  // namespace Engine

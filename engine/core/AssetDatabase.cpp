@@ -52,8 +52,12 @@ public:
 };
 }  // namespace
 
-void AssetDatabase::SetRoot(std::string path) { C().root = std::move(path); }
-const std::string& AssetDatabase::Root() { return C().root; }
+void AssetDatabase::SetRoot(std::string path) {
+    C().root = std::move(path);
+}
+const std::string& AssetDatabase::Root() {
+    return C().root;
+}
 std::string AssetDatabase::FullPath(std::string_view relative) {
     return (fs::path(C().root) / fs::path(relative)).string();
 }
@@ -113,11 +117,16 @@ AssetSource* AssetDatabase::FindSceneSource(std::string_view name, json& doc) {
     return nullptr;
 }
 
-AssetDatabase::SourceScope::SourceScope(AssetSource* source) { C().scopes.push_back(source); }
-AssetDatabase::SourceScope::~SourceScope() { C().scopes.pop_back(); }
+AssetDatabase::SourceScope::SourceScope(AssetSource* source) {
+    C().scopes.push_back(source);
+}
+AssetDatabase::SourceScope::~SourceScope() {
+    C().scopes.pop_back();
+}
 
 GameObject* AssetDatabase::LoadTemplate(std::string_view path) {
-    if (GameObject* found = FindInSources([&](AssetSource* s) { return s->FindTemplate(path); })) return found;
+    if (GameObject* found = FindInSources([&](AssetSource* s) { return s->FindTemplate(path); }))
+        return found;
     Cache& c = C();
     if (auto it = c.templates.find(path); it != c.templates.end()) {
         if (GameObject* go = it->second.get()) return go;
@@ -158,7 +167,8 @@ std::unique_ptr<Object> AssetDatabase::MakeDataAsset(const json& doc, const std:
     for (auto& f : fixups) {
         Object* target = ctx.ResolveReference(f.ref, *f.wanted, f.where);
         if (target && !f.assign(target))
-            Log::Errorf("{}: reference is a {}, not a {}", f.where, target->GetType().fullName, f.wanted->fullName);
+            Log::Errorf("{}: reference is a {}, not a {}", f.where, target->GetType().fullName,
+                        f.wanted->fullName);
     }
     return asset;
 }

@@ -13,12 +13,15 @@
 namespace Engine {
 namespace {
 
-std::string Deep(int levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+std::string Deep(int levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+}
 
 TEST(AssetDatabaseTest, DeeplyNestedFilesAreRefusedByName) {
     Testing::EngineHarness h;
-    h.WriteAsset("templates/Deep.json", R"({"object":{"name":"d","components":[{"type":"Engine.Transform","fields":{"x":)" +
-                                            Deep(100000) + "}}]}}");
+    h.WriteAsset("templates/Deep.json",
+                 R"({"object":{"name":"d","components":[{"type":"Engine.Transform","fields":{"x":)" +
+                     Deep(100000) + "}}]}}");
     h.WriteAsset("scenes/Deep.json", R"({"objects":[{"name":"a","tag":)" + Deep(100000) + "}]}");
     h.WriteAsset("scenes/Fine.json", R"({"objects":[{"name":"b"}]})");
     std::vector<std::string> errors;
@@ -33,7 +36,8 @@ TEST(AssetDatabaseTest, DeeplyNestedFilesAreRefusedByName) {
     Log::RemoveListener(listener);
     ASSERT_GE(errors.size(), 2u);
     EXPECT_EQ(errors[0], "file 'templates/Deep.json': nested deeper than 256 levels");
-    EXPECT_NE(errors[1].find("scenes/Deep.json': nested deeper than 256 levels"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[1].find("scenes/Deep.json': nested deeper than 256 levels"), std::string::npos)
+        << errors[1];
     ASSERT_NE(SceneManager::GetActiveScene(), nullptr);
     EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Fine");
 }

@@ -8,11 +8,17 @@
 
 namespace Engine {
 
-Component::~Component() { EndLifetime(); }
+Component::~Component() {
+    EndLifetime();
+}
 
-Transform* Component::transform() const { return owner ? owner->transform() : nullptr; }
+Transform* Component::transform() const {
+    return owner ? owner->transform() : nullptr;
+}
 
-bool Component::CompareTag(std::string_view tag) const { return owner && owner->CompareTag(tag); }
+bool Component::CompareTag(std::string_view tag) const {
+    return owner && owner->CompareTag(tag);
+}
 
 void Component::BindToLifetime(std::function<void()> onDestroy, std::function<bool()> ended) {
     if (!onDestroy) return;
@@ -33,7 +39,9 @@ void Component::EndLifetime() {
     }
 }
 
-void Component::OnDestroyRequested() { World::QueueDestroy(this); }
+void Component::OnDestroyRequested() {
+    World::QueueDestroy(this);
+}
 
 void Behaviour::setEnabled(bool value) {
     if (isEnabled == value) return;
@@ -46,7 +54,9 @@ void Behaviour::setEnabled(bool value) {
     }
 }
 
-bool Behaviour::isActiveAndEnabled() const { return isEnabled && owner && owner->activeInHierarchy(); }
+bool Behaviour::isActiveAndEnabled() const {
+    return isEnabled && owner && owner->activeInHierarchy();
+}
 
 void Behaviour::Serialize(Archive& ar) {
     Component::Serialize(ar);

@@ -48,11 +48,13 @@ protected:
     void SetUp() override {
         fired.clear();
         h.WriteAsset("templates/Thing.json", R"({"object":{"name":"thing"}})");
-        h.WriteAsset("data/Config.json",
-                     R"({"type":"Test.Config","fields":{"speed":9,"prefab":{"template":"templates/Thing.json"}}})");
+        h.WriteAsset(
+            "data/Config.json",
+            R"({"type":"Test.Config","fields":{"speed":9,"prefab":{"template":"templates/Thing.json"}}})");
         h.WriteAsset("resources/Config.json", R"({"type":"Test.Config","fields":{"speed":4}})");
-        h.WriteAsset("addressables.json",
-                     R"({"Cfg/Main": "data/Config.json", "Cfg/Gone": "data/Missing.json", "T/Thing": "templates/Thing.json"})");
+        h.WriteAsset(
+            "addressables.json",
+            R"({"Cfg/Main": "data/Config.json", "Cfg/Gone": "data/Missing.json", "T/Thing": "templates/Thing.json"})");
         h.WriteAsset("scenes/Ui.json", R"({"objects":[{"name":"ui"}]})");
     }
     Testing::EngineHarness h;
@@ -103,13 +105,15 @@ TEST_F(FrameRulesTest, FailedLoadsCarryAMessage) {
     struct Case {
         const char* address;
         const char* expect;
-    } cases[] = {{"Nope", "Invalid key"}, {"Cfg/Gone", "could not be loaded"}, {"T/Thing", "not a Test.Config"}};
+    } cases[] = {
+        {"Nope", "Invalid key"}, {"Cfg/Gone", "could not be loaded"}, {"T/Thing", "not a Test.Config"}};
     for (auto& c : cases) {
         auto handle = Addressables::LoadAssetAsync<Config>(c.address);
         h.Step();
         EXPECT_EQ(handle.Status(), AsyncOperationStatus::Failed) << c.address;
         EXPECT_EQ(handle.Result(), nullptr);
-        EXPECT_NE(handle.OperationException().find(c.expect), std::string::npos) << handle.OperationException();
+        EXPECT_NE(handle.OperationException().find(c.expect), std::string::npos)
+            << handle.OperationException();
     }
     EXPECT_EQ(Resources::Load<Config>("Config")->speed, 4);
     EXPECT_EQ(Resources::Load<Config>("NoSuchResource"), nullptr);
@@ -134,7 +138,8 @@ TEST_F(FrameRulesTest, AdditiveLoadsCanBeAwaited) {
 }
 
 TEST_F(FrameRulesTest, EachAreaListsItsOwnAddressesBesideTheMainCatalog) {
-    h.WriteAsset("addressables/sounds.json", R"({"Cfg/Extra": "data/Config.json", "Cfg/Main": "data/Other.json"})");
+    h.WriteAsset("addressables/sounds.json",
+                 R"({"Cfg/Extra": "data/Config.json", "Cfg/Main": "data/Other.json"})");
     h.WriteAsset("addressables/broken.json", "[1,");
     auto extra = Addressables::LoadAssetAsync<Config>("Cfg/Extra");
     auto main = Addressables::LoadAssetAsync<Config>("Cfg/Main");
@@ -158,9 +163,11 @@ TEST_F(FrameRulesTest, HooksRemovedDuringAPassDoNotRun) {
     Runtime::HookId first = Runtime::AddFrameHook(FramePhase::LateUpdate, [&] {
         ran.push_back("first");
         Runtime::RemoveFrameHook(second);
-        Runtime::AddFrameHook(FramePhase::LateUpdate, [&] { ran.push_back("added"); }, 5);
+        Runtime::AddFrameHook(
+            FramePhase::LateUpdate, [&] { ran.push_back("added"); }, 5);
     });
-    second = Runtime::AddFrameHook(FramePhase::LateUpdate, [&] { ran.push_back("second"); }, 1);
+    second = Runtime::AddFrameHook(
+        FramePhase::LateUpdate, [&] { ran.push_back("second"); }, 1);
     h.Step();
     EXPECT_EQ(ran, (std::vector<std::string>{"first"}));
     Runtime::RemoveFrameHook(first);

@@ -26,7 +26,8 @@ GameObject* GameObject::Create(std::string name) {
 namespace {
 GameObject* FindIn(Transform* t, std::string_view name, bool byTag) {
     GameObject* go = t->gameObject();
-    if (go->activeInHierarchy() && !go->IsDestroyRequested() && (byTag ? go->tag() : go->name()) == name) return go;
+    if (go->activeInHierarchy() && !go->IsDestroyRequested() && (byTag ? go->tag() : go->name()) == name)
+        return go;
     for (Transform* c : t->Children())
         if (GameObject* f = FindIn(c, name, byTag)) return f;
     return nullptr;
@@ -41,8 +42,12 @@ GameObject* FindAll(std::string_view name, bool byTag) {
 }
 }  // namespace
 
-GameObject* GameObject::Find(std::string_view name) { return FindAll(name, false); }
-GameObject* GameObject::FindWithTag(std::string_view tag) { return FindAll(tag, true); }
+GameObject* GameObject::Find(std::string_view name) {
+    return FindAll(name, false);
+}
+GameObject* GameObject::FindWithTag(std::string_view tag) {
+    return FindAll(tag, true);
+}
 
 void GameObject::SetActive(bool value) {
     if (selfActive == value) return;
@@ -98,8 +103,12 @@ std::string GameObject::Path() const {
     return path;
 }
 
-bool GameObject::IsTemplate() const { return ownerScene && ownerScene->kind() == Scene::Kind::Templates; }
+bool GameObject::IsTemplate() const {
+    return ownerScene && ownerScene->kind() == Scene::Kind::Templates;
+}
 
-void GameObject::OnDestroyRequested() { World::QueueDestroy(this); }
+void GameObject::OnDestroyRequested() {
+    World::QueueDestroy(this);
+}
 
 }  // namespace Engine

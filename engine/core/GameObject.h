@@ -118,12 +118,16 @@ T* GameObject::GetComponentInParent() const {
 }
 
 template <typename T>
-T* Component::GetComponent() const { return owner ? owner->GetComponent<T>() : nullptr; }
+T* Component::GetComponent() const {
+    return owner ? owner->GetComponent<T>() : nullptr;
+}
 template <typename T>
 T* Component::GetComponentInChildren(bool includeInactive) const {
     return owner ? owner->GetComponentInChildren<T>(includeInactive) : nullptr;
 }
 template <typename T>
-T* Component::GetComponentInParent() const { return owner ? owner->GetComponentInParent<T>() : nullptr; }
+T* Component::GetComponentInParent() const {
+    return owner ? owner->GetComponentInParent<T>() : nullptr;
+}
 
 }  // namespace Engine

@@ -11,8 +11,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/ObjectBuilder.h"
 #include "engine/core/Runtime.h"
-#include "engine/core/SceneManager.h"
 #include "engine/core/RxBinding.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/Serialize.h"
 #include "engine/rx/Subject.h"
 #include "tests/support/EngineHarness.h"
@@ -114,8 +114,10 @@ TEST_F(LifecycleTest, HandlesOfReusedSlotsStayNull) {
 }
 
 TEST_F(LifecycleTest, SceneLoadCompletesAtTheEndOfTheRequestingFrame) {
-    h.WriteAsset("scenes/A.json", R"({"objects":[{"name":"x","components":[{"type":"Test.Probe","fields":{"label":"x"}}]}]})");
-    h.WriteAsset("scenes/B.json", R"({"objects":[{"name":"y","components":[{"type":"Test.Probe","fields":{"label":"y"}}]}]})");
+    h.WriteAsset("scenes/A.json",
+                 R"({"objects":[{"name":"x","components":[{"type":"Test.Probe","fields":{"label":"x"}}]}]})");
+    h.WriteAsset("scenes/B.json",
+                 R"({"objects":[{"name":"y","components":[{"type":"Test.Probe","fields":{"label":"y"}}]}]})");
     SceneManager::sceneLoaded.Add([](Scene* s, LoadSceneMode) { Note(s->name(), "sceneLoaded"); });
     h.Step();
     auto op = SceneManager::LoadSceneAsync("A");
@@ -192,7 +194,8 @@ TEST_F(LifecycleTest, ReferencesResolveAndInstantiateRemapsInsideTheCopy) {
     EXPECT_EQ(cp->peer.get(), copy->transform()->Find("kid")->gameObject()->GetComponent<Probe>());
     EXPECT_EQ(cp->peer->other.get(), outside);  // outside the copy: unchanged
     EXPECT_EQ(copy->transform()->Find("kid")->position(), Vector3(1, 2, 0));
-    EXPECT_EQ(events, (std::vector<std::string>{"root.Awake@0", "root.OnEnable@0", "kid.Awake@0", "kid.OnEnable@0"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"root.Awake@0", "root.OnEnable@0", "kid.Awake@0", "kid.OnEnable@0"}));
 }
 
 TEST(TransformTest, WorldPoseFollowsParents) {

@@ -23,7 +23,9 @@ const TypeInfo& Object::StaticType() {
 
 Object::Object() : objectHandle(ObjectTable::Add(this)), instanceId(nextInstanceId++) {}
 
-Object::~Object() { ObjectTable::Remove(objectHandle); }
+Object::~Object() {
+    ObjectTable::Remove(objectHandle);
+}
 
 void Object::Destroy(Object* object) {
     if (!object || object->destroyRequested) return;
@@ -66,6 +68,8 @@ void ObjectTable::Remove(ObjectHandle h) {
     --live;
 }
 
-size_t ObjectTable::LiveCount() { return live; }
+size_t ObjectTable::LiveCount() {
+    return live;
+}
 
 }  // namespace Engine

@@ -86,7 +86,9 @@ public:
 
     // A typed view; null when the object is not a U.
     template <typename U>
-    Ref<U> As() const { return Ref<U>(dynamic_cast<U*>(get())); }
+    Ref<U> As() const {
+        return Ref<U>(dynamic_cast<U*>(get()));
+    }
 
 private:
     ObjectHandle h;

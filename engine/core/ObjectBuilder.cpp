@@ -64,7 +64,8 @@ private:
             if (auto c = ref.find("c"); c != ref.end() && c->is_number_integer()) {
                 auto index = c->get<int64_t>();
                 auto& comps = go->Components();
-                return index >= 0 && index < static_cast<int64_t>(comps.size()) ? comps[index].get() : nullptr;
+                return index >= 0 && index < static_cast<int64_t>(comps.size()) ? comps[index].get()
+                                                                                : nullptr;
             }
             return go;
         }
@@ -262,8 +263,8 @@ std::vector<GameObject*> ObjectBuilder::Build(const json& entries, Scene* scene,
     for (auto& f : fixups) {
         Object* target = ctx.ResolveReference(f.ref, *f.wanted, f.where);
         if (target && !f.assign(target))
-            Log::Errorf("{}: reference {} is a {}, not a {}", f.where, f.ref.dump(), target->GetType().fullName,
-                        f.wanted->fullName);
+            Log::Errorf("{}: reference {} is a {}, not a {}", f.where, f.ref.dump(),
+                        target->GetType().fullName, f.wanted->fullName);
     }
     return roots;
 }

@@ -25,7 +25,8 @@ const bool pumpRegistered = [] {
         static Runtime::HookId hook = 0;
         Pending().clear();
         if (hook) Runtime::RemoveFrameHook(hook);
-        hook = Runtime::AddFrameHook(FramePhase::Update, [] { Resources::Pump(); }, 5);
+        hook = Runtime::AddFrameHook(
+            FramePhase::Update, [] { Resources::Pump(); }, 5);
     });
     return true;
 }();
@@ -58,7 +59,9 @@ Object* Resources::Load(std::string_view name) {
     return AssetDatabase::LoadAsset(path);
 }
 
-bool Resources::Exists(std::string_view name) { return !Locate(name).empty(); }
+bool Resources::Exists(std::string_view name) {
+    return !Locate(name).empty();
+}
 
 void Resources::UnloadAsset(Object* assetToUnload) {
     if (auto* component = dynamic_cast<Component*>(assetToUnload)) assetToUnload = component->gameObject();

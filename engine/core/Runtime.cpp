@@ -199,16 +199,28 @@ void Runtime::Shutdown() {
     s.shuttingDown = false;
 }
 
-bool Runtime::IsRunning() { return S().running; }
-bool Runtime::IsShuttingDown() { return S().shuttingDown; }
-const RuntimeConfig& Runtime::Config() { return S().config; }
+bool Runtime::IsRunning() {
+    return S().running;
+}
+bool Runtime::IsShuttingDown() {
+    return S().shuttingDown;
+}
+const RuntimeConfig& Runtime::Config() {
+    return S().config;
+}
 void Runtime::SetRendering(bool on, bool onDemand) {
     S().config.render = on;
     S().config.renderOnDemand = onDemand;
 }
-void Runtime::RequestRender() { S().renderRequested = true; }
-void Runtime::SetRenderWanted(std::function<bool()> wanted) { S().renderWanted = std::move(wanted); }
-long long Runtime::LastRenderedFrame() { return S().lastRendered; }
+void Runtime::RequestRender() {
+    S().renderRequested = true;
+}
+void Runtime::SetRenderWanted(std::function<bool()> wanted) {
+    S().renderWanted = std::move(wanted);
+}
+long long Runtime::LastRenderedFrame() {
+    return S().lastRendered;
+}
 
 void Runtime::RenderNow() {
     State& s = S();
@@ -224,7 +236,8 @@ Runtime::HookId Runtime::AddFrameHook(FramePhase phase, std::function<void()> fn
     auto& list = s.hooks[static_cast<size_t>(phase)];
     int id = s.nextHook++;
     list.push_back({id, order, std::make_shared<HookBody>(HookBody{std::move(fn)})});
-    std::stable_sort(list.begin(), list.end(), [](const Hook& a, const Hook& b) { return a.order < b.order; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Hook& a, const Hook& b) { return a.order < b.order; });
     return id;
 }
 
@@ -237,14 +250,20 @@ void Runtime::RemoveFrameHook(HookId id) {
         });
 }
 
-void Runtime::SetStartupHooksEnabled(bool on) { S().config.runStartupHooks = on; }
+void Runtime::SetStartupHooksEnabled(bool on) {
+    S().config.runStartupHooks = on;
+}
 
 void Runtime::RegisterStartup(StartupPhase phase, std::function<void()> fn, const char* name) {
     Startups().push_back({phase, std::move(fn), name ? name : ""});
 }
 
-void Runtime::ClearStartupHooks() { Startups().clear(); }
+void Runtime::ClearStartupHooks() {
+    Startups().clear();
+}
 
-void Runtime::RegisterResetter(std::function<void()> fn) { Resetters().push_back(std::move(fn)); }
+void Runtime::RegisterResetter(std::function<void()> fn) {
+    Resetters().push_back(std::move(fn));
+}
 
 }  // namespace Engine

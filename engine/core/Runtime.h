@@ -6,14 +6,14 @@ namespace Engine {
 
 // Where a module's per-frame work runs inside a frame (see docs/FRAME.md).
 enum class FramePhase {
-    PollInput,    // first: input for this frame
-    FixedStep,    // once per physics step, after the behaviours' FixedUpdate
-    AfterFixed,   // once per frame after the steps (trigger and contact callbacks)
-    Update,       // after the behaviours' Update: streams, tasks, asset loads, posted work
-    LateUpdate,   // after the behaviours' LateUpdate
-    Render,       // drawing (skipped when rendering is off)
-    GUI,          // immediate-mode overlays, after the world render
-    EndOfFrame,   // before scene loads and destroys take effect
+    PollInput,   // first: input for this frame
+    FixedStep,   // once per physics step, after the behaviours' FixedUpdate
+    AfterFixed,  // once per frame after the steps (trigger and contact callbacks)
+    Update,      // after the behaviours' Update: streams, tasks, asset loads, posted work
+    LateUpdate,  // after the behaviours' LateUpdate
+    Render,      // drawing (skipped when rendering is off)
+    GUI,         // immediate-mode overlays, after the world render
+    EndOfFrame,  // before scene loads and destroys take effect
     Count
 };
 
@@ -74,10 +74,10 @@ public:
 
 #define ENGINE_STARTUP(PHASE, FN) ENGINE_STARTUP_I(PHASE, FN, __COUNTER__)
 #define ENGINE_STARTUP_I(PHASE, FN, N) ENGINE_STARTUP_II(PHASE, FN, N)
-#define ENGINE_STARTUP_II(PHASE, FN, N)                                                 \
-    namespace {                                                                         \
-    const bool engineStartup##N = [] {                                                  \
-        ::Engine::Runtime::RegisterStartup(::Engine::StartupPhase::PHASE, FN, #FN);     \
-        return true;                                                                    \
-    }();                                                                                \
+#define ENGINE_STARTUP_II(PHASE, FN, N)                                             \
+    namespace {                                                                     \
+    const bool engineStartup##N = [] {                                              \
+        ::Engine::Runtime::RegisterStartup(::Engine::StartupPhase::PHASE, FN, #FN); \
+        return true;                                                                \
+    }();                                                                            \
     }

@@ -26,9 +26,13 @@ bool RuntimeAsset::InStore(const Object* asset) {
     return it != Store().end() && it->second.get() == asset;
 }
 
-size_t RuntimeAsset::StoreCount() { return Store().size(); }
+size_t RuntimeAsset::StoreCount() {
+    return Store().size();
+}
 
-void RuntimeAsset::OnDestroyRequested() { World::QueueDestroy(this); }
+void RuntimeAsset::OnDestroyRequested() {
+    World::QueueDestroy(this);
+}
 
 bool RuntimeAsset::DestroyStored(Object* asset) {
     if (!InStore(asset)) return false;

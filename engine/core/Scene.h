@@ -14,7 +14,8 @@ class Scene {
 public:
     enum class Kind { Normal, Persistent, Templates };
 
-    Scene(std::string name, Kind kind, int handle) : sceneName(std::move(name)), sceneKind(kind), id(handle) {}
+    Scene(std::string name, Kind kind, int handle)
+        : sceneName(std::move(name)), sceneKind(kind), id(handle) {}
     const std::string& name() const { return sceneName; }
     const std::string& path() const { return filePath; }
     Kind kind() const { return sceneKind; }

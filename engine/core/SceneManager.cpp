@@ -22,12 +22,16 @@ struct Request {
 std::vector<Request> pending;
 }  // namespace
 
-const char* ToString(LoadSceneMode mode) { return mode == LoadSceneMode::Single ? "Single" : "Additive"; }
+const char* ToString(LoadSceneMode mode) {
+    return mode == LoadSceneMode::Single ? "Single" : "Additive";
+}
 
 void AsyncOperation::OnCompleted(std::function<void()> fn) {
     if (!fn) return;
-    if (done) fn();
-    else callbacks.push_back(std::move(fn));
+    if (done)
+        fn();
+    else
+        callbacks.push_back(std::move(fn));
 }
 
 void AsyncOperation::Finish(Scene* s, bool ok) {
@@ -39,7 +43,9 @@ void AsyncOperation::Finish(Scene* s, bool ok) {
     for (auto& cb : cbs) cb();
 }
 
-void SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) { LoadSceneAsync(name, mode); }
+void SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
+    LoadSceneAsync(name, mode);
+}
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMode mode) {
     auto op = std::make_shared<AsyncOperation>();
@@ -83,8 +89,8 @@ Scene* SceneManager::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
         for (Scene* s : old) UnloadOne(s);
     }
     Scene* scene = World::CreateScene(name);
-    const nlohmann::json objects = doc->is_object() && doc->contains("objects") ? (*doc)["objects"]
-                                                                                 : nlohmann::json::array();
+    const nlohmann::json objects =
+        doc->is_object() && doc->contains("objects") ? (*doc)["objects"] : nlohmann::json::array();
     std::optional<AssetDatabase::SourceScope> scope;
     if (source) scope.emplace(source);
     auto roots = ObjectBuilder::Build(objects, scene, nullptr, path);
@@ -103,8 +109,10 @@ void SceneManager::ProcessPending() {
     for (auto& r : now) {
         if (r.unload) {
             Scene* s = GetSceneByName(r.name);
-            if (s) UnloadOne(s);
-            else Log::Errorf("Scene '{}' is not loaded and cannot be unloaded", r.name);
+            if (s)
+                UnloadOne(s);
+            else
+                Log::Errorf("Scene '{}' is not loaded and cannot be unloaded", r.name);
             r.op->Finish(nullptr, s != nullptr);
             continue;
         }
@@ -113,7 +121,9 @@ void SceneManager::ProcessPending() {
     }
 }
 
-bool SceneManager::HasPending() { return !pending.empty(); }
+bool SceneManager::HasPending() {
+    return !pending.empty();
+}
 void SceneManager::Reset() {
     pending.clear();
     sceneLoaded.Clear();

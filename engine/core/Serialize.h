@@ -22,7 +22,10 @@ class Archive;
 
 // Types with `void Serialize(Archive&)` are records: written as a JSON object of their fields.
 template <typename T>
-concept SerializableRecord = requires(T& t, Archive& a) { t.Serialize(a); } && !std::is_base_of_v<Object, T>;
+concept SerializableRecord = requires(T& t, Archive& a) {
+    t.Serialize(a);
+}
+&&!std::is_base_of_v<Object, T>;
 
 template <typename T>
 struct IsRef : std::false_type {};
@@ -123,7 +126,8 @@ bool ReadInteger(const Json& j, T& out) {
         if constexpr (std::is_unsigned_v<T>) {
             if (v < 0 || static_cast<uint64_t>(v) > static_cast<uint64_t>(Limits::max())) return false;
         } else {
-            if (v < static_cast<int64_t>(Limits::min()) || v > static_cast<int64_t>(Limits::max())) return false;
+            if (v < static_cast<int64_t>(Limits::min()) || v > static_cast<int64_t>(Limits::max()))
+                return false;
         }
         out = static_cast<T>(v);
         return true;
@@ -131,7 +135,8 @@ bool ReadInteger(const Json& j, T& out) {
     if (j.is_number_float()) {
         const double d = j.get<double>();
         // Compared as doubles before any cast: a cast of an out-of-range double is undefined.
-        if (!(d >= static_cast<double>(Limits::min()) && d <= static_cast<double>(Limits::max()))) return false;
+        if (!(d >= static_cast<double>(Limits::min()) && d <= static_cast<double>(Limits::max())))
+            return false;
         // Within int64 (2^63 itself passes the test above for 64-bit types but fits none of them).
         if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return false;
         if (d != static_cast<double>(static_cast<int64_t>(d))) return false;
@@ -148,15 +153,22 @@ template <typename T>
 void Archive::Read(const Json& j, T& value, const std::string& field) {
     if (j.is_null() && !IsRef<T>::value) return;
     if constexpr (std::is_same_v<T, bool>) {
-        if (j.is_boolean()) value = j.get<bool>();
-        else if (j.is_number_unsigned()) value = j.get<uint64_t>() != 0;
-        else if (j.is_number_integer()) value = j.get<int64_t>() != 0;
-        else ReportError(field, "expected a boolean");
+        if (j.is_boolean())
+            value = j.get<bool>();
+        else if (j.is_number_unsigned())
+            value = j.get<uint64_t>() != 0;
+        else if (j.is_number_integer())
+            value = j.get<int64_t>() != 0;
+        else
+            ReportError(field, "expected a boolean");
     } else if constexpr (std::is_enum_v<T>) {
         std::underlying_type_t<T> raw{};
-        if ((j.is_number_integer() || j.is_number_unsigned()) && Detail::ReadInteger(j, raw)) value = static_cast<T>(raw);
-        else if (j.is_number_integer()) ReportError(field, "enumeration value out of range");
-        else ReportError(field, "expected an enumeration value (integer)");
+        if ((j.is_number_integer() || j.is_number_unsigned()) && Detail::ReadInteger(j, raw))
+            value = static_cast<T>(raw);
+        else if (j.is_number_integer())
+            ReportError(field, "enumeration value out of range");
+        else
+            ReportError(field, "expected an enumeration value (integer)");
     } else if constexpr (std::is_integral_v<T>) {
         if (Detail::ReadInteger(j, value)) {
         } else if (j.is_number()) {
@@ -165,31 +177,45 @@ void Archive::Read(const Json& j, T& value, const std::string& field) {
             ReportError(field, "expected an integer");
         }
     } else if constexpr (std::is_floating_point_v<T>) {
-        if (j.is_number()) value = j.get<T>();
-        else ReportError(field, "expected a number");
+        if (j.is_number())
+            value = j.get<T>();
+        else
+            ReportError(field, "expected a number");
     } else if constexpr (std::is_same_v<T, std::string>) {
-        if (j.is_string()) value = j.get<std::string>();
-        else ReportError(field, "expected a string");
+        if (j.is_string())
+            value = j.get<std::string>();
+        else
+            ReportError(field, "expected a string");
     } else if constexpr (std::is_same_v<T, Vector2>) {
         float f[2];
-        if (Detail::ReadFloats(j, f, 2)) value = {f[0], f[1]};
-        else ReportError(field, "expected [x, y]");
+        if (Detail::ReadFloats(j, f, 2))
+            value = {f[0], f[1]};
+        else
+            ReportError(field, "expected [x, y]");
     } else if constexpr (std::is_same_v<T, Vector3>) {
         float f[3] = {0, 0, 0};
-        if (Detail::ReadFloats(j, f, 3) || Detail::ReadFloats(j, f, 2)) value = {f[0], f[1], f[2]};
-        else ReportError(field, "expected [x, y, z]");
+        if (Detail::ReadFloats(j, f, 3) || Detail::ReadFloats(j, f, 2))
+            value = {f[0], f[1], f[2]};
+        else
+            ReportError(field, "expected [x, y, z]");
     } else if constexpr (std::is_same_v<T, Vector4>) {
         float f[4] = {0, 0, 0, 0};
-        if (Detail::ReadFloats(j, f, 4)) value = {f[0], f[1], f[2], f[3]};
-        else ReportError(field, "expected [x, y, z, w]");
+        if (Detail::ReadFloats(j, f, 4))
+            value = {f[0], f[1], f[2], f[3]};
+        else
+            ReportError(field, "expected [x, y, z, w]");
     } else if constexpr (std::is_same_v<T, Color>) {
         float f[4] = {0, 0, 0, 1};
-        if (Detail::ReadFloats(j, f, 4) || Detail::ReadFloats(j, f, 3)) value = {f[0], f[1], f[2], f[3]};
-        else ReportError(field, "expected [r, g, b, a]");
+        if (Detail::ReadFloats(j, f, 4) || Detail::ReadFloats(j, f, 3))
+            value = {f[0], f[1], f[2], f[3]};
+        else
+            ReportError(field, "expected [r, g, b, a]");
     } else if constexpr (std::is_same_v<T, Rect>) {
         float f[4];
-        if (Detail::ReadFloats(j, f, 4)) value = {f[0], f[1], f[2], f[3]};
-        else ReportError(field, "expected [x, y, width, height]");
+        if (Detail::ReadFloats(j, f, 4))
+            value = {f[0], f[1], f[2], f[3]};
+        else
+            ReportError(field, "expected [x, y, width, height]");
     } else if constexpr (IsVector<T>::value) {
         if (!j.is_array()) {
             ReportError(field, "expected an array");

@@ -111,7 +111,8 @@ TEST(JsonUtilityTest, MembersAreWrittenInDeclarationOrderBaseFirst) {
 TEST(JsonUtilityTest, NullReadsAsTheFieldsDefault) {
     Record r;
     ASSERT_TRUE(JsonUtility::FromJsonOverwrite(
-        R"({"stage":null,"name":null,"speed":null,"on":null,"mode":null,"where":null,"list":null,"inner":null,"inners":null})", r));
+        R"({"stage":null,"name":null,"speed":null,"on":null,"mode":null,"where":null,"list":null,"inner":null,"inners":null})",
+        r));
     EXPECT_EQ(1, r.stage);
     EXPECT_EQ("x", r.name);
     EXPECT_FLOAT_EQ(2.5f, r.speed);
@@ -120,7 +121,8 @@ TEST(JsonUtilityTest, NullReadsAsTheFieldsDefault) {
     EXPECT_EQ(2u, r.list.size());
     EXPECT_EQ(1, r.inner.level);
     Record nested;
-    ASSERT_TRUE(JsonUtility::FromJsonOverwrite(R"({"inner":{"level":null},"inners":[{"level":null},{"level":5}]})", nested));
+    ASSERT_TRUE(JsonUtility::FromJsonOverwrite(
+        R"({"inner":{"level":null},"inners":[{"level":null},{"level":5}]})", nested));
     ASSERT_EQ(2u, nested.inners.size());
     EXPECT_EQ(1, nested.inners[0].level);
     EXPECT_EQ(5, nested.inners[1].level);
@@ -131,7 +133,8 @@ TEST(JsonUtilityTest, IntegersOutsideTheFieldsRangeAreRefused) {
         const char* text;
         bool ok;
     } cases[] = {
-        {R"({"i8":-128,"u8":255,"i32":-2147483648,"u32":4294967295,"i64":-9223372036854775808,"u64":18446744073709551615})", true},
+        {R"({"i8":-128,"u8":255,"i32":-2147483648,"u32":4294967295,"i64":-9223372036854775808,"u64":18446744073709551615})",
+         true},
         {R"({"i8":128})", false},
         {R"({"i8":-129})", false},
         {R"({"u8":256})", false},

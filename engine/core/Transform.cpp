@@ -29,7 +29,9 @@ void Transform::setPosition(Vector3 p) {
     localPos = parentTransform ? parentTransform->InverseTransformPoint(p) : p;
 }
 
-float Transform::rotation() const { return parentTransform ? parentTransform->rotation() + localRot : localRot; }
+float Transform::rotation() const {
+    return parentTransform ? parentTransform->rotation() + localRot : localRot;
+}
 
 void Transform::setRotation(float degrees) {
     localRot = parentTransform ? degrees - parentTransform->rotation() : degrees;

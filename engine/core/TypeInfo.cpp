@@ -10,7 +10,9 @@ std::map<std::string, const TypeInfo*, std::less<>>& Table() {
 }
 }  // namespace
 
-void TypeRegistry::Register(const TypeInfo& type) { Table()[type.fullName] = &type; }
+void TypeRegistry::Register(const TypeInfo& type) {
+    Table()[type.fullName] = &type;
+}
 
 const TypeInfo* TypeRegistry::Find(std::string_view fullName) {
     auto it = Table().find(fullName);

@@ -29,7 +29,8 @@ struct TypeInfo {
     // The short name after the last dot.
     std::string_view Name() const {
         auto dot = fullName.rfind('.');
-        return dot == std::string::npos ? std::string_view(fullName) : std::string_view(fullName).substr(dot + 1);
+        return dot == std::string::npos ? std::string_view(fullName)
+                                        : std::string_view(fullName).substr(dot + 1);
     }
 };
 
@@ -67,9 +68,16 @@ constexpr bool DeclaredBelowBehaviour = !std::is_same_v<typename MemberClass<P>:
 // that cannot be told (an overload, a hook made non-public), so nothing is ever skipped by mistake.
 template <typename T>
 constexpr bool RunsEachFrame() {
-    if constexpr (requires { &T::Update; &T::LateUpdate; &T::FixedUpdate; &T::WantsGUI; }) {
-        return DeclaredBelowBehaviour<decltype(&T::Update)> || DeclaredBelowBehaviour<decltype(&T::LateUpdate)> ||
-               DeclaredBelowBehaviour<decltype(&T::FixedUpdate)> || DeclaredBelowBehaviour<decltype(&T::WantsGUI)>;
+    if constexpr (requires {
+                      &T::Update;
+                      &T::LateUpdate;
+                      &T::FixedUpdate;
+                      &T::WantsGUI;
+                  }) {
+        return DeclaredBelowBehaviour<decltype(&T::Update)> ||
+               DeclaredBelowBehaviour<decltype(&T::LateUpdate)> ||
+               DeclaredBelowBehaviour<decltype(&T::FixedUpdate)> ||
+               DeclaredBelowBehaviour<decltype(&T::WantsGUI)>;
     } else {
         return true;
     }
@@ -80,29 +88,30 @@ constexpr bool RunsEachFrame() {
 
 // Inside a class body: declares the type's identity. BASE is the direct base class, NAME the dotted
 // full name. Example: ENGINE_TYPE(Plume::GameManager, Engine::Behaviour, "Plume.GameManager")
-#define ENGINE_TYPE(CLASS, BASE, NAME)                                                       \
-public:                                                                                      \
-    static const ::Engine::TypeInfo& StaticType() {                                          \
-        static const ::Engine::TypeInfo info{                                                \
-            NAME, &BASE::StaticType(),                                                       \
-            ::Engine::Detail::IsCreatable<CLASS>                                             \
-                ? std::function<std::unique_ptr<::Engine::Object>()>(                        \
-                      [] { return ::Engine::Detail::MakeOrNull<CLASS>(); })                  \
-                : std::function<std::unique_ptr<::Engine::Object>()>(),                      \
-            ::Engine::Detail::RunsEachFrame<CLASS>()};                                       \
-        return info;                                                                         \
-    }                                                                                        \
-    const ::Engine::TypeInfo& GetType() const override { return StaticType(); }              \
-                                                                                             \
+#define ENGINE_TYPE(CLASS, BASE, NAME)                                                                       \
+public:                                                                                                      \
+    static const ::Engine::TypeInfo& StaticType() {                                                          \
+        static const ::Engine::TypeInfo info{NAME, &BASE::StaticType(),                                      \
+                                             ::Engine::Detail::IsCreatable<CLASS>                            \
+                                                 ? std::function<std::unique_ptr<::Engine::Object>()>(       \
+                                                       [] { return ::Engine::Detail::MakeOrNull<CLASS>(); }) \
+                                                 : std::function<std::unique_ptr<::Engine::Object>()>(),     \
+                                             ::Engine::Detail::RunsEachFrame<CLASS>()};                      \
+        return info;                                                                                         \
+    }                                                                                                        \
+    const ::Engine::TypeInfo& GetType() const override {                                                     \
+        return StaticType();                                                                                 \
+    }                                                                                                        \
+                                                                                                             \
 private:
 
 // At namespace scope in one .cpp: makes the type creatable by name from files.
 #define ENGINE_REGISTER_TYPE(CLASS) ENGINE_REGISTER_TYPE_I(CLASS, __COUNTER__)
 #define ENGINE_REGISTER_TYPE_I(CLASS, N) ENGINE_REGISTER_TYPE_II(CLASS, N)
-#define ENGINE_REGISTER_TYPE_II(CLASS, N)                                                    \
-    namespace {                                                                              \
-    const bool engineTypeRegistered##N = [] {                                                \
-        ::Engine::TypeRegistry::Register(CLASS::StaticType());                               \
-        return true;                                                                         \
-    }();                                                                                     \
+#define ENGINE_REGISTER_TYPE_II(CLASS, N)                      \
+    namespace {                                                \
+    const bool engineTypeRegistered##N = [] {                  \
+        ::Engine::TypeRegistry::Register(CLASS::StaticType()); \
+        return true;                                           \
+    }();                                                       \
     }

@@ -11,11 +11,14 @@ namespace Engine {
 // waits for the network (at most `maxWaitMs`), so waiting on a server does not spin a core.
 class WallClockFrames {
 public:
-    explicit WallClockFrames(int maxWaitMs = 5) : maxWaitMs(maxWaitMs), last(Web::WebRequest::MonotonicSeconds()) {}
+    explicit WallClockFrames(int maxWaitMs = 5)
+        : maxWaitMs(maxWaitMs), last(Web::WebRequest::MonotonicSeconds()) {}
 
     void Frame() {
-        if (Web::WebRequest::ActiveCount() > 0) Web::WebRequest::WaitForActivity(maxWaitMs);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (Web::WebRequest::ActiveCount() > 0)
+            Web::WebRequest::WaitForActivity(maxWaitMs);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const double now = Web::WebRequest::MonotonicSeconds();
         Runtime::Step(static_cast<float>(now - last));
         last = now;

@@ -82,7 +82,9 @@ void World::Reset() {
     s.templates = CreateScene("Templates", Scene::Kind::Templates);
 }
 
-Scene* World::ActiveScene() { return S().active; }
+Scene* World::ActiveScene() {
+    return S().active;
+}
 void World::SetActiveScene(Scene* scene) {
     if (scene && scene->kind() == Scene::Kind::Normal) S().active = scene;
 }
@@ -94,7 +96,9 @@ Scene* World::TemplateScene() {
     if (!S().templates) Reset();
     return S().templates;
 }
-const std::vector<std::unique_ptr<Scene>>& World::Scenes() { return S().scenes; }
+const std::vector<std::unique_ptr<Scene>>& World::Scenes() {
+    return S().scenes;
+}
 
 Scene* World::CreateScene(const std::string& name, Scene::Kind kind) {
     State& s = S();
@@ -139,8 +143,12 @@ void World::Activate(GameObject* root) {
     if (parentActive && root->activeSelf()) ActivateSubtree(root);
 }
 
-World::ActivationPause::ActivationPause() { ++activationPaused; }
-World::ActivationPause::~ActivationPause() { --activationPaused; }
+World::ActivationPause::ActivationPause() {
+    ++activationPaused;
+}
+World::ActivationPause::~ActivationPause() {
+    --activationPaused;
+}
 
 void World::ActivateSubtree(GameObject* go) {
     if (activationPaused > 0) return;
@@ -289,8 +297,12 @@ void World::RunGUI() {
     }
 }
 
-void World::QueueDestroy(Object* object) { S().destroyQueue.push_back(Ref<Object>(object)); }
-bool World::HasPendingDestroys() { return !S().destroyQueue.empty(); }
+void World::QueueDestroy(Object* object) {
+    S().destroyQueue.push_back(Ref<Object>(object));
+}
+bool World::HasPendingDestroys() {
+    return !S().destroyQueue.empty();
+}
 
 void World::ProcessDestroys() {
     State& s = S();
@@ -390,6 +402,8 @@ void World::DestroyGameObjectNow(GameObject* root) {
     graveyard.clear();
 }
 
-size_t World::UpdateListSize() { return S().updateList.size(); }
+size_t World::UpdateListSize() {
+    return S().updateList.size();
+}
 
 }  // namespace Engine

@@ -57,7 +57,8 @@ void CoverageMask::AddInterval(float a, float b, int clipX0, int clipX1) {
     if (b > float(ib)) marks.push_back({ib, (b - float(ib)) * w, 0});
 }
 
-const std::vector<CoverageMask::Run>& CoverageMask::Rasterize(int clipX0, int clipY0, int clipX1, int clipY1) {
+const std::vector<CoverageMask::Run>& CoverageMask::Rasterize(int clipX0, int clipY0, int clipX1,
+                                                              int clipY1) {
     runs.clear();
     if (edges.empty() || clipX1 <= clipX0 || clipY1 <= clipY0) return runs;
     const int y0 = std::max(clipY0, int(std::floor(minY))), y1 = std::min(clipY1, int(std::ceil(maxY)));
@@ -94,14 +95,17 @@ const std::vector<CoverageMask::Run>& CoverageMask::Rasterize(int clipX0, int cl
                 if (e.y0 <= ys && ys < e.y1) crossings.push_back({e.x0 + (ys - e.y0) * e.slope, e.dir});
             }
             if (crossings.size() < 2) continue;
-            std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+            std::sort(crossings.begin(), crossings.end(),
+                      [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
             int winding = 0;
             float start = 0;
             for (const Crossing& c : crossings) {
                 const int before = winding;
                 winding += c.dir;
-                if (before == 0 && winding != 0) start = c.x;
-                else if (before != 0 && winding == 0) AddInterval(start, c.x, clipX0, clipX1);
+                if (before == 0 && winding != 0)
+                    start = c.x;
+                else if (before != 0 && winding == 0)
+                    AddInterval(start, c.x, clipX0, clipX1);
             }
         }
         if (marks.empty()) continue;

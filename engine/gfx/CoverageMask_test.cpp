@@ -45,11 +45,27 @@ TEST(CoverageMaskTest, PiecesUniteHolesCutAndTheClipHolds) {
         float coverage;
     } cases[] = {
         // Two overlapping squares of opposite windings: covered once where they overlap.
-        {"overlap", {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{5, 0}, {5, 10}, {15, 10}, {15, 0}}}, {false, false}, 7, 1},
-        {"overlap, second only", {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{5, 0}, {5, 10}, {15, 10}, {15, 0}}}, {false, false}, 12, 1},
+        {"overlap",
+         {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{5, 0}, {5, 10}, {15, 10}, {15, 0}}},
+         {false, false},
+         7,
+         1},
+        {"overlap, second only",
+         {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{5, 0}, {5, 10}, {15, 10}, {15, 0}}},
+         {false, false},
+         12,
+         1},
         // A ring: the hole is empty, the band is not.
-        {"hole", {{{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {{5, 0}, {15, 0}, {15, 20}, {5, 20}}}, {false, true}, 10, 0},
-        {"band", {{{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {{5, 0}, {15, 0}, {15, 20}, {5, 20}}}, {false, true}, 2, 1},
+        {"hole",
+         {{{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {{5, 0}, {15, 0}, {15, 20}, {5, 20}}},
+         {false, true},
+         10,
+         0},
+        {"band",
+         {{{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {{5, 0}, {15, 0}, {15, 20}, {5, 20}}},
+         {false, true},
+         2,
+         1},
         // Nothing of a flat polygon, nothing outside the clip (x 0..30).
         {"flat", {{{0, 5}, {10, 5}, {20, 5}}}, {false}, 5, 0},
         {"clipped", {{{20, 0}, {40, 0}, {40, 10}, {20, 10}}}, {false}, 35, 0},

@@ -20,12 +20,14 @@ std::string Installed(const char* family, const char* debianPath) {
 }  // namespace
 
 const std::string& FontCache::DefaultPath() {
-    static const std::string path = Installed("VL PGothic", "/usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf");
+    static const std::string path =
+        Installed("VL PGothic", "/usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf");
     return path;
 }
 
 const std::string& FontCache::MonospacePath() {
-    static const std::string path = Installed("VL Gothic", "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf");
+    static const std::string path =
+        Installed("VL Gothic", "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf");
     return path;
 }
 

@@ -16,7 +16,8 @@ uint32_t Be32(std::string_view b, size_t at) {
            static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3]));
 }
 uint16_t Be16(std::string_view b, size_t at) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) << 8 | static_cast<unsigned char>(b[at + 1]));
+    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) << 8 |
+                                 static_cast<unsigned char>(b[at + 1]));
 }
 
 bool IsFontTag(uint32_t tag) {

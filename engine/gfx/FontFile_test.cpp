@@ -17,7 +17,8 @@ void Put32(std::string& b, uint32_t v) {
 }
 
 // A font's skeleton: the header, the directory and each table's bytes (zeros), as a font library reads them.
-std::string Skeleton(const std::vector<std::string>& tags, uint32_t tag = 0x00010000, uint32_t tableLength = 8) {
+std::string Skeleton(const std::vector<std::string>& tags, uint32_t tag = 0x00010000,
+                     uint32_t tableLength = 8) {
     std::string b;
     Put32(b, tag);
     b.push_back(0);
@@ -55,7 +56,8 @@ TEST(FontFileTest, WholeFontsPassAndEachDamageIsNamed) {
         {"text", "<html>not a font at all</html>", "not a TrueType or OpenType font"},
         {"no tables", Skeleton({}), "a font without tables"},
         {"directory cut", Skeleton(all).substr(0, 40), "the table directory runs past the end of the file"},
-        {"table cut", Skeleton(all).substr(0, 12 + 16 * 6 + 20), "table 'hhea' runs past the end of the file"},
+        {"table cut", Skeleton(all).substr(0, 12 + 16 * 6 + 20),
+         "table 'hhea' runs past the end of the file"},
         {"no cmap", Skeleton({"head", "hhea", "hmtx", "loca", "glyf"}), "no 'cmap' table"},
         {"no outlines", Skeleton({"cmap", "head", "hhea", "hmtx", "glyf"}), "no glyph outlines"},
         {"collection", collection, "table 'hhea' runs past the end of the file"},

@@ -48,15 +48,18 @@ const std::vector<int>& Edges(TTF_Font* font, const std::string& fontPath, int s
 Rect Renderer::DrawTextGlyphs(std::string_view text, Vector2 position, int pixelSize, Color color,
                               TextAnchor anchor, std::span<const Vector2> offsets, bool bold) {
     const int column = int(anchor) % 3, row = int(anchor) / 3;
-    const int align = column == 0 ? TTF_WRAPPED_ALIGN_LEFT : column == 1 ? TTF_WRAPPED_ALIGN_CENTER : TTF_WRAPPED_ALIGN_RIGHT;
+    const int align = column == 0   ? TTF_WRAPPED_ALIGN_LEFT
+                      : column == 1 ? TTF_WRAPPED_ALIGN_CENTER
+                                    : TTF_WRAPPED_ALIGN_RIGHT;
     const Texture* t = TextTexture(text, pixelSize, 0, align, bold);
     TTF_Font* font = fonts.Get(std::clamp(pixelSize, 1, 1000), bold);
     if (!t || !*t || !font) return {};
     const Vector2 size = t->Size();
-    const Rect box{std::round(position.x - size.x * column / 2), std::round(position.y - size.y * row / 2), size.x,
-                   size.y};
+    const Rect box{std::round(position.x - size.x * column / 2), std::round(position.y - size.y * row / 2),
+                   size.x, size.y};
     const int lineSkip = TTF_FontLineSkip(font);
-    const bool moved = std::any_of(offsets.begin(), offsets.end(), [](Vector2 o) { return o.x != 0 || o.y != 0; });
+    const bool moved =
+        std::any_of(offsets.begin(), offsets.end(), [](Vector2 o) { return o.x != 0 || o.y != 0; });
     size_t index = 0;  // character number across lines
     size_t start = 0;
     for (int lineNo = 0; start <= text.size(); ++lineNo) {
@@ -74,7 +77,8 @@ Rect Renderer::DrawTextGlyphs(std::string_view text, Vector2 position, int pixel
         const int h = std::min(lineSkip, int(size.y) - y0);
         size_t at = 0;  // byte of this character in `line`
         for (size_t c = 0; c + 1 < edges.size(); ++c, ++index) {
-            const size_t bytes = std::min(CodePointLength(static_cast<unsigned char>(line[at])), line.size() - at);
+            const size_t bytes =
+                std::min(CodePointLength(static_cast<unsigned char>(line[at])), line.size() - at);
             const std::string_view character = line.substr(at, bytes);
             at += bytes;
             const int w = edges[c + 1] - edges[c];
@@ -82,8 +86,9 @@ Rect Renderer::DrawTextGlyphs(std::string_view text, Vector2 position, int pixel
             const Vector2 off = index < offsets.size() ? offsets[index] : Vector2{};
             if (!moved) {
                 const Rect source(float(x0 + edges[c]), float(y0), float(w), float(h));
-                DrawTexture(*t, Rect(box.x + source.x + off.x, box.y + source.y + off.y, source.width, source.height),
-                            color, &source);
+                DrawTexture(
+                    *t, Rect(box.x + source.x + off.x, box.y + source.y + off.y, source.width, source.height),
+                    color, &source);
                 continue;
             }
             const Texture* glyph = TextTexture(character, pixelSize, 0, TTF_WRAPPED_ALIGN_LEFT, bold);

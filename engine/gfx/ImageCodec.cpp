@@ -13,8 +13,12 @@ namespace {
 
 constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+uint32_t Be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint16_t Be16(const uint8_t* p) {
+    return uint16_t(p[0] << 8 | p[1]);
+}
 
 enum class Kind { None, Png, Jpeg };
 
@@ -41,7 +45,8 @@ bool JpegSize(std::span<const uint8_t> b, uint32_t& w, uint32_t& h) {
         if (marker == 0xD9 || marker == 0xDA) return false;  // end or scan data before any frame
         const uint16_t len = Be16(&b[i + 2]);
         if (len < 2) return false;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             if (i + 9 > b.size() || len < 7) return false;
             h = Be16(&b[i + 5]);
@@ -64,7 +69,9 @@ struct VectorSink {
     size_t position = 0;
 };
 
-Sint64 SinkSize(SDL_RWops* rw) { return Sint64(static_cast<VectorSink*>(rw->hidden.unknown.data1)->bytes->size()); }
+Sint64 SinkSize(SDL_RWops* rw) {
+    return Sint64(static_cast<VectorSink*>(rw->hidden.unknown.data1)->bytes->size());
+}
 
 Sint64 SinkSeek(SDL_RWops* rw, Sint64 offset, int whence) {
     auto* sink = static_cast<VectorSink*>(rw->hidden.unknown.data1);
@@ -75,7 +82,9 @@ Sint64 SinkSeek(SDL_RWops* rw, Sint64 offset, int whence) {
     return to;
 }
 
-size_t SinkRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+size_t SinkRead(SDL_RWops*, void*, size_t, size_t) {
+    return 0;
+}
 
 size_t SinkWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
     auto* sink = static_cast<VectorSink*>(rw->hidden.unknown.data1);
@@ -148,7 +157,8 @@ bool ImageCodec::Decode(std::span<const uint8_t> bytes, const RowsSink& take, st
         rgba = converted.get();
     }
     if (!rgba || rgba->w != w || rgba->h != h) {
-        error = rgba ? "decoded size differs from the header" : fmt::format("cannot convert the image: {}", SDL_GetError());
+        error = rgba ? "decoded size differs from the header"
+                     : fmt::format("cannot convert the image: {}", SDL_GetError());
         return false;
     }
     if (SDL_MUSTLOCK(rgba) && SDL_LockSurface(rgba) != 0) {
@@ -169,20 +179,21 @@ bool ImageCodec::Decode(std::span<const uint8_t> bytes, Image& out, std::string&
             img.height = h;
             img.rgba.resize(size_t(w) * size_t(h) * 4);
             const size_t row = size_t(w) * 4;
-            for (int y = 0; y < h; ++y) std::memcpy(img.rgba.data() + size_t(y) * row, rgba + size_t(y) * pitch, row);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(img.rgba.data() + size_t(y) * row, rgba + size_t(y) * pitch, row);
             out = std::move(img);
         },
         error);
 }
 
-bool ImageCodec::EncodePng(int width, int height, const uint8_t* rgba, bool withAlpha, std::vector<uint8_t>& out,
-                           std::string& error) {
+bool ImageCodec::EncodePng(int width, int height, const uint8_t* rgba, bool withAlpha,
+                           std::vector<uint8_t>& out, std::string& error) {
     if (width <= 0 || height <= 0 || !rgba) {
         error = fmt::format("cannot encode a {}x{} image", width, height);
         return false;
     }
-    SurfacePtr source(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), width, height, 32, width * 4,
-                                                         SDL_PIXELFORMAT_RGBA32));
+    SurfacePtr source(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), width, height, 32,
+                                                         width * 4, SDL_PIXELFORMAT_RGBA32));
     SurfacePtr rgb;
     if (source && !withAlpha) rgb.reset(SDL_ConvertSurfaceFormat(source.get(), SDL_PIXELFORMAT_RGB24, 0));
     SDL_Surface* surface = withAlpha ? source.get() : rgb.get();

@@ -32,8 +32,8 @@ public:
     using RowsSink = std::function<void(int width, int height, const uint8_t* rgba, size_t pitch)>;
     static bool Decode(std::span<const uint8_t> bytes, const RowsSink& take, std::string& error);
     // PNG of `width` x `height` RGBA pixels (`withAlpha` false writes RGB). False with `error`.
-    static bool EncodePng(int width, int height, const uint8_t* rgba, bool withAlpha, std::vector<uint8_t>& out,
-                          std::string& error);
+    static bool EncodePng(int width, int height, const uint8_t* rgba, bool withAlpha,
+                          std::vector<uint8_t>& out, std::string& error);
 };
 
 }  // namespace Engine::Gfx

@@ -52,7 +52,8 @@ SDL_Texture* Scratch(Renderer& renderer, int w, int h) {
     if (targets.size() > 16) targets.clear();
     Texture& t = targets[{w, h}];
     if (!t) {
-        t = Texture::Adopt(renderer, SDL_CreateTexture(renderer.Sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
+        t = Texture::Adopt(renderer, SDL_CreateTexture(renderer.Sdl(), SDL_PIXELFORMAT_ARGB8888,
+                                                       SDL_TEXTUREACCESS_TARGET, w, h));
         if (!t) return nullptr;
     }
     return t.Sdl();
@@ -81,8 +82,9 @@ struct TargetState {
 
 }  // namespace
 
-void DrawTextureOffset(Renderer& renderer, const Texture& texture, Vector2 center, Vector2 size, float angleDegrees,
-                       Color tint, const Rect* source, Vector2 offset, bool repeat, Flip flip) {
+void DrawTextureOffset(Renderer& renderer, const Texture& texture, Vector2 center, Vector2 size,
+                       float angleDegrees, Color tint, const Rect* source, Vector2 offset, bool repeat,
+                       Flip flip) {
     if (!texture || size.x <= 0 || size.y <= 0) return;
     const Rect src = source ? *source : Rect(0, 0, float(texture.Width()), float(texture.Height()));
     const int sx = int(std::lround(src.x)), sy = int(std::lround(src.y));
@@ -127,7 +129,8 @@ void DrawTextureOffset(Renderer& renderer, const Texture& texture, Vector2 cente
     SDL_SetTextureColorMod(scratch, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(scratch, c.a);
     const SDL_FRect dst{center.x - size.x / 2, center.y - size.y / 2, size.x, size.y};
-    SDL_RenderCopyExF(sdl, scratch, nullptr, &dst, angleDegrees, nullptr, static_cast<SDL_RendererFlip>(flip));
+    SDL_RenderCopyExF(sdl, scratch, nullptr, &dst, angleDegrees, nullptr,
+                      static_cast<SDL_RendererFlip>(flip));
 }
 
 }  // namespace Engine::Gfx

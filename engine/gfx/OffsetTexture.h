@@ -10,7 +10,8 @@ namespace Engine::Gfx {
 // the left and y downwards as the offset grows (the sampled point is the box's point plus the
 // offset, v counted upwards). `repeat` wraps the picture around; otherwise the edge pixels stretch
 // over what the shift uncovers. Main thread only.
-void DrawTextureOffset(Renderer& renderer, const Texture& texture, Vector2 center, Vector2 size, float angleDegrees,
-                       Color tint, const Rect* source, Vector2 offset, bool repeat, Flip flip = Flip::None);
+void DrawTextureOffset(Renderer& renderer, const Texture& texture, Vector2 center, Vector2 size,
+                       float angleDegrees, Color tint, const Rect* source, Vector2 offset, bool repeat,
+                       Flip flip = Flip::None);
 
 }  // namespace Engine::Gfx

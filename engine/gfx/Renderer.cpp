@@ -85,7 +85,8 @@ void Renderer::AddCircle(Vector2 center, float radius, bool hole) {
     scratch.clear();
     for (int i = 0; i < n; ++i) {
         const float a = 2 * std::numbers::pi_v<float> * float(i) / float(n);
-        scratch.push_back({(center.x + radius * std::cos(a)) * scaleX, (center.y + radius * std::sin(a)) * scaleY});
+        scratch.push_back(
+            {(center.x + radius * std::cos(a)) * scaleX, (center.y + radius * std::sin(a)) * scaleY});
     }
     mask.AddPolygon(scratch, hole);
 }
@@ -188,8 +189,8 @@ void Renderer::DrawLine(Vector2 p0, Vector2 p1, float width, Color color, LineCa
     DrawPolyline(pts, width, color, false, LineJoin::Miter, cap);
 }
 
-void Renderer::DrawPolyline(std::span<const Vector2> input, float width, Color color, bool closed, LineJoin join,
-                            LineCap cap) {
+void Renderer::DrawPolyline(std::span<const Vector2> input, float width, Color color, bool closed,
+                            LineJoin join, LineCap cap) {
     if (!(width > 0)) return;
     // Repeated points have no direction; drop them.
     std::vector<Vector2> p;
@@ -285,7 +286,8 @@ void Renderer::DrawTexture(const Texture& texture, Vector2 center, Vector2 size,
                       static_cast<SDL_RendererFlip>(flip));
 }
 
-const Texture* Renderer::TextTexture(std::string_view text, int pixelSize, float maxWidth, int align, bool bold) {
+const Texture* Renderer::TextTexture(std::string_view text, int pixelSize, float maxWidth, int align,
+                                     bool bold) {
     if (text.empty()) return nullptr;
     // Alignment only moves lines against each other; one line needs one texture for all of them.
     if (maxWidth <= 0 && text.find('\n') == std::string_view::npos) align = TTF_WRAPPED_ALIGN_LEFT;

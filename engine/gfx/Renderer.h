@@ -51,8 +51,8 @@ enum class LineCap { Butt, Round };
 
 // 2D drawing into the current render target, in render pixels (origin top-left, y down), alpha
 // blended. Shapes, lines and circles are anti-aliased (edge pixels get the share they cover), the
-// same in a window and headless. Angles are degrees, clockwise on screen. Does not own the SDL_Renderer, which must
-// outlive it. Main thread only.
+// same in a window and headless. Angles are degrees, clockwise on screen. Does not own the SDL_Renderer,
+// which must outlive it. Main thread only.
 class Renderer {
 public:
     explicit Renderer(SDL_Renderer* sdl, RendererSettings settings = {});
@@ -99,8 +99,8 @@ public:
     // DrawText without word wrap (lines break at '\n' only) with each character moved by its entry
     // of `offsets` (pixels, y down; missing entries are 0). Characters are UTF-8 code points, the
     // line breaks not counted. With every offset 0 it draws exactly what DrawText draws.
-    Rect DrawTextGlyphs(std::string_view text, Vector2 position, int pixelSize, Color color, TextAnchor anchor,
-                        std::span<const Vector2> offsets, bool bold = false);
+    Rect DrawTextGlyphs(std::string_view text, Vector2 position, int pixelSize, Color color,
+                        TextAnchor anchor, std::span<const Vector2> offsets, bool bold = false);
 
     // Segments used for a circle of this radius: enough to look round, capped for huge ones.
     static int CircleSegments(float radius);

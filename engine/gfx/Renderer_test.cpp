@@ -143,11 +143,11 @@ TEST_F(RendererTest, EdgesBlendByTheShareOfThePixelCovered) {
 TEST_F(RendererTest, RoundStrokesHaveRoundEndsAndBlendOnceWhereTheyCross) {
     std::vector<Vector2> line{{50, 50}, {150, 50}};
     R().DrawPolyline(line, 20, Color::white(), false, LineJoin::Round, LineCap::Round);
-    EXPECT_PIXEL(156, 50, White);   // inside the round end
-    EXPECT_PIXEL(157, 41, Black);   // its corner is cut off
+    EXPECT_PIXEL(156, 50, White);  // inside the round end
+    EXPECT_PIXEL(157, 41, Black);  // its corner is cut off
     R().Clear(Color::black());
     R().DrawPolyline(line, 20, Color::white());
-    EXPECT_PIXEL(156, 50, Black);   // a butt end stops at the point
+    EXPECT_PIXEL(156, 50, Black);  // a butt end stops at the point
 
     R().Clear(Color::black());
     std::vector<Vector2> cross{{50, 100}, {150, 180}, {150, 100}, {50, 180}};

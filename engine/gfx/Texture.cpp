@@ -39,7 +39,8 @@ bool Texture::Update(const uint8_t* rgba, int pitch) {
 }
 
 void Texture::SetSmooth(bool smooth) {
-    if (IsValid()) SDL_SetTextureScaleMode(handle->texture, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    if (IsValid())
+        SDL_SetTextureScaleMode(handle->texture, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 }
 
 Texture Texture::Adopt(Renderer& renderer, SDL_Texture* texture) {

@@ -2,8 +2,8 @@
 
 #include <SDL2/SDL.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <optional>
 #include <thread>
 
@@ -57,13 +57,20 @@ public:
     StopSignals& operator=(const StopSignals&) = delete;
 
 private:
-    struct sigaction oldTerm {}, oldInt {};
+    struct sigaction oldTerm {
+    }, oldInt{};
 };
 }  // namespace
 
-Gfx::Display* Host::CurrentDisplay() { return currentDisplay; }
-Gfx::ImGuiHost* Host::CurrentGui() { return currentGui; }
-void Host::RequestStop() { stopRequested = true; }
+Gfx::Display* Host::CurrentDisplay() {
+    return currentDisplay;
+}
+Gfx::ImGuiHost* Host::CurrentGui() {
+    return currentGui;
+}
+void Host::RequestStop() {
+    stopRequested = true;
+}
 
 int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoot) {
     stopRequested = false;
@@ -102,7 +109,8 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
     // (a camera capture, a forced frame); it stays hidden and gets no GUI.
     bool displayFailed = false;
     RenderSystem::SetDisplayProvider([&]() -> Gfx::Display* {
-        if (display.IsOpen() || displayFailed || !options.headless) return display.IsOpen() ? &display : nullptr;
+        if (display.IsOpen() || displayFailed || !options.headless)
+            return display.IsOpen() ? &display : nullptr;
         ds.renderWidth = Screen::width();
         ds.renderHeight = Screen::height();
         if (!display.Open(ds)) {
@@ -134,14 +142,27 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
                 if (e.type == SDL_WINDOWEVENT) {
                     std::optional<WindowPause::Event> w;
                     switch (e.window.event) {
-                        case SDL_WINDOWEVENT_MINIMIZED: w = WindowPause::Event::Minimized; break;
-                        case SDL_WINDOWEVENT_HIDDEN: w = WindowPause::Event::Hidden; break;
+                        case SDL_WINDOWEVENT_MINIMIZED:
+                            w = WindowPause::Event::Minimized;
+                            break;
+                        case SDL_WINDOWEVENT_HIDDEN:
+                            w = WindowPause::Event::Hidden;
+                            break;
                         case SDL_WINDOWEVENT_RESTORED:
-                        case SDL_WINDOWEVENT_MAXIMIZED: w = WindowPause::Event::Restored; break;
-                        case SDL_WINDOWEVENT_SHOWN: w = WindowPause::Event::Shown; break;
-                        case SDL_WINDOWEVENT_FOCUS_LOST: w = WindowPause::Event::FocusLost; break;
-                        case SDL_WINDOWEVENT_FOCUS_GAINED: w = WindowPause::Event::FocusGained; break;
-                        default: break;
+                        case SDL_WINDOWEVENT_MAXIMIZED:
+                            w = WindowPause::Event::Restored;
+                            break;
+                        case SDL_WINDOWEVENT_SHOWN:
+                            w = WindowPause::Event::Shown;
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_LOST:
+                            w = WindowPause::Event::FocusLost;
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_GAINED:
+                            w = WindowPause::Event::FocusGained;
+                            break;
+                        default:
+                            break;
                     }
                     if (w) windowPause.Apply(*w);
                 }
@@ -155,30 +176,36 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
         Input::BeginFrame();
         if (options.inputRecorder) options.inputRecorder->Record(Time::frameCount(), Input::RawTouches());
     });
-    Runtime::AddFrameHook(FramePhase::Render, [&] {
-        if (!RenderSystem::CurrentDisplay()) return;
-        RenderSystem::RenderFrame(display.GetRenderer(), display.RenderWidth(), display.RenderHeight());
-        if (gui.IsInitialized()) {
-            Gfx::PointerState ps;
-            const int h = display.RenderHeight();
-            if (Input::touchCount() > 0) {
-                Touch t = Input::GetTouch(0);
-                ps.x = t.position.x;
-                ps.y = static_cast<float>(h) - t.position.y;
-                ps.down = t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
-            } else {
-                Vector2 m = Input::mousePosition();
-                ps.x = m.x;
-                ps.y = static_cast<float>(h) - m.y;
-                ps.present = !options.headless;
+    Runtime::AddFrameHook(
+        FramePhase::Render,
+        [&] {
+            if (!RenderSystem::CurrentDisplay()) return;
+            RenderSystem::RenderFrame(display.GetRenderer(), display.RenderWidth(), display.RenderHeight());
+            if (gui.IsInitialized()) {
+                Gfx::PointerState ps;
+                const int h = display.RenderHeight();
+                if (Input::touchCount() > 0) {
+                    Touch t = Input::GetTouch(0);
+                    ps.x = t.position.x;
+                    ps.y = static_cast<float>(h) - t.position.y;
+                    ps.down = t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
+                } else {
+                    Vector2 m = Input::mousePosition();
+                    ps.x = m.x;
+                    ps.y = static_cast<float>(h) - m.y;
+                    ps.present = !options.headless;
+                }
+                gui.NewFrame(display.RenderWidth(), display.RenderHeight(), Time::unscaledDeltaTime(), ps);
             }
-            gui.NewFrame(display.RenderWidth(), display.RenderHeight(), Time::unscaledDeltaTime(), ps);
-        }
-    }, 1000);
-    Runtime::AddFrameHook(FramePhase::GUI, [&] {
-        if (gui.IsInitialized()) gui.Render();
-        display.Present();
-    }, 1000);
+        },
+        1000);
+    Runtime::AddFrameHook(
+        FramePhase::GUI,
+        [&] {
+            if (gui.IsInitialized()) gui.Render();
+            display.Present();
+        },
+        1000);
 
     if (beforeBoot) beforeBoot();
     int code = 0;
@@ -199,11 +226,14 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
         if (!options.headless) {
             int fps = Application::targetFrameRate();
             if (fps <= 0) fps = 60;
-            auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+            auto period =
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
             next += period;
             auto now = Clock::now();
-            if (next > now) std::this_thread::sleep_until(next);
-            else if (now - next > period * 4) next = now;  // fell far behind: don't sprint to catch up
+            if (next > now)
+                std::this_thread::sleep_until(next);
+            else if (now - next > period * 4)
+                next = now;  // fell far behind: don't sprint to catch up
             now = Clock::now();
             dt = std::chrono::duration<float>(now - last).count();
             last = now;

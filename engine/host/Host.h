@@ -15,10 +15,10 @@ struct HostOptions {
     float fixedDeltaTime = 1.0f / 60.0f;  // headless frame delta
     long long frames = -1;                // exit after this many frames; -1 = until quit
     std::string device = "desktop";
-    std::string screenshot;               // PNG of the last frame, written on exit
+    std::string screenshot;  // PNG of the last frame, written on exit
     std::string title = "Plume";
     std::string assetsRoot = "assets";
-    bool render = true;                   // headless runs render too (screenshots); benchmarks turn it off
+    bool render = true;  // headless runs render too (screenshots); benchmarks turn it off
     // Headless with a screenshot: draw only the frames a picture needs (the last one, and any a
     // capture asks for), not every frame.
     bool renderOnlyWhenAsked = false;

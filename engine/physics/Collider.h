@@ -12,7 +12,7 @@ class Rigidbody;
 namespace PhysicsDetail {
 struct Access;
 struct FixtureRecord;
-}
+}  // namespace PhysicsDetail
 
 // A shape in the physics world. It joins the nearest Rigidbody up the hierarchy; with none it is
 // static. Triggers (isTrigger) report entries instead of colliding. The layer is the object's.

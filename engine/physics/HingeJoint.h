@@ -9,7 +9,7 @@ class Rigidbody;
 namespace PhysicsDetail {
 struct Access;
 struct JointRecord;
-}
+}  // namespace PhysicsDetail
 
 struct JointSpring {
     float spring = 0;          // torque per radian of error

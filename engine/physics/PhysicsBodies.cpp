@@ -26,7 +26,8 @@ bool ChainChanged(const BodyRecord* r) {
     const Transform* t = r->xform;
     for (const Snap& sn : r->chain) {
         if (t != sn.t) return true;
-        if (!(t->localPosition() == sn.p) || t->localRotation() != sn.r || !(t->localScale() == sn.s)) return true;
+        if (!(t->localPosition() == sn.p) || t->localRotation() != sn.r || !(t->localScale() == sn.s))
+            return true;
         t = t->parent();
     }
     return t != nullptr;
@@ -43,7 +44,9 @@ void MoveBodyTo(BodyRecord* r, Vector3 p) {
     r->lastPos = r->body->GetPosition();
 }
 
-Vector3 AbsScale(Vector3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
+Vector3 AbsScale(Vector3 s) {
+    return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
+}
 
 // ---- shapes -----------------------------------------------------------------------------------
 
@@ -81,7 +84,8 @@ void BuildFixture(FixtureRecord* f) {
         f->center = bc->center;
         float hx = std::max(MinHalfExtent, std::fabs(bc->size.x) * scale.x / 2);
         float hy = std::max(MinHalfExtent, std::fabs(bc->size.y) * scale.y / 2);
-        box.SetAsBox(hx, hy, toBody(ct->TransformPoint(bc->center)), (ct->rotation() - bt->rotation()) * Mathf::Deg2Rad);
+        box.SetAsBox(hx, hy, toBody(ct->TransformPoint(bc->center)),
+                     (ct->rotation() - bt->rotation()) * Mathf::Deg2Rad);
         def.shape = &box;
     } else if (f->kind == FixtureRecord::Kind::Circle) {
         auto* cc = static_cast<CircleCollider*>(c);
@@ -119,7 +123,8 @@ bool FixtureEdited(const FixtureRecord* f) {
             auto* cc = static_cast<const CircleCollider*>(c);
             return cc->radius != f->radius || !(cc->center == f->center);
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -290,7 +295,8 @@ void ApplySettings(BodyRecord* r) {
     }
     if (rb->gravityScale != r->gravity) b->SetGravityScale(r->gravity = rb->gravityScale);
     if (rb->drag != r->drag) b->SetLinearDamping(r->drag = std::max(0.0f, rb->drag));
-    if (rb->angularDrag != r->angularDrag) b->SetAngularDamping(r->angularDrag = std::max(0.0f, rb->angularDrag));
+    if (rb->angularDrag != r->angularDrag)
+        b->SetAngularDamping(r->angularDrag = std::max(0.0f, rb->angularDrag));
     if (rb->mass != r->mass || rb->inertia != r->inertia || rb->automaticCenterOfMass != r->autoCom ||
         rb->automaticInertia != r->autoInertia || !(rb->centerOfMass == r->com)) {
         r->mass = rb->mass;
@@ -308,7 +314,9 @@ void ApplySettings(BodyRecord* r) {
     }
 }
 
-BodyRecord* RecordOf(Rigidbody* rb) { return rb ? Access::Record(rb) : nullptr; }
+BodyRecord* RecordOf(Rigidbody* rb) {
+    return rb ? Access::Record(rb) : nullptr;
+}
 
 BodyRecord* OwnerFor(Collider* c) {
     for (Transform* t = c->transform(); t; t = t->parent())
@@ -420,7 +428,8 @@ void PhysicsWorld::SetVelocity(Rigidbody* rb, Vector3 v) {
 
 Vector3 PhysicsWorld::GetVelocity(const Rigidbody* rb) {
     BodyRecord* r = Access::Record(rb);
-    if (!r || r->body->GetType() != b2_dynamicBody) return rb->isKinematic ? Vector3{} : Access::PendingVelocity(rb);
+    if (!r || r->body->GetType() != b2_dynamicBody)
+        return rb->isKinematic ? Vector3{} : Access::PendingVelocity(rb);
     b2Vec2 v = r->body->GetLinearVelocity();
     return {v.x, v.y, 0};
 }
@@ -440,7 +449,8 @@ void PhysicsWorld::SetAngularVelocity(Rigidbody* rb, float degPerSec) {
 
 float PhysicsWorld::GetAngularVelocity(const Rigidbody* rb) {
     BodyRecord* r = Access::Record(rb);
-    if (!r || r->body->GetType() != b2_dynamicBody) return rb->isKinematic ? 0 : Access::PendingAngularVelocity(rb);
+    if (!r || r->body->GetType() != b2_dynamicBody)
+        return rb->isKinematic ? 0 : Access::PendingAngularVelocity(rb);
     return r->body->GetAngularVelocity() * Mathf::Rad2Deg;
 }
 

@@ -13,40 +13,86 @@ ENGINE_REGISTER_TYPE(BoxCollider)
 ENGINE_REGISTER_TYPE(CircleCollider)
 ENGINE_REGISTER_TYPE(HingeJoint)
 
-Vector3 Rigidbody::Velocity() const { return PhysicsWorld::GetVelocity(this); }
-void Rigidbody::SetVelocity(Vector3 v) { PhysicsWorld::SetVelocity(this, v); }
-float Rigidbody::AngularVelocity() const { return PhysicsWorld::GetAngularVelocity(this); }
-void Rigidbody::SetAngularVelocity(float d) { PhysicsWorld::SetAngularVelocity(this, d); }
-bool Rigidbody::IsSleeping() const { return PhysicsWorld::IsSleeping(this); }
-void Rigidbody::WakeUp() { PhysicsWorld::SetAwake(this, true); }
-void Rigidbody::Sleep() { PhysicsWorld::SetAwake(this, false); }
-void Rigidbody::MovePosition(Vector3 p) { PhysicsWorld::MovePosition(this, p); }
-void Rigidbody::AddForce(Vector3 f) { PhysicsWorld::AddForce(this, f); }
-Vector3 Rigidbody::Position() const { return PhysicsWorld::Position(this); }
-void Rigidbody::OnEnable() { PhysicsWorld::AddRigidbody(this); }
-void Rigidbody::OnDisable() { PhysicsWorld::RemoveRigidbody(this); }
-void Rigidbody::OnDestroy() { PhysicsWorld::RemoveRigidbody(this); }
-Rigidbody::~Rigidbody() { PhysicsWorld::RemoveRigidbody(this); }
+Vector3 Rigidbody::Velocity() const {
+    return PhysicsWorld::GetVelocity(this);
+}
+void Rigidbody::SetVelocity(Vector3 v) {
+    PhysicsWorld::SetVelocity(this, v);
+}
+float Rigidbody::AngularVelocity() const {
+    return PhysicsWorld::GetAngularVelocity(this);
+}
+void Rigidbody::SetAngularVelocity(float d) {
+    PhysicsWorld::SetAngularVelocity(this, d);
+}
+bool Rigidbody::IsSleeping() const {
+    return PhysicsWorld::IsSleeping(this);
+}
+void Rigidbody::WakeUp() {
+    PhysicsWorld::SetAwake(this, true);
+}
+void Rigidbody::Sleep() {
+    PhysicsWorld::SetAwake(this, false);
+}
+void Rigidbody::MovePosition(Vector3 p) {
+    PhysicsWorld::MovePosition(this, p);
+}
+void Rigidbody::AddForce(Vector3 f) {
+    PhysicsWorld::AddForce(this, f);
+}
+Vector3 Rigidbody::Position() const {
+    return PhysicsWorld::Position(this);
+}
+void Rigidbody::OnEnable() {
+    PhysicsWorld::AddRigidbody(this);
+}
+void Rigidbody::OnDisable() {
+    PhysicsWorld::RemoveRigidbody(this);
+}
+void Rigidbody::OnDestroy() {
+    PhysicsWorld::RemoveRigidbody(this);
+}
+Rigidbody::~Rigidbody() {
+    PhysicsWorld::RemoveRigidbody(this);
+}
 
-void Collider::OnEnable() { PhysicsWorld::AddCollider(this); }
-void Collider::OnDisable() { PhysicsWorld::RemoveCollider(this); }
+void Collider::OnEnable() {
+    PhysicsWorld::AddCollider(this);
+}
+void Collider::OnDisable() {
+    PhysicsWorld::RemoveCollider(this);
+}
 void Collider::OnDestroy() {
     PhysicsWorld::RemoveCollider(this);
     if (triggerEntered) triggerEntered->OnCompleted();
 }
-Collider::~Collider() { PhysicsWorld::RemoveCollider(this); }
+Collider::~Collider() {
+    PhysicsWorld::RemoveCollider(this);
+}
 
 Rx::Observable<Collider*> Collider::OnTriggerEnterAsObservable() {
     if (!triggerEntered) triggerEntered.emplace();
     return triggerEntered->AsObservable();
 }
 
-float HingeJoint::Angle() const { return PhysicsWorld::JointAngle(this); }
-float HingeJoint::Velocity() const { return PhysicsWorld::JointSpeed(this); }
-void HingeJoint::OnEnable() { PhysicsWorld::AddJoint(this); }
-void HingeJoint::OnDisable() { PhysicsWorld::RemoveJoint(this); }
-void HingeJoint::OnDestroy() { PhysicsWorld::RemoveJoint(this); }
-HingeJoint::~HingeJoint() { PhysicsWorld::RemoveJoint(this); }
+float HingeJoint::Angle() const {
+    return PhysicsWorld::JointAngle(this);
+}
+float HingeJoint::Velocity() const {
+    return PhysicsWorld::JointSpeed(this);
+}
+void HingeJoint::OnEnable() {
+    PhysicsWorld::AddJoint(this);
+}
+void HingeJoint::OnDisable() {
+    PhysicsWorld::RemoveJoint(this);
+}
+void HingeJoint::OnDestroy() {
+    PhysicsWorld::RemoveJoint(this);
+}
+HingeJoint::~HingeJoint() {
+    PhysicsWorld::RemoveJoint(this);
+}
 
 void Rigidbody::Serialize(Archive& ar) {
     Behaviour::Serialize(ar);
@@ -69,7 +115,9 @@ void Collider::Serialize(Archive& ar) {
     ar.Field("bounciness", bounciness);
 }
 
-Rigidbody* Collider::AttachedRigidbody() const { return GetComponentInParent<Rigidbody>(); }
+Rigidbody* Collider::AttachedRigidbody() const {
+    return GetComponentInParent<Rigidbody>();
+}
 
 void BoxCollider::Serialize(Archive& ar) {
     Collider::Serialize(ar);

@@ -11,13 +11,16 @@ namespace Engine::PhysicsDetail {
 
 namespace {
 
-bool HasRigidbody(const FixtureRecord* f) { return f->body && f->body->rb; }
+bool HasRigidbody(const FixtureRecord* f) {
+    return f->body && f->body->rb;
+}
 
 void Deliver(const ContactEvent& e, Collider* self, Collider* other) {
     Ref<Collider> selfRef(self);
     GameObject* go = self->gameObject();
     std::vector<GameObject*> targets{go};
-    if (Rigidbody* rb = self->AttachedRigidbody(); rb && rb->gameObject() != go) targets.push_back(rb->gameObject());
+    if (Rigidbody* rb = self->AttachedRigidbody(); rb && rb->gameObject() != go)
+        targets.push_back(rb->gameObject());
     // Handles, not pointers: a callback may destroy things at once.
     std::vector<Ref<Behaviour>> behaviours;
     for (GameObject* g : targets)
@@ -31,9 +34,12 @@ void Deliver(const ContactEvent& e, Collider* self, Collider* other) {
         std::string name = b->gameObject()->name();
         RunGuarded(
             [&] {
-                if (e.kind == ContactEvent::TriggerEnter) b->OnTriggerEnter(other);
-                else if (e.kind == ContactEvent::TriggerExit) b->OnTriggerExit(other);
-                else b->OnCollisionEnter(other);
+                if (e.kind == ContactEvent::TriggerEnter)
+                    b->OnTriggerEnter(other);
+                else if (e.kind == ContactEvent::TriggerExit)
+                    b->OnTriggerExit(other);
+                else
+                    b->OnCollisionEnter(other);
             },
             [&] { return fmt::format("trigger callback of {} on '{}'", type, name); });
     }
@@ -66,10 +72,13 @@ void Listener::BeginContact(b2Contact* contact) {
             it->second.source = PairSource::Box2D;
             return;
         }
-        s.pairs.emplace(key, Pair{a, b, Ref<Collider>(a->collider), Ref<Collider>(b->collider), PairSource::Box2D, false});
-        s.events.push_back({ContactEvent::TriggerEnter, Ref<Collider>(a->collider), Ref<Collider>(b->collider)});
+        s.pairs.emplace(key, Pair{a, b, Ref<Collider>(a->collider), Ref<Collider>(b->collider),
+                                  PairSource::Box2D, false});
+        s.events.push_back(
+            {ContactEvent::TriggerEnter, Ref<Collider>(a->collider), Ref<Collider>(b->collider)});
     } else {
-        s.events.push_back({ContactEvent::CollisionEnter, Ref<Collider>(a->collider), Ref<Collider>(b->collider)});
+        s.events.push_back(
+            {ContactEvent::CollisionEnter, Ref<Collider>(a->collider), Ref<Collider>(b->collider)});
     }
 }
 
@@ -121,16 +130,17 @@ void OwnSensorPass() {
                 if (!HasRigidbody(sensor) && !HasRigidbody(o)) return true;
                 if (!LayersCollide(LayerOf(sensor), LayerOf(o))) return true;
                 if (!b2TestOverlap(sensor->fixture->GetShape(), 0, other->GetShape(), 0,
-                                   sensor->fixture->GetBody()->GetTransform(), other->GetBody()->GetTransform()))
+                                   sensor->fixture->GetBody()->GetTransform(),
+                                   other->GetBody()->GetTransform()))
                     return true;
                 State& st = S();
                 uint64_t key = PairKey(sensor, o);
                 auto it = st.pairs.find(key);
                 if (it == st.pairs.end()) {
-                    st.pairs.emplace(key, Pair{sensor, o, Ref<Collider>(sensor->collider), Ref<Collider>(o->collider),
-                                               PairSource::Own, true});
-                    st.events.push_back(
-                        {ContactEvent::TriggerEnter, Ref<Collider>(sensor->collider), Ref<Collider>(o->collider)});
+                    st.pairs.emplace(key, Pair{sensor, o, Ref<Collider>(sensor->collider),
+                                               Ref<Collider>(o->collider), PairSource::Own, true});
+                    st.events.push_back({ContactEvent::TriggerEnter, Ref<Collider>(sensor->collider),
+                                         Ref<Collider>(o->collider)});
                 } else {
                     it->second.seen = true;
                 }

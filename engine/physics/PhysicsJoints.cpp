@@ -9,8 +9,12 @@ namespace Engine::PhysicsDetail {
 
 namespace {
 
-float Sign(const JointRecord* jr) { return jr->axis.z < 0 ? -1.0f : 1.0f; }
-bool AxisZero(Vector3 a) { return a.x == 0 && a.y == 0 && a.z == 0; }
+float Sign(const JointRecord* jr) {
+    return jr->axis.z < 0 ? -1.0f : 1.0f;
+}
+bool AxisZero(Vector3 a) {
+    return a.x == 0 && a.y == 0 && a.z == 0;
+}
 
 void ApplyLimits(JointRecord* jr) {
     HingeJoint* h = jr->joint;
@@ -37,7 +41,9 @@ void WakeJointBodies(JointRecord* jr) {
     if (jr->a && jr->a->body && jr->a->body->GetType() != b2_staticBody) jr->a->body->SetAwake(true);
 }
 
-float AngleSign(const HingeJoint* j) { return j->axis.z < 0 ? -1.0f : 1.0f; }
+float AngleSign(const HingeJoint* j) {
+    return j->axis.z < 0 ? -1.0f : 1.0f;
+}
 
 }  // namespace
 
@@ -111,7 +117,8 @@ void ApplySpring(JointRecord* jr) {
     float sgn = Sign(jr);
     float angle = sgn * jr->j->GetJointAngle();
     float speed = sgn * jr->j->GetJointSpeed();
-    float torque = -h->spring.spring * (angle - h->spring.targetPosition * Mathf::Deg2Rad) - h->spring.damper * speed;
+    float torque =
+        -h->spring.spring * (angle - h->spring.targetPosition * Mathf::Deg2Rad) - h->spring.damper * speed;
     torque *= sgn;
     b2Body* bb = jr->j->GetBodyB();
     b2Body* ba = jr->j->GetBodyA();

@@ -75,8 +75,8 @@ struct JointRecord {
     b2RevoluteJoint* j = nullptr;
     BodyRecord* a = nullptr;  // connected body, null: the world
     BodyRecord* b = nullptr;
-    bool holding = false;     // axis zero: limits pinned to the angle at that moment
-    float heldAngle = 0;      // radians, Box2D sense
+    bool holding = false;  // axis zero: limits pinned to the angle at that moment
+    float heldAngle = 0;   // radians, Box2D sense
     // Applied settings.
     Vector3 axis{0, 0, 1};
     bool useSpring = false, useLimits = false;
@@ -173,12 +173,15 @@ private:
     bool was;
 };
 
-inline FixtureRecord* Rec(b2Fixture* f) { return reinterpret_cast<FixtureRecord*>(f->GetUserData().pointer); }
+inline FixtureRecord* Rec(b2Fixture* f) {
+    return reinterpret_cast<FixtureRecord*>(f->GetUserData().pointer);
+}
 inline int LayerOf(const FixtureRecord* r) {
     return r->collider->gameObject() ? r->collider->gameObject()->layer() : 0;
 }
 inline bool LayersCollide(int a, int b) {
-    ENGINE_ASSERT(a >= 0 && a <= 31 && b >= 0 && b <= 31 && "layers are 0 to 31 (GameObject::setLayer clamps)");
+    ENGINE_ASSERT(a >= 0 && a <= 31 && b >= 0 && b <= 31 &&
+                  "layers are 0 to 31 (GameObject::setLayer clamps)");
     return (S().layerMasks[a & 31] >> (b & 31)) & 1u;
 }
 inline uint64_t PairKey(const FixtureRecord* a, const FixtureRecord* b) {

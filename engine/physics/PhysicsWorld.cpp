@@ -43,7 +43,8 @@ void ResetWorld() {
     s.steps = 0;
     if (s.stepHook) Runtime::RemoveFrameHook(s.stepHook);
     if (s.eventHook) Runtime::RemoveFrameHook(s.eventHook);
-    s.stepHook = Runtime::AddFrameHook(FramePhase::FixedStep, [] { PhysicsWorld::Step(Time::fixedDeltaTime()); });
+    s.stepHook =
+        Runtime::AddFrameHook(FramePhase::FixedStep, [] { PhysicsWorld::Step(Time::fixedDeltaTime()); });
     s.eventHook = Runtime::AddFrameHook(FramePhase::AfterFixed, [] { PhysicsWorld::DeliverEvents(); });
 }
 
@@ -114,7 +115,9 @@ RaycastHit MakeHit(const Candidate& c, Vector3 origin) {
     return h;
 }
 
-bool LayerInRange(int layer) { return layer >= 0 && layer <= 31; }
+bool LayerInRange(int layer) {
+    return layer >= 0 && layer <= 31;
+}
 
 }  // namespace
 
@@ -195,8 +198,9 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
     State& s = S();
     Access::Record(c) = nullptr;
     BodyRecord* owner = f->body;
-    ENGINE_ASSERT((!owner || std::find(owner->fixtures.begin(), owner->fixtures.end(), f) != owner->fixtures.end()) &&
-                  "a placed fixture is in its body's list");
+    ENGINE_ASSERT(
+        (!owner || std::find(owner->fixtures.begin(), owner->fixtures.end(), f) != owner->fixtures.end()) &&
+        "a placed fixture is in its body's list");
     DestroyFixture(f);
     DropPairsOf(f);
     std::erase(s.pendingFixtures, f);
@@ -226,7 +230,9 @@ void PhysicsWorld::RemoveJoint(HingeJoint* j) {
     std::erase_if(s.joints, [&](auto& p) { return p.get() == r; });
 }
 
-void PhysicsWorld::Sync() { SyncAll(true); }
+void PhysicsWorld::Sync() {
+    SyncAll(true);
+}
 
 void PhysicsWorld::Step(float dt) {
     State& s = S();
@@ -248,7 +254,9 @@ void PhysicsWorld::Step(float dt) {
     OwnSensorPass();
 }
 
-b2World* PhysicsWorld::Box2DWorld() { return &W(); }
+b2World* PhysicsWorld::Box2DWorld() {
+    return &W();
+}
 
 // ---- Physics ----------------------------------------------------------------------------------
 
@@ -295,8 +303,14 @@ void Physics::SetGravity(Vector3 g) {
     W().SetGravity(b2Vec2(g.x, g.y));
 }
 
-Vector3 Physics::Gravity() { return S().gravity; }
-long long Physics::StepCount() { return S().steps; }
-void Physics::SyncTransforms() { PhysicsWorld::Sync(); }
+Vector3 Physics::Gravity() {
+    return S().gravity;
+}
+long long Physics::StepCount() {
+    return S().steps;
+}
+void Physics::SyncTransforms() {
+    PhysicsWorld::Sync();
+}
 
 }  // namespace Engine

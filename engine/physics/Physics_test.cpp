@@ -219,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TriggerPairs,
                                            TriggerCase{"dynamic into static trigger", 2, 0, false, true},
                                            TriggerCase{"static into kinematic trigger", 0, 1, false, true},
                                            TriggerCase{"kinematic into kinematic trigger", 1, 1, false, true},
-                                           TriggerCase{"kinematic trigger into static trigger", 1, 0, true, true},
+                                           TriggerCase{"kinematic trigger into static trigger", 1, 0, true,
+                                                       true},
                                            TriggerCase{"static into static trigger", 0, 0, false, false}),
                          [](const auto& info) {
                              std::string n = info.param.name;
@@ -377,7 +378,8 @@ TEST_F(PhysicsTest, AJointWhoseConnectedBodyIsGoneLetsGo) {
     joint->connectedBody = anchorBody;
     joint->anchor = {-1, 0, 0};
     Seconds(1);
-    EXPECT_NEAR(Vector3::Distance(bob->transform()->position(), anchor->transform()->position()), 1.0f, 0.02f);
+    EXPECT_NEAR(Vector3::Distance(bob->transform()->position(), anchor->transform()->position()), 1.0f,
+                0.02f);
     Object::Destroy(anchor);
     Seconds(1);
     EXPECT_LT(bob->transform()->position().y, -1.0f);  // falls free, not pinned to the world

@@ -7,7 +7,7 @@ namespace Engine {
 namespace PhysicsDetail {
 struct Access;
 struct BodyRecord;
-}
+}  // namespace PhysicsDetail
 
 // A body the physics world moves (dynamic) or that moves only when told (kinematic). Colliders on
 // this object and below it (down to the next Rigidbody) form its shape. Main thread only.

@@ -118,7 +118,8 @@ TEST_F(ApplicationTest, AssetsAreFoundBesideTheExecutableUnlessOverridden) {
     EXPECT_EQ(InstallLayout::AssetsFolder("demo"), expected);
     assets.Set("/elsewhere/assets");
     EXPECT_EQ(InstallLayout::AssetsFolder("demo"), "/elsewhere/assets");
-    EXPECT_EQ(InstallLayout::DescribeMissing("/elsewhere/assets"), "no assets folder at '/elsewhere/assets' (from PLUME_ASSETS)");
+    EXPECT_EQ(InstallLayout::DescribeMissing("/elsewhere/assets"),
+              "no assets folder at '/elsewhere/assets' (from PLUME_ASSETS)");
     // An application names its own variable.
     EnvGuard own("DEMO_ASSETS");
     own.Set("/demo/assets");

@@ -4,17 +4,19 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fmt/format.h>
 #include <string>
 
 #include "engine/platform/FileSystem.h"
 
 namespace Engine {
 
-DataFolderLock::~DataFolderLock() { Release(); }
+DataFolderLock::~DataFolderLock() {
+    Release();
+}
 
 void DataFolderLock::Release() {
     if (fd >= 0) close(fd);  // closing drops the lock; the file stays, it holds nothing of value
@@ -61,7 +63,8 @@ DataFolderLock::Result DataFolderLock::Acquire(const std::string& folder) {
     // The lock itself is flock on a descriptor: the file seam has no locks, and needs none elsewhere.
     // Who holds it, for the message of the next one to try.
     const std::string pid = std::to_string(getpid()) + "\n";
-    if (ftruncate(f, 0) == 0) [[maybe_unused]] const ssize_t written = pwrite(f, pid.data(), pid.size(), 0);
+    if (ftruncate(f, 0) == 0) [[maybe_unused]]
+        const ssize_t written = pwrite(f, pid.data(), pid.size(), 0);
     fd = f;
     return Result::Locked;
 }

@@ -95,7 +95,8 @@ public:
         return {};
     }
 
-    std::error_code CreateNew(const std::string& path, unsigned mode, std::unique_ptr<WritableFile>& file) override {
+    std::error_code CreateNew(const std::string& path, unsigned mode,
+                              std::unique_ptr<WritableFile>& file) override {
         file.reset();
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd < 0) return Errno();

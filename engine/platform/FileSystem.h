@@ -62,7 +62,8 @@ public:
     virtual std::error_code OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>& file) = 0;
     // Creates a file that must not exist yet (file_exists when it does), with permission bits `mode`
     // (less the process umask).
-    virtual std::error_code CreateNew(const std::string& path, unsigned mode, std::unique_ptr<WritableFile>& file) = 0;
+    virtual std::error_code CreateNew(const std::string& path, unsigned mode,
+                                      std::unique_ptr<WritableFile>& file) = 0;
     // Moves `from` to `to`, replacing a file there in one step: at every moment `to` names the old
     // file or the new one. Both in one file system.
     virtual std::error_code Rename(const std::string& from, const std::string& to) = 0;

@@ -30,8 +30,8 @@ struct State {
     Vector2 mouse;
     bool sdlMouseHeld = false;
     std::map<SDL_FingerID, int> fingers;  // SDL finger -> our small id (1, 2, ...; 0 is the mouse)
-    std::vector<Touch> visible;            // what the game reads: the touches minus the captured ones
-    std::set<int> hidden;                  // fingers the capture holds until they end
+    std::vector<Touch> visible;           // what the game reads: the touches minus the captured ones
+    std::set<int> hidden;                 // fingers the capture holds until they end
     bool captured = false;
     std::string typedQueue;  // text since the last BeginFrame
     std::string typed;       // this frame's

@@ -13,11 +13,12 @@ namespace Engine {
 namespace {
 
 // Numbers parse straight to float, so a recorded position reads back as the very same float.
-using Json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
+using Json =
+    nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
 
 constexpr std::pair<TouchPhase, const char*> Phases[] = {
-    {TouchPhase::Began, "began"},       {TouchPhase::Moved, "moved"},   {TouchPhase::Stationary, "stationary"},
-    {TouchPhase::Ended, "ended"},       {TouchPhase::Canceled, "canceled"},
+    {TouchPhase::Began, "began"}, {TouchPhase::Moved, "moved"},       {TouchPhase::Stationary, "stationary"},
+    {TouchPhase::Ended, "ended"}, {TouchPhase::Canceled, "canceled"},
 };
 
 bool PhaseFromName(const std::string& name, TouchPhase& phase) {
@@ -54,7 +55,8 @@ bool ReadLine(const Json& j, InputScript::Line& line, std::string& why) {
         return false;
     }
     const auto& id = j["id"];
-    if (!id.is_number_integer() || id.get<int64_t>() < 0 || id.get<int64_t>() > std::numeric_limits<int>::max()) {
+    if (!id.is_number_integer() || id.get<int64_t>() < 0 ||
+        id.get<int64_t>() > std::numeric_limits<int>::max()) {
         why = "'id' must be a whole number, 0 or more";
         return false;
     }

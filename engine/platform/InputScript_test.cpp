@@ -49,12 +49,17 @@ TEST_F(InputScriptTest, MalformedLinesAreNamedByNumber) {
         {R"({"frame":1,"id":0,"phase":"pressed","x":1,"y":2})", "line 1: 'phase' must be"},
         {R"({"frame":1,"id":0,"phase":"began","x":"1","y":2})", "line 1: 'x' must be"},
         {R"({"frame":1,"id":0,"phase":"began","x":1,"y":2e7})", "line 1: 'y' must be"},
-        {R"({"frame":3,"id":0,"phase":"began","x":1,"y":2})" "\n" R"({"frame":2,"id":1,"phase":"began","x":1,"y":2})",
+        {R"({"frame":3,"id":0,"phase":"began","x":1,"y":2})"
+         "\n"
+         R"({"frame":2,"id":1,"phase":"began","x":1,"y":2})",
          "line 2: frame 2 comes after frame 3"},
-        {ok + "\n" + R"({"frame":1,"id":0,"phase":"moved","x":1,"y":2})", "line 2: finger 0 has two lines in frame 1"},
+        {ok + "\n" + R"({"frame":1,"id":0,"phase":"moved","x":1,"y":2})",
+         "line 2: finger 0 has two lines in frame 1"},
         {ok + "\n" + R"({"frame":2,"id":0,"phase":"began","x":1,"y":2})", "line 2: finger 0 begins again"},
         {R"({"frame":1,"id":4,"phase":"moved","x":1,"y":2})", "line 1: finger 4 is moved but has not begun"},
-        {ok + "\n" + R"({"frame":2,"id":0,"phase":"ended","x":1,"y":2})" "\n" +
+        {ok + "\n" +
+             R"({"frame":2,"id":0,"phase":"ended","x":1,"y":2})"
+             "\n" +
              R"({"frame":3,"id":0,"phase":"stationary","x":1,"y":2})",
          "line 3: finger 0 is stationary but has not begun"},
     };
@@ -79,21 +84,33 @@ TEST_F(InputScriptTest, MalformedLinesAreNamedByNumber) {
 TEST_F(InputScriptTest, ARecordingReplaysTheSameTouchesPhasesAndDeltas) {
     const float third = 1.0f / 3.0f;
     std::map<int, std::function<void()>> script{
-        {1, [] { Input::InjectPress(7, {100.25f, 200.5f}); }},
-        {2, [&] { Input::InjectMove(7, {123.456f, 200.5f + third}); }},
-        {3, [] { Input::InjectPress(1, {5, 5}); }},  // a second finger joins
-        {4, [] {
+        {1,
+         [] {
+             Input::InjectPress(7, {100.25f, 200.5f});
+         }},
+        {2,
+         [&] {
+             Input::InjectMove(7, {123.456f, 200.5f + third});
+         }},
+        {3,
+         [] {
+             Input::InjectPress(1, {5, 5});
+         }},  // a second finger joins
+        {4,
+         [] {
              Input::InjectMove(1, {6, 5});
              Input::InjectMove(7, {130, 190});
              Input::InjectMove(7, {131.75f, 189});  // two moves in one frame add up
          }},
         // frame 5: nothing happens (both stationary)
-        {6, [] {
+        {6,
+         [] {
              Input::InjectRelease(7, {132, 189});
              Input::InjectCancel(1, {7, 5});
          }},
-        {7, [] {
-             Input::InjectPress(7, {1e-3f, 749.9f});  // the same finger again, next frame
+        {7,
+         [] {
+             Input::InjectPress(7, {1e-3f, 749.9f});    // the same finger again, next frame
              Input::InjectRelease(7, {1e-3f, 749.9f});  // held over to frame 8
          }},
     };

@@ -30,8 +30,9 @@ std::string InstallLayout::AssetsFolder(std::string_view product, const char* ov
 std::string InstallLayout::DescribeMissing(const std::string& folder, const char* overrideVariable) {
     if (Override(overrideVariable))
         return fmt::format("no assets folder at '{}' (from {})", folder, overrideVariable);
-    return fmt::format("no assets folder at '{}' beside the program (set {} to the assets folder to use another)",
-                       folder, overrideVariable);
+    return fmt::format(
+        "no assets folder at '{}' beside the program (set {} to the assets folder to use another)", folder,
+        overrideVariable);
 }
 
 }  // namespace Engine

@@ -19,7 +19,8 @@ public:
     static std::string AssetsFolder(std::string_view product, const char* overrideVariable = "PLUME_ASSETS");
 
     // One line for a missing assets folder: where it was looked for and how to choose another.
-    static std::string DescribeMissing(const std::string& folder, const char* overrideVariable = "PLUME_ASSETS");
+    static std::string DescribeMissing(const std::string& folder,
+                                       const char* overrideVariable = "PLUME_ASSETS");
 };
 
 }  // namespace Engine

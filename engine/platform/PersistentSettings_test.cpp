@@ -144,7 +144,11 @@ TEST_F(PersistentSettingsTest, UnstorableValuesAreRefusedAndKeepTheOldValue) {
 
 TEST_F(PersistentSettingsTest, CorruptFileIsSetAsideAndAFreshOneStarted) {
     // The last: 100,000 levels (200 KB), which writing back would overflow the stack on.
-    const std::string cases[] = {"{\"stage\": 3", "", "[1, 2]", "\"text\"", std::string("\x00\x01garbage", 9),
+    const std::string cases[] = {"{\"stage\": 3",
+                                 "",
+                                 "[1, 2]",
+                                 "\"text\"",
+                                 std::string("\x00\x01garbage", 9),
                                  "{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}"};
     int round = 0;
     for (const std::string& bytes : cases) {
@@ -257,8 +261,8 @@ TEST_F(PersistentSettingsTest, TooDeepAFileSaysSo) {
     const int listener = Log::AddListener([&](LogLevel, std::string_view m) { logged = m; });
     EXPECT_FALSE(PersistentSettings::HasKey("x"));
     Log::RemoveListener(listener);
-    EXPECT_EQ(logged, "settings file " + file + " is corrupt (nested deeper than 256 levels); kept as " + file +
-                          ".corrupt, starting fresh");
+    EXPECT_EQ(logged, "settings file " + file + " is corrupt (nested deeper than 256 levels); kept as " +
+                          file + ".corrupt, starting fresh");
 }
 
 // A data folder that is a file: said in those words, and nothing is written.
@@ -270,8 +274,8 @@ TEST_F(PersistentSettingsTest, ADataFolderThatIsAFileIsNamed) {
     const int listener = Log::AddListener([&](LogLevel, std::string_view m) { logged = m; });
     PersistentSettings::SetInt("a", 1);
     Log::RemoveListener(listener);
-    EXPECT_EQ(logged, "cannot read settings file " + notAFolder + "/settings.json: the data folder " + notAFolder +
-                          " is not a folder");
+    EXPECT_EQ(logged, "cannot read settings file " + notAFolder + "/settings.json: the data folder " +
+                          notAFolder + " is not a folder");
     EXPECT_FALSE(PersistentSettings::Save());
     EXPECT_EQ(Read(notAFolder), "x");
 }

@@ -41,7 +41,9 @@ Vector2 Camera::HalfExtents() const {
     return {orthographicSize * aspect, orthographicSize};
 }
 
-bool Camera::Render() { return RenderSystem::RenderCamera(*this); }
+bool Camera::Render() {
+    return RenderSystem::RenderCamera(*this);
+}
 
 Rect Camera::WorldView() const {
     Vector3 c = transform()->position();

@@ -33,7 +33,9 @@ void ParticleSystem::Serialize(Archive& ar) {
     if (ar.IsReading()) seed = static_cast<uint32_t>(s);
 }
 
-void ParticleSystem::Awake() { rng = seed ? seed : 1; }
+void ParticleSystem::Awake() {
+    rng = seed ? seed : 1;
+}
 
 void ParticleSystem::OnEnable() {
     // Play on awake also when the object is switched on later (effects start hidden).
@@ -68,7 +70,8 @@ void ParticleSystem::Emit(int count) {
     for (int i = 0; i < count && static_cast<int>(particles.size()) < maxParticles; ++i) {
         float a = base + (Random01() - 0.5f) * spread;
         float speed = startSpeed * (0.5f + 0.5f * Random01());
-        particles.push_back({{origin.x, origin.y}, {std::cos(a) * speed, std::sin(a) * speed}, 0, startLifetime});
+        particles.push_back(
+            {{origin.x, origin.y}, {std::cos(a) * speed, std::sin(a) * speed}, 0, startLifetime});
     }
 }
 
@@ -125,7 +128,9 @@ void ParticleSystem::Step(float dt) {
     if (n > 0) Emit(n);
 }
 
-void ParticleSystem::Update() { Step(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()); }
+void ParticleSystem::Update() {
+    Step(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+}
 
 void ParticleSystem::Draw(DrawContext& ctx) {
     float radius = std::max(1.0f, startSize * ctx.pixelsPerUnit / 2);

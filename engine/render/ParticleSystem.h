@@ -20,16 +20,16 @@ class ParticleSystem : public RendererBase {
 public:
     bool playOnAwake = true;
     bool loop = true;
-    float duration = 1.0f;        // seconds of emission per cycle
-    float startLifetime = 0.5f;   // seconds
-    float startSpeed = 2.0f;      // world units per second
-    float startSize = 0.15f;      // diameter, world units
-    float rateOverTime = 20.0f;   // particles per second
-    int burstCount = 0;           // particles at each Play
+    float duration = 1.0f;       // seconds of emission per cycle
+    float startLifetime = 0.5f;  // seconds
+    float startSpeed = 2.0f;     // world units per second
+    float startSize = 0.15f;     // diameter, world units
+    float rateOverTime = 20.0f;  // particles per second
+    int burstCount = 0;          // particles at each Play
     int maxParticles = 200;
     float gravityModifier = 0.0f;
     Vector3 direction{0, 1, 0};
-    float spreadAngle = 360.0f;   // degrees, full cone width
+    float spreadAngle = 360.0f;  // degrees, full cone width
     Color endColor = Color::clear();
     uint32_t seed = 1;
     // Advance by the unscaled delta: the effect runs on while game time is paused or slowed.

@@ -31,8 +31,12 @@ RenderTexture* RenderTexture::Create(int width, int height, int depth) {
     return RuntimeAsset::Create<RenderTexture>(width, height, depth);
 }
 
-RenderTexture* RenderTexture::active() { return activeTexture.get(); }
-void RenderTexture::SetActive(RenderTexture* texture) { activeTexture = texture; }
+RenderTexture* RenderTexture::active() {
+    return activeTexture.get();
+}
+void RenderTexture::SetActive(RenderTexture* texture) {
+    activeTexture = texture;
+}
 
 Gfx::Texture RenderTexture::Target(Gfx::Renderer& renderer) {
     if (target && targetRenderer == &renderer) return target;

@@ -28,7 +28,8 @@ protected:
         RenderSystem::RenderFrame(display.GetRenderer(), display.RenderWidth(), display.RenderHeight());
         auto shot = Gfx::Screenshot::Capture(display);
         Vector3 s = camera->WorldToScreenPoint(world);
-        return Gfx::Screenshot::PixelAt(shot.get(), static_cast<int>(s.x), display.RenderHeight() - 1 - static_cast<int>(s.y));
+        return Gfx::Screenshot::PixelAt(shot.get(), static_cast<int>(s.x),
+                                        display.RenderHeight() - 1 - static_cast<int>(s.y));
     }
     Testing::EngineHarness h;
     Gfx::Display display;

@@ -51,19 +51,23 @@ void ShapeRenderer::Draw(DrawContext& ctx) {
         if (outlineWidth > 0 && outlineColor.a > 0) {
             std::vector<Vector2> corners;
             for (Vector2 c : {Vector2{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}})
-                corners.push_back(ctx.ToPixels(t->TransformPoint({c.x * size.x + offset.x, c.y * size.y + offset.y, 0})));
+                corners.push_back(
+                    ctx.ToPixels(t->TransformPoint({c.x * size.x + offset.x, c.y * size.y + offset.y, 0})));
             ctx.gfx.DrawPolyline(corners, outlineWidth * ppu, outlineColor, true);
         }
     } else if (shape == Shape::Circle) {
         float r = std::fabs(size.x * scale.x) * ppu / 2;
         if (fill) ctx.gfx.FillCircle(centre, r, color);
-        if (outlineWidth > 0 && outlineColor.a > 0) ctx.gfx.OutlineCircle(centre, r, outlineColor, outlineWidth * ppu);
+        if (outlineWidth > 0 && outlineColor.a > 0)
+            ctx.gfx.OutlineCircle(centre, r, outlineColor, outlineWidth * ppu);
     } else if (points.size() >= 3) {
         std::vector<Vector2> px;
         px.reserve(points.size());
-        for (Vector2 p : points) px.push_back(ctx.ToPixels(t->TransformPoint({p.x + offset.x, p.y + offset.y, 0})));
+        for (Vector2 p : points)
+            px.push_back(ctx.ToPixels(t->TransformPoint({p.x + offset.x, p.y + offset.y, 0})));
         if (fill) ctx.gfx.FillPolygon(px, color);
-        if (outlineWidth > 0 && outlineColor.a > 0) ctx.gfx.DrawPolyline(px, outlineWidth * ppu, outlineColor, true);
+        if (outlineWidth > 0 && outlineColor.a > 0)
+            ctx.gfx.DrawPolyline(px, outlineWidth * ppu, outlineColor, true);
     }
 }
 
@@ -92,7 +96,8 @@ void LineRenderer::Draw(DrawContext& ctx) {
     }
     std::vector<Vector2> px;
     px.reserve(positions.size());
-    for (const Vector3& p : positions) px.push_back(ctx.ToPixels(useWorldSpace ? p : transform()->TransformPoint(p)));
+    for (const Vector3& p : positions)
+        px.push_back(ctx.ToPixels(useWorldSpace ? p : transform()->TransformPoint(p)));
     float width = (startWidth + endWidth) / 2 * ctx.pixelsPerUnit;
     ctx.gfx.DrawPolyline(px, width, color, loop, roundJoins ? Gfx::LineJoin::Round : Gfx::LineJoin::Miter,
                          roundCaps ? Gfx::LineCap::Round : Gfx::LineCap::Butt);
@@ -133,12 +138,13 @@ void SpriteRenderer::Draw(DrawContext& ctx) {
     if (!tex) return;
     Transform* t = transform();
     Vector3 scale = t->lossyScale();
-    Vector2 px{std::fabs(box.x * scale.x) * ctx.pixelsPerUnit, std::fabs(box.y * scale.y) * ctx.pixelsPerUnit};
+    Vector2 px{std::fabs(box.x * scale.x) * ctx.pixelsPerUnit,
+               std::fabs(box.y * scale.y) * ctx.pixelsPerUnit};
     const Vector3 middle = t->TransformPoint({(0.5f - pivot.x) * box.x, (0.5f - pivot.y) * box.y, 0});
     const Gfx::Flip flip = flipX ? Gfx::Flip::Horizontal : Gfx::Flip::None;
     Vector4 offset = materialIfAny() ? materialIfAny()->GetVector(Material::OffsetProperty) : Vector4{};
-    Gfx::DrawTextureOffset(ctx.gfx, tex, ctx.ToPixels(middle), px, -t->rotation(), color, hasSource ? &source : nullptr,
-                           {offset.x, offset.y}, repeat, flip);
+    Gfx::DrawTextureOffset(ctx.gfx, tex, ctx.ToPixels(middle), px, -t->rotation(), color,
+                           hasSource ? &source : nullptr, {offset.x, offset.y}, repeat, flip);
 }
 
 void SpriteRenderer::Serialize(Archive& ar) {
@@ -150,7 +156,8 @@ void SpriteRenderer::Serialize(Archive& ar) {
 
 void TextMesh::Draw(DrawContext& ctx) {
     if (text.empty()) return;
-    int px = std::max(1, static_cast<int>(std::lround(characterSize * transform()->lossyScale().y * ctx.pixelsPerUnit)));
+    int px = std::max(
+        1, static_cast<int>(std::lround(characterSize * transform()->lossyScale().y * ctx.pixelsPerUnit)));
     ctx.gfx.DrawText(text, ctx.ToPixels(transform()->position()), px, color,
                      static_cast<Gfx::TextAnchor>(std::clamp(anchor, 0, 8)));
 }
@@ -185,7 +192,8 @@ std::vector<RendererBase*> LiveRenderers() {
 }
 
 // One camera's view into the current target of `width` x `height` pixels.
-void DrawCamera(Gfx::Renderer& gfx, Camera& cam, const std::vector<RendererBase*>& renderers, int width, int height) {
+void DrawCamera(Gfx::Renderer& gfx, Camera& cam, const std::vector<RendererBase*>& renderers, int width,
+                int height) {
     if (cam.clear) gfx.Clear(cam.backgroundColor);
     DrawContext ctx{gfx, cam, cam.transform()->position(), cam.PixelsPerUnit(), width / 2.0f, height / 2.0f};
     for (RendererBase* r : renderers) {
@@ -195,13 +203,15 @@ void DrawCamera(Gfx::Renderer& gfx, Camera& cam, const std::vector<RendererBase*
 }
 
 // Draws `cam` into its target texture, then puts the previous target back.
-bool DrawIntoTexture(Gfx::Renderer& gfx, Camera& cam, RenderTexture& rt, const std::vector<RendererBase*>& renderers) {
+bool DrawIntoTexture(Gfx::Renderer& gfx, Camera& cam, RenderTexture& rt,
+                     const std::vector<RendererBase*>& renderers) {
     Gfx::Texture target = rt.Target(gfx);
     if (!target) return false;
     SDL_Renderer* sdl = gfx.Sdl();
     SDL_Texture* previous = SDL_GetRenderTarget(sdl);
     if (SDL_SetRenderTarget(sdl, target.Sdl()) != 0) {
-        Log::Errorf("Camera '{}': cannot draw into its texture: {}", cam.gameObject()->name(), SDL_GetError());
+        Log::Errorf("Camera '{}': cannot draw into its texture: {}", cam.gameObject()->name(),
+                    SDL_GetError());
         return false;
     }
     DrawCamera(gfx, cam, renderers, rt.width(), rt.height());
@@ -210,12 +220,15 @@ bool DrawIntoTexture(Gfx::Renderer& gfx, Camera& cam, RenderTexture& rt, const s
 }
 }  // namespace
 
-void RenderSystem::AddScreenPass(ScreenPass pass) { ScreenPasses().push_back(std::move(pass)); }
+void RenderSystem::AddScreenPass(ScreenPass pass) {
+    ScreenPasses().push_back(std::move(pass));
+}
 
 void RenderSystem::RenderFrame(Gfx::Renderer& gfx, int width, int height) {
     auto cameras = SceneManager::FindObjectsOfType<Camera>();
     std::erase_if(cameras, [](Camera* c) { return !c->isActiveAndEnabled(); });
-    std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](Camera* a, Camera* b) { return a->depth < b->depth; });
     auto renderers = LiveRenderers();
     bool screenDrawn = false;
     for (Camera* cam : cameras) {
@@ -230,7 +243,9 @@ void RenderSystem::RenderFrame(Gfx::Renderer& gfx, int width, int height) {
     for (auto& pass : ScreenPasses()) pass(gfx, width, height);
 }
 
-void RenderSystem::SetDisplayProvider(DisplayProvider provider) { RS().provider = std::move(provider); }
+void RenderSystem::SetDisplayProvider(DisplayProvider provider) {
+    RS().provider = std::move(provider);
+}
 
 Gfx::Display* RenderSystem::CurrentDisplay() {
     Gfx::Display* d = RS().provider ? RS().provider() : nullptr;
@@ -250,6 +265,8 @@ bool RenderSystem::RenderCamera(Camera& camera) {
     return true;
 }
 
-void RenderSystem::RequestFrame() { Runtime::RequestRender(); }
+void RenderSystem::RequestFrame() {
+    Runtime::RequestRender();
+}
 
 }  // namespace Engine

@@ -12,7 +12,7 @@ namespace Engine {
 namespace Gfx {
 class Display;
 class Renderer;
-}
+}  // namespace Gfx
 class Camera;
 
 // What a renderer needs to draw itself for one camera: the target and the world-to-pixel mapping
@@ -100,7 +100,7 @@ public:
     std::string texture;  // path under the assets folder; drawn when no sprite is set
     Vector2 size{1, 1};
     bool flipX = false;
-    Ref<Sprite> sprite;   // run time only
+    Ref<Sprite> sprite;  // run time only
     void Draw(DrawContext& ctx) override;
     void Serialize(Archive& ar) override;
 };

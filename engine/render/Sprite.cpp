@@ -12,10 +12,10 @@ Sprite* Sprite::Create(Texture2D* texture, const Rect& rect, Vector2 pivot, floa
         Log::Error("Sprite.Create: no texture");
         return nullptr;
     }
-    if (!(rect.width > 0 && rect.height > 0 && rect.x >= 0 && rect.y >= 0 && rect.xMax() <= texture->width() &&
-          rect.yMax() <= texture->height())) {
-        Log::Errorf("Sprite.Create: rect ({}, {}, {}, {}) is not inside the {}x{} texture", rect.x, rect.y, rect.width,
-                    rect.height, texture->width(), texture->height());
+    if (!(rect.width > 0 && rect.height > 0 && rect.x >= 0 && rect.y >= 0 &&
+          rect.xMax() <= texture->width() && rect.yMax() <= texture->height())) {
+        Log::Errorf("Sprite.Create: rect ({}, {}, {}, {}) is not inside the {}x{} texture", rect.x, rect.y,
+                    rect.width, rect.height, texture->width(), texture->height());
         return nullptr;
     }
     return RuntimeAsset::Create<Sprite>(texture, rect, pivot, pixelsPerUnit);

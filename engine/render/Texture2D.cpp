@@ -22,11 +22,17 @@ static_assert(sizeof(Color32) == 4 && alignof(Color32) == 1);
 
 namespace {
 
-bool SizeOk(int w, int h) { return w >= 1 && h >= 1 && w <= Texture2D::MaxSize && h <= Texture2D::MaxSize; }
+bool SizeOk(int w, int h) {
+    return w >= 1 && h >= 1 && w <= Texture2D::MaxSize && h <= Texture2D::MaxSize;
+}
 
-Color32 Blank(TextureFormat f) { return f == TextureFormat::RGB24 ? Color32{0, 0, 0, 255} : Color32{0, 0, 0, 0}; }
+Color32 Blank(TextureFormat f) {
+    return f == TextureFormat::RGB24 ? Color32{0, 0, 0, 255} : Color32{0, 0, 0, 0};
+}
 
-int BytesPerPixel(TextureFormat f) { return f == TextureFormat::RGB24 ? 3 : 4; }
+int BytesPerPixel(TextureFormat f) {
+    return f == TextureFormat::RGB24 ? 3 : 4;
+}
 
 int Wrap(int v, int n, TextureWrapMode mode) {
     if (mode == TextureWrapMode::Clamp) return std::clamp(v, 0, n - 1);
@@ -58,8 +64,7 @@ const bool loadersRegistered = [] {
 }  // namespace
 
 Texture2D::Texture2D(int width, int height, TextureFormat format, bool) : fmt(format) {
-    if (!SizeOk(width, height))
-        Log::Errorf("Texture2D: size {}x{} is outside 1..{}", width, height, MaxSize);
+    if (!SizeOk(width, height)) Log::Errorf("Texture2D: size {}x{} is outside 1..{}", width, height, MaxSize);
     w = std::clamp(width, 1, MaxSize);
     h = std::clamp(height, 1, MaxSize);
     pixels.assign(size_t(w) * size_t(h), Blank(fmt));
@@ -142,7 +147,9 @@ bool Texture2D::InsideBlock(int x, int y, int bw, int bh) const {
     return bw >= 0 && bh >= 0 && x >= 0 && y >= 0 && x <= w - bw && y <= h - bh;
 }
 
-std::vector<Color32> Texture2D::GetPixels32() const { return GetPixels32(0, 0, w, h); }
+std::vector<Color32> Texture2D::GetPixels32() const {
+    return GetPixels32(0, 0, w, h);
+}
 
 std::vector<Color32> Texture2D::GetPixels32(int x, int y, int bw, int bh) const {
     if (!InsideBlock(x, y, bw, bh)) {
@@ -158,11 +165,14 @@ std::vector<Color32> Texture2D::GetPixels32(int x, int y, int bw, int bh) const 
     return out;
 }
 
-bool Texture2D::SetPixels32(std::span<const Color32> px) { return SetPixels32(0, 0, w, h, px); }
+bool Texture2D::SetPixels32(std::span<const Color32> px) {
+    return SetPixels32(0, 0, w, h, px);
+}
 
 bool Texture2D::SetPixels32(int x, int y, int bw, int bh, std::span<const Color32> px) {
     if (!InsideBlock(x, y, bw, bh) || px.size() != size_t(bw) * size_t(bh)) {
-        Log::Errorf("Texture2D.SetPixels: {} pixels for block ({}, {}, {}, {}) of {}x{}", px.size(), x, y, bw, bh, w, h);
+        Log::Errorf("Texture2D.SetPixels: {} pixels for block ({}, {}, {}, {}) of {}x{}", px.size(), x, y, bw,
+                    bh, w, h);
         return false;
     }
     for (int row = 0; row < bh; ++row) PutRow(x, y + row, px.data() + ptrdiff_t(row) * bw, bw);
@@ -218,7 +228,8 @@ std::vector<uint8_t> Texture2D::GetRawTextureData() const {
 bool Texture2D::LoadRawTextureData(std::span<const uint8_t> bytes) {
     const int bpp = BytesPerPixel(fmt);
     if (bytes.size() != pixels.size() * size_t(bpp)) {
-        Log::Errorf("Texture2D.LoadRawTextureData: {} bytes for {}x{} pixels of {} bytes", bytes.size(), w, h, bpp);
+        Log::Errorf("Texture2D.LoadRawTextureData: {} bytes for {}x{} pixels of {} bytes", bytes.size(), w, h,
+                    bpp);
         return false;
     }
     std::vector<Color32> px(pixels.size());
@@ -239,7 +250,9 @@ bool Texture2D::LoadRawTextureData(std::span<const uint8_t> bytes) {
     return SetPixels32(px);
 }
 
-void Texture2D::Apply(bool, bool) { Changed(); }
+void Texture2D::Apply(bool, bool) {
+    Changed();
+}
 
 bool Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
     Gfx::Display* display = RenderSystem::CurrentDisplay();
@@ -256,8 +269,8 @@ bool Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
     const int sx = int(source.x), sy = int(source.y), bw = int(source.width), bh = int(source.height);
     const bool inSource = bw > 0 && bh > 0 && sx >= 0 && sy >= 0 && sx <= srcW - bw && sy <= srcH - bh;
     if (!inSource || !InsideBlock(destX, destY, bw, bh)) {
-        Log::Errorf("Texture2D.ReadPixels: block ({}, {}, {}, {}) of {}x{} does not fit {}x{} at ({}, {})", sx, sy, bw,
-                    bh, srcW, srcH, w, h, destX, destY);
+        Log::Errorf("Texture2D.ReadPixels: block ({}, {}, {}, {}) of {}x{} does not fit {}x{} at ({}, {})",
+                    sx, sy, bw, bh, srcW, srcH, w, h, destX, destY);
         return false;
     }
     SDL_Renderer* sdl = gfx.Sdl();
@@ -278,15 +291,16 @@ bool Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
         return false;
     }
     // Row `row` of the block, counted from its top, lands on texture row destY + bh - 1 - row.
-    for (int row = 0; row < bh; ++row) PutRow(destX, destY + bh - 1 - row, block.data() + ptrdiff_t(row) * bw, bw);
+    for (int row = 0; row < bh; ++row)
+        PutRow(destX, destY + bh - 1 - row, block.data() + ptrdiff_t(row) * bw, bw);
     return true;
 }
 
 std::vector<uint8_t> Texture2D::EncodeToPNG() const {
     std::vector<uint8_t> out;
     std::string error;
-    if (!Gfx::ImageCodec::EncodePng(w, h, reinterpret_cast<const uint8_t*>(pixels.data()), fmt != TextureFormat::RGB24,
-                                    out, error)) {
+    if (!Gfx::ImageCodec::EncodePng(w, h, reinterpret_cast<const uint8_t*>(pixels.data()),
+                                    fmt != TextureFormat::RGB24, out, error)) {
         Log::Errorf("Texture2D.EncodeToPNG: {}", error);
         out.clear();
     }
@@ -300,7 +314,8 @@ bool Texture2D::SaveToPng(const std::string& path, std::string* error) const {
         return false;
     }
     std::error_code ec;
-    if (!FileUtil::WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), ec)) {
+    if (!FileUtil::WriteFileAtomic(
+            path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), ec)) {
         SetError(error, "cannot write '" + path + "': " + ec.message());
         return false;
     }

@@ -58,7 +58,8 @@ public:
     // (when given) and nothing stored when the bytes are no such picture or too big.
     static Texture2D* CreateFromImage(std::span<const uint8_t> bytes, std::string* error = nullptr);
     // The same, owned by the caller.
-    static std::unique_ptr<Texture2D> DecodeImage(std::span<const uint8_t> bytes, std::string* error = nullptr);
+    static std::unique_ptr<Texture2D> DecodeImage(std::span<const uint8_t> bytes,
+                                                  std::string* error = nullptr);
 
     // Replaces size and pixels with the decoded picture (format becomes RGBA32). False with `error`,
     // and the texture untouched, on failure. Shown from the next draw (no Apply needed).
@@ -139,7 +140,7 @@ private:
     int h = 1;
     TextureFormat fmt = TextureFormat::RGBA32;
     std::vector<Gfx::Color32> pixels;  // top row first
-    uint64_t version = 1;               // bumped by Apply and by whole replacements
+    uint64_t version = 1;              // bumped by Apply and by whole replacements
     mutable Gfx::Texture gpu;
     mutable const Gfx::Renderer* gpuRenderer = nullptr;
     mutable uint64_t gpuVersion = 0;

@@ -35,7 +35,9 @@ Texture2D* Quad() {
     return t;
 }
 
-std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
 
 struct Texture2DTest : ::testing::Test {
     Testing::EngineHarness h;
@@ -232,7 +234,7 @@ TEST_F(TextureDrawTest, CameraDrawsIntoARenderTextureThatReadPixelsCopies) {
     RenderTexture::SetActive(rt);
     Texture2D* shot = Texture2D::Create(100, 50, TextureFormat::RGB24);
     ASSERT_TRUE(shot->ReadPixels(Rect(0, 0, 100, 50), 0, 0));
-    EXPECT_EQ(shot->GetPixel32(45, 25), Red);   // (-1, 0) sits 5 px left of the centre
+    EXPECT_EQ(shot->GetPixel32(45, 25), Red);  // (-1, 0) sits 5 px left of the centre
     EXPECT_EQ(shot->GetPixel32(51, 25), Blue);
     EXPECT_EQ(shot->GetPixel32(45, 31), Blue);  // above the box (bottom-left origin)
     // A block that does not fit copies nothing.

@@ -119,7 +119,11 @@ void MainThreadDispatcher::Post(const std::shared_ptr<ExpectedWork>& slot, std::
     arrivals.notify_all();
 }
 
-void MainThreadDispatcher::SetReproducible(bool on) { reproducible = on; }
-bool MainThreadDispatcher::IsReproducible() { return reproducible; }
+void MainThreadDispatcher::SetReproducible(bool on) {
+    reproducible = on;
+}
+bool MainThreadDispatcher::IsReproducible() {
+    return reproducible;
+}
 
 }  // namespace Engine::Rx

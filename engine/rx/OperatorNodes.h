@@ -102,7 +102,8 @@ public:
     void OnNext(const T& value) override {
         if (this->done) return;
         bool pass = false;
-        if (auto error = TryInvoke([&] { pass = static_cast<bool>(predicate(value)); })) return this->Fail(error);
+        if (auto error = TryInvoke([&] { pass = static_cast<bool>(predicate(value)); }))
+            return this->Fail(error);
         if (pass) this->down->OnNext(value);
     }
 
@@ -141,7 +142,8 @@ public:
     void OnNext(const T& value) override {
         if (this->done) return;
         bool hit = false;
-        if (auto error = TryInvoke([&] { hit = static_cast<bool>(predicate(value)); })) return this->Fail(error);
+        if (auto error = TryInvoke([&] { hit = static_cast<bool>(predicate(value)); }))
+            return this->Fail(error);
         if (!hit) return;
         this->done = true;
         this->down->OnNext(value);
@@ -273,7 +275,8 @@ public:
         if (this->done) return;
         this->done = true;
         std::optional<Observable<T>> fallback;
-        if (auto thrown = TryInvoke([&] { fallback.emplace(handler(error)); })) return this->down->OnError(thrown);
+        if (auto thrown = TryInvoke([&] { fallback.emplace(handler(error)); }))
+            return this->down->OnError(thrown);
         // Replacing the serial's content ends the failed source's subscription.
         serial->Set(fallback->SubscribeRaw(std::make_shared<ForwardNode<T>>(this->down)));
     }

@@ -65,7 +65,9 @@ void Collect(Transform* t, Rect clip, std::vector<DrawnGraphic>& out) {
 }
 }  // namespace
 
-bool Canvas::isRootCanvas() const { return ParentCanvas(this) == nullptr; }
+bool Canvas::isRootCanvas() const {
+    return ParentCanvas(this) == nullptr;
+}
 
 Canvas* Canvas::rootCanvas() const {
     const Canvas* c = this;
@@ -76,7 +78,8 @@ Canvas* Canvas::rootCanvas() const {
 float Canvas::scaleFactor() const {
     if (!isRootCanvas()) return rootCanvas()->scaleFactor();
     if (auto* scaler = GetComponent<CanvasScaler>(); scaler && scaler->enabled())
-        return scaler->ComputeScaleFactor(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+        return scaler->ComputeScaleFactor(static_cast<float>(Screen::width()),
+                                          static_cast<float>(Screen::height()));
     return 1;
 }
 
@@ -95,7 +98,8 @@ void Canvas::ApplyRootLayout() {
     t->setPosition({Screen::width() * 0.5f, Screen::height() * 0.5f, 0});
     t->setRotation(0);
     Vector3 parentScale = t->parent() ? t->parent()->lossyScale() : Vector3{1, 1, 1};
-    t->setLocalScale({parentScale.x != 0 ? s / parentScale.x : s, parentScale.y != 0 ? s / parentScale.y : s, 1});
+    t->setLocalScale(
+        {parentScale.x != 0 ? s / parentScale.x : s, parentScale.y != 0 ? s / parentScale.y : s, 1});
 }
 
 void Canvas::Awake() {
@@ -108,7 +112,8 @@ std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
     for (Canvas* c : all) {
         if (c->isActiveAndEnabled() && c->isRootCanvas()) roots.push_back(c);
     }
-    std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     return roots;
 }
 
@@ -138,7 +143,8 @@ void Canvas::Serialize(Archive& ar) {
 
 float CanvasScaler::ComputeScaleFactor(float screenWidth, float screenHeight) const {
     if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor > 0 ? scaleFactor : 1;
-    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screenWidth <= 0 || screenHeight <= 0) return 1;
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screenWidth <= 0 || screenHeight <= 0)
+        return 1;
     float logW = std::log2(screenWidth / referenceResolution.x);
     float logH = std::log2(screenHeight / referenceResolution.y);
     float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);

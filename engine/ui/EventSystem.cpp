@@ -97,14 +97,18 @@ Graphic* EventSystem::RaycastTopmost(Vector2 p) {
     return nullptr;
 }
 
-bool EventSystem::IsPointerOverUI(Vector2 p) { return RaycastTopmost(p) != nullptr; }
+bool EventSystem::IsPointerOverUI(Vector2 p) {
+    return RaycastTopmost(p) != nullptr;
+}
 
 bool EventSystem::IsPointerOverGameObject(int fingerId) {
     auto it = S().presses.find(fingerId);
     return it != S().presses.end() && it->second.overUi;
 }
 
-InputField* EventSystem::FocusedInputField() { return S().focused.get(); }
+InputField* EventSystem::FocusedInputField() {
+    return S().focused.get();
+}
 
 void EventSystem::SetFocusedInputField(InputField* field) {
     InputField* old = S().focused.get();
@@ -146,7 +150,8 @@ void EventSystem::Process() {
             press.clickHandler = NearestHandler(hit, [](UIBehaviour* b) { return b->HandlesClick(); });
             press.dragHandler = NearestHandler(hit, [](UIBehaviour* b) { return b->HandlesDrag(); });
             // A press elsewhere ends a text edit.
-            if (InputField* f = s.focused.get(); f && press.clickHandler.get() != f) f->DeactivateInputField();
+            if (InputField* f = s.focused.get(); f && press.clickHandler.get() != f)
+                f->DeactivateInputField();
             s.presses[id] = press;
             const PointerEventData down = MakeData(id, press, t.position);
             if (UIBehaviour* h = press.clickHandler.get())
@@ -173,14 +178,17 @@ void EventSystem::Process() {
             PointerEventData e = MakeData(id, press, t.position);
             UIBehaviour* h = press.clickHandler.get();
             UIBehaviour* d = press.dragHandler.get();
-            if (h) SendToListeners(h, [&](UIBehaviour* b) { b->OnPointerUp(e); });
-            else if (d) SendToListeners(d, [&](UIBehaviour* b) { b->OnPointerUp(e); });
+            if (h)
+                SendToListeners(h, [&](UIBehaviour* b) { b->OnPointerUp(e); });
+            else if (d)
+                SendToListeners(d, [&](UIBehaviour* b) { b->OnPointerUp(e); });
             if (d && press.dragging) d->OnEndDrag(e);
             // A drag of another handler (a scroll view under a button) takes the click away.
             const bool dragTookIt = press.dragging && d && d != h;
             if (h && t.phase == TouchPhase::Ended && !dragTookIt) {
                 Graphic* hit = RaycastTopmost(t.position);
-                if (NearestHandler(hit, [](UIBehaviour* b) { return b->HandlesClick(); }) == h) SendClick(h, e);
+                if (NearestHandler(hit, [](UIBehaviour* b) { return b->HandlesClick(); }) == h)
+                    SendClick(h, e);
             }
             s.presses.erase(it);
         }

@@ -72,8 +72,10 @@ std::vector<Vector2> ShapeOutline(Image::Shape shape, const Rect& r, float radiu
     radius = std::clamp(radius, 0.0f, std::min(r.width, r.height) / 2);
     if (shape != Image::Shape::RoundedRectangle || radius <= 0.5f) return RectOutline(r);
     int n = std::max(3, Gfx::Renderer::CircleSegments(radius) / 4);
-    const Vector2 centers[4] = {{r.xMax() - radius, r.y + radius}, {r.xMax() - radius, r.yMax() - radius},
-                                {r.x + radius, r.yMax() - radius}, {r.x + radius, r.y + radius}};
+    const Vector2 centers[4] = {{r.xMax() - radius, r.y + radius},
+                                {r.xMax() - radius, r.yMax() - radius},
+                                {r.x + radius, r.yMax() - radius},
+                                {r.x + radius, r.y + radius}};
     for (int q = 0; q < 4; ++q) {
         for (int i = 0; i <= n; ++i) {
             float a = (q * 90.0f - 90.0f + 90.0f * i / n) * Pi / 180;
@@ -117,24 +119,26 @@ void Image::OnDraw(UiDrawContext& ctx) {
     if ((runtimeTexture || !sprite.empty()) && type != Type::Filled) {
         Gfx::Texture tex = runtimeTexture ? runtimeTexture->GpuTexture(ctx.gfx)
                                           : ctx.gfx.Textures().Get(AssetDatabase::FullPath(sprite));
-        const Rect source = runtimeTexture ? runtime->TopDownRect() : Rect(0, 0, float(tex.Width()), float(tex.Height()));
+        const Rect source =
+            runtimeTexture ? runtime->TopDownRect() : Rect(0, 0, float(tex.Width()), float(tex.Height()));
         if (source.width > 0 && source.height > 0 && tex) {
             Rect dest = r;
             if (preserveAspect) {
                 float k = std::min(r.width / source.width, r.height / source.height);
-                dest = {r.center().x - source.width * k / 2, r.center().y - source.height * k / 2, source.width * k,
-                        source.height * k};
+                dest = {r.center().x - source.width * k / 2, r.center().y - source.height * k / 2,
+                        source.width * k, source.height * k};
             }
             Rect px = ctx.ToPixels(dest);
-            ctx.gfx.DrawTexture(tex, {px.x + px.width / 2, px.y + px.height / 2}, {px.width, px.height}, -p.angle, col,
-                                runtimeTexture ? &source : nullptr);
+            ctx.gfx.DrawTexture(tex, {px.x + px.width / 2, px.y + px.height / 2}, {px.width, px.height},
+                                -p.angle, col, runtimeTexture ? &source : nullptr);
             return;
         }
     }
     std::vector<Vector2> poly = ShapeOutline(shape, r, cornerRadius * p.scale);
     if (type == Type::Filled) {
         float f = std::clamp(fillAmount, 0.0f, 1.0f);
-        if (f <= 0) poly.clear();
+        if (f <= 0)
+            poly.clear();
         else if (fillMethod == FillMethod::Horizontal) {
             poly = fillOrigin == 0 ? ClipHalfPlane(poly, {-1, 0}, -(r.x + r.width * f))
                                    : ClipHalfPlane(poly, {1, 0}, r.xMax() - r.width * f);
@@ -143,7 +147,9 @@ void Image::OnDraw(UiDrawContext& ctx) {
                                    : ClipHalfPlane(poly, {0, 1}, r.yMax() - r.height * f);
         } else if (f < 1) {
             // Radial: a pie from the origin's direction, swept by the fill.
-            float span = fillMethod == FillMethod::Radial90 ? 90.0f : fillMethod == FillMethod::Radial180 ? 180.0f : 360.0f;
+            float span = fillMethod == FillMethod::Radial90    ? 90.0f
+                         : fillMethod == FillMethod::Radial180 ? 180.0f
+                                                               : 360.0f;
             const float startDeg[4] = {270, 0, 90, 180};  // bottom, right, top, left
             float start = startDeg[std::clamp(fillOrigin, 0, 3)];
             float sweep = span * f * (fillClockwise ? -1.0f : 1.0f);
@@ -217,12 +223,16 @@ void Text::OnDraw(UiDrawContext& ctx) {
     const Rect& r = p.screen;
     int a = static_cast<int>(alignment);
     int col3 = a % 3, row = a / 3;  // row 0 upper (screen y max)
-    Vector2 at{col3 == 0 ? r.x : col3 == 1 ? r.center().x : r.xMax(), row == 0 ? r.yMax() : row == 1 ? r.center().y : r.y};
-    static const Gfx::TextAnchor anchors[9] = {Gfx::TextAnchor::TopLeft,  Gfx::TextAnchor::Top,
-                                               Gfx::TextAnchor::TopRight, Gfx::TextAnchor::Left,
-                                               Gfx::TextAnchor::Center,   Gfx::TextAnchor::Right,
-                                               Gfx::TextAnchor::BottomLeft, Gfx::TextAnchor::Bottom,
-                                               Gfx::TextAnchor::BottomRight};
+    Vector2 at{col3 == 0   ? r.x
+               : col3 == 1 ? r.center().x
+                           : r.xMax(),
+               row == 0   ? r.yMax()
+               : row == 1 ? r.center().y
+                          : r.y};
+    static const Gfx::TextAnchor anchors[9] = {
+        Gfx::TextAnchor::TopLeft,    Gfx::TextAnchor::Top,    Gfx::TextAnchor::TopRight,
+        Gfx::TextAnchor::Left,       Gfx::TextAnchor::Center, Gfx::TextAnchor::Right,
+        Gfx::TextAnchor::BottomLeft, Gfx::TextAnchor::Bottom, Gfx::TextAnchor::BottomRight};
     const bool bold = fontStyle == FontStyle::Bold;
     if (!offsets.empty()) {
         std::vector<Vector2> pixels;
@@ -247,7 +257,9 @@ std::vector<size_t> CharacterStarts(const std::string& text) {
 }
 }  // namespace
 
-int Text::characterCount() const { return static_cast<int>(CharacterStarts(text).size()); }
+int Text::characterCount() const {
+    return static_cast<int>(CharacterStarts(text).size());
+}
 
 bool Text::IsCharacterVisible(int i) const {
     auto starts = CharacterStarts(text);
@@ -256,7 +268,9 @@ bool Text::IsCharacterVisible(int i) const {
     return c != ' ' && c != '\t' && c != '\r';
 }
 
-void Text::ForceMeshUpdate() { offsets.assign(static_cast<size_t>(characterCount()), Vector2{}); }
+void Text::ForceMeshUpdate() {
+    offsets.assign(static_cast<size_t>(characterCount()), Vector2{});
+}
 
 void Text::SetCharacterOffset(int i, Vector2 offset) {
     if (i >= 0 && i < static_cast<int>(offsets.size())) offsets[static_cast<size_t>(i)] = offset;

@@ -32,7 +32,9 @@ public:
     // Multiplied into color when drawing; set by selectables for their pressed/disabled look.
     Color tint = Color::white();
 
-    Color DrawColor() const { return {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a}; }
+    Color DrawColor() const {
+        return {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a};
+    }
     virtual void OnDraw(UiDrawContext&) {}
     void Serialize(Archive& ar) override;
 };
@@ -72,8 +74,17 @@ class Text : public Graphic {
 
 public:
     // Where the text sits in its rectangle; the horizontal part also aligns wrapped lines.
-    enum class Alignment { UpperLeft = 0, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
-                           LowerLeft, LowerCenter, LowerRight };
+    enum class Alignment {
+        UpperLeft = 0,
+        UpperCenter,
+        UpperRight,
+        MiddleLeft,
+        MiddleCenter,
+        MiddleRight,
+        LowerLeft,
+        LowerCenter,
+        LowerRight
+    };
 
     std::string text;
     int fontSize = 14;  // canvas units per em

@@ -16,7 +16,9 @@ int& LiveLayoutComponents() {
     return count;
 }
 
-bool Runs(const UIBehaviour* b) { return b && b->isActiveAndEnabled(); }
+bool Runs(const UIBehaviour* b) {
+    return b && b->isActiveAndEnabled();
+}
 
 void Fit(Transform* t) {
     for (Transform* child : t->Children())
@@ -31,18 +33,24 @@ void Place(Transform* t) {
 }
 }  // namespace
 
-bool VerticalLayoutGroup::AnyExists() { return LiveLayoutComponents() > 0; }
+bool VerticalLayoutGroup::AnyExists() {
+    return LiveLayoutComponents() > 0;
+}
 
 void VerticalLayoutGroup::Awake() {
     UIBehaviour::Awake();
     ++LiveLayoutComponents();
 }
-void VerticalLayoutGroup::OnDestroy() { --LiveLayoutComponents(); }
+void VerticalLayoutGroup::OnDestroy() {
+    --LiveLayoutComponents();
+}
 void ContentSizeFitter::Awake() {
     UIBehaviour::Awake();
     ++LiveLayoutComponents();
 }
-void ContentSizeFitter::OnDestroy() { --LiveLayoutComponents(); }
+void ContentSizeFitter::OnDestroy() {
+    --LiveLayoutComponents();
+}
 
 float VerticalLayoutGroup::PreferredHeight() const {
     float height = padding.top + padding.bottom;

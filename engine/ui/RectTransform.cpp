@@ -13,7 +13,9 @@ namespace Engine::UI {
 ENGINE_REGISTER_TYPE(RectTransform)
 
 namespace {
-float Mix(float a, float b, float t) { return a + (b - a) * t; }
+float Mix(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
 Canvas* RootCanvasOn(const Component* c) {
     auto* canvas = c->GetComponent<Canvas>();
@@ -38,13 +40,15 @@ Rect RectTransform::rect() const {
         return {-0.5f * size.x, -0.5f * size.y, size.x, size.y};
     }
     Rect pr = ParentRect();
-    size = {(anchorMax.x - anchorMin.x) * pr.width + sizeDelta.x, (anchorMax.y - anchorMin.y) * pr.height + sizeDelta.y};
+    size = {(anchorMax.x - anchorMin.x) * pr.width + sizeDelta.x,
+            (anchorMax.y - anchorMin.y) * pr.height + sizeDelta.y};
     return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
 }
 
 Vector2 RectTransform::AnchorReference() const {
     Rect pr = ParentRect();
-    return {pr.x + Mix(anchorMin.x, anchorMax.x, pivot.x) * pr.width, pr.y + Mix(anchorMin.y, anchorMax.y, pivot.y) * pr.height};
+    return {pr.x + Mix(anchorMin.x, anchorMax.x, pivot.x) * pr.width,
+            pr.y + Mix(anchorMin.y, anchorMax.y, pivot.y) * pr.height};
 }
 
 void RectTransform::ApplyLayout() {
@@ -68,8 +72,10 @@ void RectTransform::ApplyLayout() {
 
 void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
     Rect pr = ParentRect();
-    if (axis == 0) sizeDelta.x = size - (anchorMax.x - anchorMin.x) * pr.width;
-    else sizeDelta.y = size - (anchorMax.y - anchorMin.y) * pr.height;
+    if (axis == 0)
+        sizeDelta.x = size - (anchorMax.x - anchorMin.x) * pr.width;
+    else
+        sizeDelta.y = size - (anchorMax.y - anchorMin.y) * pr.height;
 }
 
 std::array<Vector3, 4> RectTransform::GetWorldCorners() const {

@@ -20,15 +20,21 @@ ENGINE_REGISTER_TYPE(Slider)
 ENGINE_REGISTER_TYPE(InputField)
 ENGINE_REGISTER_TYPE(ScrollRect)
 
-bool Selectable::IsInteractable() const { return interactable && isActiveAndEnabled(); }
+bool Selectable::IsInteractable() const {
+    return interactable && isActiveAndEnabled();
+}
 
 void Selectable::Awake() {
     UIBehaviour::Awake();
     if (!targetGraphic) targetGraphic = GetComponent<Graphic>();
 }
 
-void Selectable::OnPointerDown(const PointerEventData&) { pressed = true; }
-void Selectable::OnPointerUp(const PointerEventData&) { pressed = false; }
+void Selectable::OnPointerDown(const PointerEventData&) {
+    pressed = true;
+}
+void Selectable::OnPointerUp(const PointerEventData&) {
+    pressed = false;
+}
 
 void Selectable::LateUpdate() {
     if (Graphic* g = targetGraphic.get()) {
@@ -47,14 +53,17 @@ void Selectable::Serialize(Archive& ar) {
 bool Button::Click() {
     if (!IsInteractable()) return false;
     const long long frame = Time::frameCount();
-    if (throttleFrames > 0 && lastAcceptedFrame >= 0 && frame - lastAcceptedFrame <= throttleFrames) return false;
+    if (throttleFrames > 0 && lastAcceptedFrame >= 0 && frame - lastAcceptedFrame <= throttleFrames)
+        return false;
     lastAcceptedFrame = frame;
     Trace::Emit("buttonClicked", {{"name", gameObject()->name()}});
     onClick.OnNext();
     return true;
 }
 
-void Button::OnPointerClick(const PointerEventData&) { Click(); }
+void Button::OnPointerClick(const PointerEventData&) {
+    Click();
+}
 
 void Button::Serialize(Archive& ar) {
     Selectable::Serialize(ar);
@@ -80,7 +89,9 @@ void Toggle::OnPointerClick(const PointerEventData&) {
     if (IsInteractable()) SetIsOn(!on);
 }
 
-void Toggle::Start() { Refresh(); }
+void Toggle::Start() {
+    Refresh();
+}
 
 void Toggle::Serialize(Archive& ar) {
     Selectable::Serialize(ar);
@@ -104,7 +115,9 @@ void Slider::SetValue(float v) {
     changed.OnNext(current);
 }
 
-void Slider::SetNormalizedValue(float t) { SetValue(minValue + (maxValue - minValue) * std::clamp(t, 0.0f, 1.0f)); }
+void Slider::SetNormalizedValue(float t) {
+    SetValue(minValue + (maxValue - minValue) * std::clamp(t, 0.0f, 1.0f));
+}
 
 void Slider::SetFromScreen(Vector2 screen) {
     RectTransform* rt = rectTransform();
@@ -113,7 +126,8 @@ void Slider::SetFromScreen(Vector2 screen) {
     if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(rt, screen, nullptr, local)) return;
     Rect r = rt->rect();
     const bool horizontalAxis = direction == Direction::LeftToRight || direction == Direction::RightToLeft;
-    float t = horizontalAxis ? (r.width > 0 ? (local.x - r.x) / r.width : 0) : (r.height > 0 ? (local.y - r.y) / r.height : 0);
+    float t = horizontalAxis ? (r.width > 0 ? (local.x - r.x) / r.width : 0)
+                             : (r.height > 0 ? (local.y - r.y) / r.height : 0);
     if (direction == Direction::RightToLeft || direction == Direction::TopToBottom) t = 1 - t;
     SetNormalizedValue(t);
 }
@@ -123,7 +137,9 @@ void Slider::OnPointerDown(const PointerEventData& e) {
     SetFromScreen(e.position);
 }
 
-void Slider::OnDrag(const PointerEventData& e) { SetFromScreen(e.position); }
+void Slider::OnDrag(const PointerEventData& e) {
+    SetFromScreen(e.position);
+}
 
 void Slider::Refresh() {
     float t = normalizedValue();
@@ -144,12 +160,16 @@ void Slider::Refresh() {
     }
     if (RectTransform* handle = handleRect.get()) {
         float at = reversed ? 1 - t : t;
-        if (axis == 0) handle->anchorMin.x = handle->anchorMax.x = at;
-        else handle->anchorMin.y = handle->anchorMax.y = at;
+        if (axis == 0)
+            handle->anchorMin.x = handle->anchorMax.x = at;
+        else
+            handle->anchorMin.y = handle->anchorMax.y = at;
     }
 }
 
-void Slider::Start() { Refresh(); }
+void Slider::Start() {
+    Refresh();
+}
 
 void Slider::Serialize(Archive& ar) {
     Selectable::Serialize(ar);
@@ -194,7 +214,9 @@ std::string ValidUtf8(const std::string& s, int& count) {
 }
 }  // namespace
 
-bool InputField::isFocused() const { return EventSystem::FocusedInputField() == this; }
+bool InputField::isFocused() const {
+    return EventSystem::FocusedInputField() == this;
+}
 
 void InputField::SetText(const std::string& t) {
     int count = 0;
@@ -241,16 +263,22 @@ void InputField::DeactivateInputField() {
     endEdit.OnNext(value);
 }
 
-void InputField::OnPointerClick(const PointerEventData&) { ActivateInputField(); }
+void InputField::OnPointerClick(const PointerEventData&) {
+    ActivateInputField();
+}
 
 void InputField::Refresh() {
     if (Text* t = textComponent.get()) t->text = value;
     if (Graphic* p = placeholder.get()) p->gameObject()->SetActive(value.empty());
 }
 
-void InputField::Start() { Refresh(); }
+void InputField::Start() {
+    Refresh();
+}
 
-void InputField::OnDisable() { DeactivateInputField(); }
+void InputField::OnDisable() {
+    DeactivateInputField();
+}
 
 void InputField::Serialize(Archive& ar) {
     Selectable::Serialize(ar);
@@ -280,8 +308,12 @@ void ScrollRect::SetNormalizedPosition(Vector2 p) {
     Rect cr = c->ScreenRect(), vr = v->ScreenRect();
     float scale = std::fabs(c->transform()->lossyScale().x);
     if (scale <= 0) scale = 1;
-    if (horizontal) c->anchoredPosition.x -= (std::clamp(p.x, 0.0f, 1.0f) - now.x) * std::max(0.0f, cr.width - vr.width) / scale;
-    if (vertical) c->anchoredPosition.y -= (std::clamp(p.y, 0.0f, 1.0f) - now.y) * std::max(0.0f, cr.height - vr.height) / scale;
+    if (horizontal)
+        c->anchoredPosition.x -=
+            (std::clamp(p.x, 0.0f, 1.0f) - now.x) * std::max(0.0f, cr.width - vr.width) / scale;
+    if (vertical)
+        c->anchoredPosition.y -=
+            (std::clamp(p.y, 0.0f, 1.0f) - now.y) * std::max(0.0f, cr.height - vr.height) / scale;
     c->ApplyLayout();
     changed.OnNext(normalizedPosition());
 }
@@ -296,7 +328,8 @@ void ScrollRect::OnDrag(const PointerEventData& e) {
     float scale = std::fabs(c->transform()->lossyScale().x);
     if (scale <= 0) scale = 1;
     Vector2 moved{(e.position.x - e.pressPosition.x) / scale, (e.position.y - e.pressPosition.y) / scale};
-    c->anchoredPosition = {dragStartContent.x + (horizontal ? moved.x : 0), dragStartContent.y + (vertical ? moved.y : 0)};
+    c->anchoredPosition = {dragStartContent.x + (horizontal ? moved.x : 0),
+                           dragStartContent.y + (vertical ? moved.y : 0)};
     c->ApplyLayout();
     Clamp();
     changed.OnNext(normalizedPosition());

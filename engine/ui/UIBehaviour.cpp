@@ -12,6 +12,8 @@ void UIBehaviour::Awake() {
     if (!GetComponent<RectTransform>()) gameObject()->AddComponent<RectTransform>();
 }
 
-RectTransform* UIBehaviour::rectTransform() const { return GetComponent<RectTransform>(); }
+RectTransform* UIBehaviour::rectTransform() const {
+    return GetComponent<RectTransform>();
+}
 
 }  // namespace Engine::UI

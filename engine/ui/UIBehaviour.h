@@ -9,9 +9,9 @@ class RectTransform;
 // One pointer (touch or mouse finger) as the event system reports it to handlers.
 struct PointerEventData {
     int pointerId = 0;
-    Vector2 position;        // screen pixels, origin bottom-left
-    Vector2 pressPosition;   // where the press began
-    Vector2 delta;           // since the last event
+    Vector2 position;       // screen pixels, origin bottom-left
+    Vector2 pressPosition;  // where the press began
+    Vector2 delta;          // since the last event
     bool dragging = false;
 };
 

@@ -33,7 +33,8 @@ protected:
         Screen::Apply(*DeviceProfile::Find("desktop"));
         Input::Reset();
         // The host reads input before the interface; the harness has no host.
-        Runtime::AddFrameHook(FramePhase::PollInput, [] { Input::BeginFrame(); }, -100);
+        Runtime::AddFrameHook(
+            FramePhase::PollInput, [] { Input::BeginFrame(); }, -100);
         Trace::CaptureBegin();
     }
     void TearDown() override {
@@ -91,16 +92,18 @@ TEST(CanvasScalerMaths, ScaleFollowsTheScreenBlendedLogarithmically) {
         float w, h, match, expected;
     };
     const Case cases[] = {
-        {1334, 750, 0, 1},           {1334, 750, 1, 1},      {2668, 1500, 0.5f, 2},
-        {1920, 1080, 1, 1.44f},      {1920, 1080, 0, 1.4393f}, {2048, 1536, 1, 2.048f},
-        {2048, 1536, 0, 1.5352f},    {2400, 1080, 0.5f, std::sqrt(2400.0f / 1334 * 1080.0f / 750)},
+        {1334, 750, 0, 1},        {1334, 750, 1, 1},
+        {2668, 1500, 0.5f, 2},    {1920, 1080, 1, 1.44f},
+        {1920, 1080, 0, 1.4393f}, {2048, 1536, 1, 2.048f},
+        {2048, 1536, 0, 1.5352f}, {2400, 1080, 0.5f, std::sqrt(2400.0f / 1334 * 1080.0f / 750)},
     };
     CanvasScaler s;
     s.uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
     s.referenceResolution = {1334, 750};
     for (const Case& c : cases) {
         s.matchWidthOrHeight = c.match;
-        EXPECT_NEAR(s.ComputeScaleFactor(c.w, c.h), c.expected, 1e-3) << c.w << "x" << c.h << " match " << c.match;
+        EXPECT_NEAR(s.ComputeScaleFactor(c.w, c.h), c.expected, 1e-3)
+            << c.w << "x" << c.h << " match " << c.match;
     }
     s.referenceResolution = {0, 0};
     EXPECT_EQ(s.ComputeScaleFactor(1334, 750), 1) << "a broken design size must not divide by zero";
@@ -119,10 +122,28 @@ TEST_F(UiTest, RectanglesFollowAnchorsPivotSizeAndPosition) {
     };
     const float s = 1.44f;
     const Case cases[] = {
-        {"centre", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 50}, {0, 0}, {960 - 72, 540 - 36, 144, 72}},
+        {"centre",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {100, 50},
+         {0, 0},
+         {960 - 72, 540 - 36, 144, 72}},
         {"bottom strip", {0, 0}, {1, 0}, {0.5f, 0}, {0, 160}, {0, 0}, {0, 0, 1920, 160 * s}},
-        {"top-right corner", {1, 1}, {1, 1}, {1, 1}, {200, 100}, {-20, -10}, {1920 - 220 * s, 1080 - 110 * s, 200 * s, 100 * s}},
-        {"stretched with margins", {0, 0}, {1, 1}, {0.5f, 0.5f}, {-100, -50}, {0, 0}, {50 * s, 25 * s, 1920 - 100 * s, 1080 - 50 * s}},
+        {"top-right corner",
+         {1, 1},
+         {1, 1},
+         {1, 1},
+         {200, 100},
+         {-20, -10},
+         {1920 - 220 * s, 1080 - 110 * s, 200 * s, 100 * s}},
+        {"stretched with margins",
+         {0, 0},
+         {1, 1},
+         {0.5f, 0.5f},
+         {-100, -50},
+         {0, 0},
+         {50 * s, 25 * s, 1920 - 100 * s, 1080 - 50 * s}},
         {"band through the middle", {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 750}, {0, 0}, {0, 0, 1920, 1080}},
     };
     for (const Case& c : cases) {
@@ -145,13 +166,16 @@ TEST_F(UiTest, RectanglesFollowAnchorsPivotSizeAndPosition) {
 
 TEST_F(UiTest, ThePressGoesToTheTopmostTargetAndNotThroughIt) {
     GameObject* canvas = MakeCanvas();
-    auto* under = MakeElement<Image>("Under", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 300}, {0, 0});
+    auto* under =
+        MakeElement<Image>("Under", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 300}, {0, 0});
     auto* button = under->gameObject()->AddComponent<Button>();
     int clicks = 0;
     auto sub = button->OnClickAsObservable().Subscribe([&](Rx::Unit) { ++clicks; });
     // A label without raycast on top lets the press through; a panel with one blocks it.
-    MakeElement<Text>("Label", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 300}, {0, 0})->text = "hi";
-    auto* cover = MakeElement<Image>("Cover", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0.5f}, {200, 300}, {0, 0});
+    MakeElement<Text>("Label", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 300}, {0, 0})->text =
+        "hi";
+    auto* cover =
+        MakeElement<Image>("Cover", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0.5f}, {200, 300}, {0, 0});
     h.Step();
     struct Case {
         Vector2 point;
@@ -194,7 +218,8 @@ TEST_F(UiTest, AMaskClipsWhereChildrenCatchPointers) {
 
 TEST_F(UiTest, AThrottledButtonDropsAndDoesNotTraceClicksForThirtyFrames) {
     GameObject* canvas = MakeCanvas();
-    auto* img = MakeElement<Image>("Retry", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100}, {0, 0});
+    auto* img =
+        MakeElement<Image>("Retry", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100}, {0, 0});
     auto* button = img->gameObject()->AddComponent<Button>();
     button->throttleFrames = ClickThrottleFrames;
     int clicks = 0;
@@ -219,8 +244,8 @@ TEST_F(UiTest, CountUpRisesOncePerFrameAndEndsBelowOneOrWithItsOwner) {
     std::vector<float> values;
     bool done = false;
     h.delta = 0.25f;
-    auto sub = CountUpAsObservable(c, 1.0f).Subscribe([&](float v) { values.push_back(v); }, [](std::exception_ptr) {},
-                                                     [&] { done = true; });
+    auto sub = CountUpAsObservable(c, 1.0f).Subscribe([&](float v) { values.push_back(v); },
+                                                      [](std::exception_ptr) {}, [&] { done = true; });
     h.Step(5);
     EXPECT_EQ(values, (std::vector<float>{0.25f, 0.5f, 0.75f}));
     EXPECT_TRUE(done);
@@ -228,7 +253,8 @@ TEST_F(UiTest, CountUpRisesOncePerFrameAndEndsBelowOneOrWithItsOwner) {
     for (float bad : {0.0f, -1.0f}) {
         bool ended = false;
         int n = 0;
-        CountUpAsObservable(c, bad).Subscribe([&](float) { ++n; }, [](std::exception_ptr) {}, [&] { ended = true; });
+        CountUpAsObservable(c, bad).Subscribe([&](float) { ++n; }, [](std::exception_ptr) {},
+                                              [&] { ended = true; });
         EXPECT_TRUE(ended);
         EXPECT_EQ(n, 0);
     }
@@ -241,22 +267,26 @@ TEST_F(UiTest, CountUpRisesOncePerFrameAndEndsBelowOneOrWithItsOwner) {
     // The destroy takes effect at the end of the next frame, which still counts.
     EXPECT_EQ(after, 2) << "no values once the owner is gone";
     bool ended = false;
-    CountUpAsObservable(held.get(), 1.0f).Subscribe([](float) {}, [](std::exception_ptr) {}, [&] { ended = true; });
+    CountUpAsObservable(held.get(), 1.0f)
+        .Subscribe([](float) {}, [](std::exception_ptr) {}, [&] { ended = true; });
     EXPECT_TRUE(ended) << "a gone owner completes at once";
 }
 
 TEST_F(UiTest, ControlsTakeValuesFromPointers) {
     GameObject* canvas = MakeCanvas();
     // Slider across 400 units in the middle; a press at three quarters sets 0.75.
-    auto* track = MakeElement<Image>("Track", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 40}, {0, 200});
+    auto* track =
+        MakeElement<Image>("Track", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 40}, {0, 200});
     auto* slider = track->gameObject()->AddComponent<Slider>();
-    auto* fill = MakeElement<Image>("Fill", track->gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    auto* fill =
+        MakeElement<Image>("Fill", track->gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     fill->raycastTarget = false;
     slider->fillRect = fill->rectTransform();
     // Toggle with a check mark.
     auto* box = MakeElement<Image>("Box", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {60, 60}, {0, 0});
     auto* toggle = box->gameObject()->AddComponent<Toggle>();
-    auto* check = MakeElement<Image>("Check", box->gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {-10, -10}, {0, 0});
+    auto* check =
+        MakeElement<Image>("Check", box->gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {-10, -10}, {0, 0});
     toggle->graphic = check;
     h.Step();
     Tap({667 + 100, 375 + 200});
@@ -279,7 +309,8 @@ TEST_F(UiTest, ControlsTakeValuesFromPointers) {
 
 TEST_F(UiTest, TextFieldKeepsWholeCharactersWithinItsLimit) {
     GameObject* canvas = MakeCanvas();
-    auto* bg = MakeElement<Image>("Field", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 60}, {0, 0});
+    auto* bg =
+        MakeElement<Image>("Field", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 60}, {0, 0});
     auto* field = bg->gameObject()->AddComponent<InputField>();
     auto* label = MakeElement<Text>("Text", bg->gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     field->textComponent = label;
@@ -290,8 +321,12 @@ TEST_F(UiTest, TextFieldKeepsWholeCharactersWithinItsLimit) {
     Tap({667, 375});
     ASSERT_TRUE(field->isFocused());
     field->AppendText("ab\xE3\x81\x82");  // "ab" + hiragana a
-    field->AppendText("\xFF" "cd");       // a stray byte is dropped; "d" is past the limit
-    EXPECT_EQ(field->text(), "ab\xE3\x81\x82" "c");
+    field->AppendText(
+        "\xFF"
+        "cd");  // a stray byte is dropped; "d" is past the limit
+    EXPECT_EQ(field->text(),
+              "ab\xE3\x81\x82"
+              "c");
     field->Backspace();
     field->Backspace();
     EXPECT_EQ(label->text, "ab");
@@ -309,11 +344,13 @@ TEST_F(UiTest, TextFieldKeepsWholeCharactersWithinItsLimit) {
 
 TEST_F(UiTest, ScrollViewDragsItsContentWithinBounds) {
     GameObject* canvas = MakeCanvas();
-    auto* view = MakeElement<Image>("Scroll", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 300}, {0, 0});
+    auto* view =
+        MakeElement<Image>("Scroll", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 300}, {0, 0});
     view->gameObject()->AddComponent<RectMask2D>();
     auto* scroll = view->gameObject()->AddComponent<ScrollRect>();
     // Content 900 high, top edge on the view's top edge.
-    auto* content = MakeElement<Image>("Content", view->gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 900}, {0, 0});
+    auto* content =
+        MakeElement<Image>("Content", view->gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 900}, {0, 0});
     auto* row = MakeElement<Image>("Row", content->gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 100}, {0, 0});
     auto* rowButton = row->gameObject()->AddComponent<Button>();
     int rowClicks = 0;
@@ -362,8 +399,10 @@ TEST_F(UiTest, CanvasesDrawOverTheCamerasPicture) {
 TEST_F(UiTest, VerticalLayoutStacksActiveRowsWithoutGapsAndTheFitterFollows) {
     GameObject* canvas = MakeCanvas();
     // A content area hanging from the top of a 400-unit view, rows of 50, 80 and 50.
-    auto* view = MakeElement<Image>("View", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 400}, {0, 0});
-    auto* content = MakeElement<Image>("Content", view->gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 10}, {0, 0});
+    auto* view =
+        MakeElement<Image>("View", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 400}, {0, 0});
+    auto* content =
+        MakeElement<Image>("Content", view->gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 10}, {0, 0});
     auto* group = content->gameObject()->AddComponent<VerticalLayoutGroup>();
     group->padding = {10, 20, 5, 15};
     group->spacing = 4;
@@ -371,8 +410,8 @@ TEST_F(UiTest, VerticalLayoutStacksActiveRowsWithoutGapsAndTheFitterFollows) {
     std::vector<RectTransform*> rows;
     for (float height : {50.0f, 80.0f, 50.0f}) {
         // Anchors and positions are the group's to set; the row's height is its own.
-        auto* row = MakeElement<Image>("Row", content->gameObject(), {0.3f, 0.2f}, {0.3f, 0.2f}, {0.25f, 0.75f},
-                                       {17, height}, {99, 99});
+        auto* row = MakeElement<Image>("Row", content->gameObject(), {0.3f, 0.2f}, {0.3f, 0.2f},
+                                       {0.25f, 0.75f}, {17, height}, {99, 99});
         rows.push_back(row->rectTransform());
     }
     auto rect = [](RectTransform* rt) {
@@ -421,7 +460,8 @@ TEST_F(UiTest, ValueStreamsGiveTheCurrentValueThenChangesAndEndWithTheControl) {
     h.Step();
     EXPECT_EQ(completed, 1) << "the slider's stream ends with it; the left toggle stream does not complete";
     bool ended = false;
-    SliderValueAsObservable(nullptr).Subscribe([](float) {}, [](std::exception_ptr) {}, [&] { ended = true; });
+    SliderValueAsObservable(nullptr).Subscribe([](float) {}, [](std::exception_ptr) {},
+                                               [&] { ended = true; });
     EXPECT_TRUE(ended);
 }
 

@@ -17,8 +17,23 @@ bool IsToken(std::string_view name) {
     for (unsigned char c : name) {
         if (c <= 32 || c >= 127) return false;
         switch (c) {
-            case '(': case ')': case '<': case '>': case '@': case ',': case ';': case ':': case '\\':
-            case '"': case '/': case '[': case ']': case '?': case '=': case '{': case '}':
+            case '(':
+            case ')':
+            case '<':
+            case '>':
+            case '@':
+            case ',':
+            case ';':
+            case ':':
+            case '\\':
+            case '"':
+            case '/':
+            case '[':
+            case ']':
+            case '?':
+            case '=':
+            case '{':
+            case '}':
                 return false;
             default:
                 break;
@@ -84,7 +99,8 @@ bool ReadHeaderLine(std::string_view line, HttpHeaders& headers, int& status, st
         if (sp != std::string_view::npos) {
             std::string_view rest = line.substr(sp + 1);
             size_t i = 0;
-            while (i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9') status = status * 10 + (rest[i++] - '0');
+            while (i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9')
+                status = status * 10 + (rest[i++] - '0');
             if (i < rest.size() && rest[i] == ' ') reason = std::string(rest.substr(i + 1));
         }
         return true;

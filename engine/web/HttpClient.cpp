@@ -34,7 +34,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-HttpResponse HttpClient::Get(const std::string& url, const HttpHeaders& headers, const HttpClientOptions& options) {
+HttpResponse HttpClient::Get(const std::string& url, const HttpHeaders& headers,
+                             const HttpClientOptions& options) {
     return Send(HttpMethod::Get, url, {}, headers, options);
 }
 HttpResponse HttpClient::Put(const std::string& url, const std::string& body, const HttpHeaders& headers,
@@ -72,7 +73,8 @@ HttpResponse HttpClient::Send(HttpMethod method, const std::string& url, const s
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &call);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &call);
-    ApplyCommonOptions(e, false, method == HttpMethod::Get ? options.maxRedirects : std::max(0, options.maxRedirects),
+    ApplyCommonOptions(e, false,
+                       method == HttpMethod::Get ? options.maxRedirects : std::max(0, options.maxRedirects),
                        options.connectTimeoutSeconds, options.timeoutSeconds);
     ApplyMethod(e, method, body);
     if (list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);

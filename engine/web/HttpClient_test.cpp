@@ -23,7 +23,8 @@ protected:
         });
         server.Handle("PUT", "/issues/7.json", [](const LoopbackRequest& r) {
             LoopbackAnswer a;
-            a.status = r.body == "{\"issue\":{}}" && r.Header("Content-Type") == "application/json" ? 204 : 422;
+            a.status =
+                r.body == "{\"issue\":{}}" && r.Header("Content-Type") == "application/json" ? 204 : 422;
             return a;
         });
         ASSERT_TRUE(server.Start());
@@ -32,13 +33,15 @@ protected:
 };
 
 TEST_F(HttpClientTest, GetAndPutCarryHeadersAndBody) {
-    HttpResponse get = HttpClient::Get(server.BaseUrl() + "/issues.json?limit=2", {{"X-Redmine-API-Key", "k1"}});
+    HttpResponse get =
+        HttpClient::Get(server.BaseUrl() + "/issues.json?limit=2", {{"X-Redmine-API-Key", "k1"}});
     EXPECT_TRUE(get.Ok());
     EXPECT_EQ(200, get.status);
     EXPECT_EQ("{\"key\":\"k1\",\"q\":\"/issues.json?limit=2\"}", get.body);
     EXPECT_EQ("3", get.headers.Get("x-total"));
 
-    HttpResponse put = HttpClient::Put(server.BaseUrl() + "/issues/7.json", "{\"issue\":{}}", {{"Content-Type", "application/json"}});
+    HttpResponse put = HttpClient::Put(server.BaseUrl() + "/issues/7.json", "{\"issue\":{}}",
+                                       {{"Content-Type", "application/json"}});
     EXPECT_TRUE(put.Ok());
     EXPECT_EQ(204, put.status);
     EXPECT_TRUE(put.body.empty());
@@ -66,7 +69,8 @@ TEST_F(HttpClientTest, ErrorsAreReportedNotThrown) {
     EXPECT_FALSE(stalled.completed);
     EXPECT_TRUE(stalled.timedOut);
 
-    HttpResponse injected = HttpClient::Get(server.BaseUrl() + "/issues.json", {{"X-Redmine-API-Key", "k\nX: y"}});
+    HttpResponse injected =
+        HttpClient::Get(server.BaseUrl() + "/issues.json", {{"X-Redmine-API-Key", "k\nX: y"}});
     EXPECT_FALSE(injected.completed);
     EXPECT_EQ("Invalid value of header X-Redmine-API-Key", injected.error);
 }

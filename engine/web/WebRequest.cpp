@@ -126,8 +126,10 @@ std::unique_ptr<WebRequest> WebRequest::Send(HttpMethod method, std::string url,
     curl_easy_setopt(e, CURLOPT_WRITEDATA, r.get());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, r.get());
-    ApplyCommonOptions(e, r->isFile, method == HttpMethod::Get ? r->options.maxRedirects : std::max(0, r->options.maxRedirects),
-                       r->options.connectTimeoutSeconds, r->options.timeoutSeconds);
+    ApplyCommonOptions(
+        e, r->isFile,
+        method == HttpMethod::Get ? r->options.maxRedirects : std::max(0, r->options.maxRedirects),
+        r->options.connectTimeoutSeconds, r->options.timeoutSeconds);
     ApplyMethod(e, method, r->requestBody);
     if (r->options.neverResend) {
         curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
@@ -172,7 +174,8 @@ void WebRequest::Abort() {
 float WebRequest::DownloadProgress() const {
     if (IsDone()) return 1;
     if (bytesExpected <= 0) return 0;
-    return std::min(1.0f, static_cast<float>(static_cast<double>(bytesReceived) / static_cast<double>(bytesExpected)));
+    return std::min(
+        1.0f, static_cast<float>(static_cast<double>(bytesReceived) / static_cast<double>(bytesExpected)));
 }
 
 void WebRequest::PumpAll() {
@@ -201,7 +204,8 @@ void WebRequest::PumpAll() {
             const CURLcode code = msg->data.result;
             CURL* e = static_cast<CURL*>(r->easy);
             curl_off_t length = -1;
-            if (curl_easy_getinfo(e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+            if (curl_easy_getinfo(e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+                length >= 0) {
                 r->bytesExpected = length;
             }
             if (code == CURLE_OK) {
@@ -242,7 +246,8 @@ void WebRequest::PumpAll() {
             if (now - r->lastByteTime >= r->options.stallTimeoutSeconds) {
                 r->timedOut = true;
                 char text[96];
-                std::snprintf(text, sizeof text, "No data received for %.3g seconds", static_cast<double>(r->options.stallTimeoutSeconds));
+                std::snprintf(text, sizeof text, "No data received for %.3g seconds",
+                              static_cast<double>(r->options.stallTimeoutSeconds));
                 r->Finish(WebResult::NetworkError, text);
                 finished.push_back(serial);
             }
@@ -271,7 +276,8 @@ void WebRequest::WaitForActivity(int maxMilliseconds) {
         if (!r->inMulti) continue;
         any = true;
         if (r->options.stallTimeoutSeconds > 0) {
-            nearest = std::min(nearest, std::max(0.0, r->lastByteTime + r->options.stallTimeoutSeconds - now));
+            nearest =
+                std::min(nearest, std::max(0.0, r->lastByteTime + r->options.stallTimeoutSeconds - now));
         }
     }
     if (!any) return;

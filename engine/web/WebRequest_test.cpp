@@ -99,7 +99,11 @@ TEST(WebRequestWire, HeadersGoInTheGivenOrderWithNothingAdded) {
     // A body past 1 KiB is where libcurl would start sending "Expect: 100-continue".
     const std::string body(2 * 1024 * 1024, 'b');
     auto r = WebRequest::Post(raw.BaseUrl() + "/api/", body,
-                              {{"Content-Type", "application/json"}, {"Accept-Encoding", "gzip"}, {"hash", "00ff"}, {"sid", "s1"}, {"Empty", ""}});
+                              {{"Content-Type", "application/json"},
+                               {"Accept-Encoding", "gzip"},
+                               {"hash", "00ff"},
+                               {"sid", "s1"},
+                               {"Empty", ""}});
     ASSERT_TRUE(PumpUntilDone(*r));
     EXPECT_EQ(WebResult::Success, r->Result());
     const std::string captured = raw.Captured();
@@ -124,7 +128,9 @@ TEST(WebRequestWire, HeadersGoInTheGivenOrderWithNothingAdded) {
 
 TEST(WebRequestWire, NoDefaultContentTypeAndNoDecodingOfTheAnswer) {
     // The answer claims gzip but holds other bytes: they must arrive as sent.
-    RawCaptureServer raw("HTTP/1.1 200 OK\r\ncontent-encoding: gzip\r\nzelkf_result: 0\r\nContent-Length: 5\r\nConnection: close\r\n\r\nplain");
+    RawCaptureServer raw(
+        "HTTP/1.1 200 OK\r\ncontent-encoding: gzip\r\nzelkf_result: 0\r\nContent-Length: 5\r\nConnection: "
+        "close\r\n\r\nplain");
     ASSERT_TRUE(raw.Start());
     auto r = WebRequest::Post(raw.BaseUrl() + "/", "x");
     ASSERT_TRUE(PumpUntilDone(*r));
@@ -314,9 +320,7 @@ TEST(WebRequestFile, FileUrlsAreReadWithGet) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("web-file-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    {
-        std::ofstream(dir / "a.bin", std::ios::binary) << std::string("bundle\0bytes", 12);
-    }
+    { std::ofstream(dir / "a.bin", std::ios::binary) << std::string("bundle\0bytes", 12); }
     auto r = WebRequest::Get("file://" + (dir / "a.bin").string());
     ASSERT_TRUE(PumpUntilDone(*r));
     EXPECT_EQ(WebResult::Success, r->Result());

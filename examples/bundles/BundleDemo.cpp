@@ -50,21 +50,29 @@ const char* const Descriptions[] = {
 };
 }  // namespace
 
-void BundleDemo::SetFixedView(int index) { fixedView = index; }
-void BundleDemo::SetQuitAfterShownFrames(int frames) { quitAfterShownFrames = frames; }
-bool BundleDemo::Succeeded() { return succeeded; }
+void BundleDemo::SetFixedView(int index) {
+    fixedView = index;
+}
+void BundleDemo::SetQuitAfterShownFrames(int frames) {
+    quitAfterShownFrames = frames;
+}
+bool BundleDemo::Succeeded() {
+    return succeeded;
+}
 
 void BundleDemo::Start() {
     succeeded = false;
     progress.assign(BundleCount, 0);
     sizes.assign(BundleCount, 0);
-    if (serverText) serverText->text = "from " + AssetBundleUtil::PlatformBaseUrl().value_or("(no server configured)");
+    if (serverText)
+        serverText->text = "from " + AssetBundleUtil::PlatformBaseUrl().value_or("(no server configured)");
     if (showcasePanel) showcasePanel->SetActive(false);
     for (size_t i = 0; i < chips.size() && i < BundleCount; ++i) {
         if (!chips[i]) continue;
         Engine::Rx::AddTo(chips[i]->OnClickAsObservable().Subscribe([this, i](Engine::Rx::Unit) {
             if (showing) Show(static_cast<int>(i));
-        }), this);
+        }),
+                          this);
     }
     Engine::Ref<BundleDemo> self(this);
     AssetLoader::Initialize(
@@ -83,7 +91,8 @@ void BundleDemo::Start() {
             demo->Download(0);
         },
         [self](const AssetBundleException& e) {
-            if (BundleDemo* demo = self.get()) demo->Fail(std::string("the manifest: ") + ToString(e.GetErrorType()));
+            if (BundleDemo* demo = self.get())
+                demo->Fail(std::string("the manifest: ") + ToString(e.GetErrorType()));
         });
 }
 
@@ -94,17 +103,22 @@ void BundleDemo::Download(size_t index) {
     }
     const std::string name = Bundles[index];
     const bool cached = AssetLoader::IsAlreadyDownloaded(name);
-    if (index < bundleStates.size() && bundleStates[index]) bundleStates[index]->text = cached ? "in the cache" : "downloading";
+    if (index < bundleStates.size() && bundleStates[index])
+        bundleStates[index]->text = cached ? "in the cache" : "downloading";
     auto retries = std::make_shared<int>(0);
     Engine::Ref<BundleDemo> self(this);
     // A failed download is tried again twice, then given up (the whole library stops).
-    RetryHandlingDelegate retry = [self, index, retries](const AssetBundleException& e, std::function<void()> again,
-                                                         std::function<void()> critical, std::function<void()>) {
+    RetryHandlingDelegate retry = [self, index, retries](
+                                      const AssetBundleException& e, std::function<void()> again,
+                                      std::function<void()> critical, std::function<void()>) {
         BundleDemo* demo = self.get();
-        if (demo && *retries < RetriesPerBundle && index < demo->bundleStates.size() && demo->bundleStates[index])
+        if (demo && *retries < RetriesPerBundle && index < demo->bundleStates.size() &&
+            demo->bundleStates[index])
             demo->bundleStates[index]->text = fmt::format("{}: trying again", ToString(e.GetErrorType()));
-        if (demo && (*retries)++ < RetriesPerBundle) again();
-        else critical();
+        if (demo && (*retries)++ < RetriesPerBundle)
+            again();
+        else
+            critical();
     };
     AssetLoader::DownloadAsObservable(name, retry)
         .Subscribe(
@@ -128,9 +142,12 @@ void BundleDemo::Download(size_t index) {
                 if (!demo) return;
                 demo->progress[index] = 1;
                 demo->ShowProgress();
-                PrintJsonLine({{"bundle", name}, {"state", cached ? "cached" : "downloaded"}, {"bytes", cached ? 0 : demo->sizes[index]}});
+                PrintJsonLine({{"bundle", name},
+                               {"state", cached ? "cached" : "downloaded"},
+                               {"bytes", cached ? 0 : demo->sizes[index]}});
                 if (index < demo->bundleStates.size() && demo->bundleStates[index])
-                    demo->bundleStates[index]->text = cached ? "in the cache" : "downloaded, " + Bytes(demo->sizes[index]);
+                    demo->bundleStates[index]->text =
+                        cached ? "in the cache" : "downloaded, " + Bytes(demo->sizes[index]);
                 demo->Download(index + 1);
             });
 }
@@ -148,7 +165,8 @@ void BundleDemo::ShowProgress() {
     const double share = total > 0 ? done / static_cast<double>(total) : (all ? 1.0 : 0.0);
     if (progressBar) progressBar->fillAmount = static_cast<float>(share);
     if (progressText)
-        progressText->text = total > 0 ? fmt::format("{:.0f}%  \u00b7  {} of {}", share * 100, Bytes(static_cast<int64_t>(done)), Bytes(total))
+        progressText->text = total > 0 ? fmt::format("{:.0f}%  \u00b7  {} of {}", share * 100,
+                                                     Bytes(static_cast<int64_t>(done)), Bytes(total))
                                        : fmt::format("{:.0f}%  \u00b7  everything in the cache", share * 100);
     const int tenths = static_cast<int>(std::floor(share * 10 + 1e-9));
     if (tenths > shownTenths) {
@@ -161,47 +179,68 @@ void BundleDemo::LoadAssets() {
     Engine::Ref<BundleDemo> self(this);
     auto failed = [self](const char* what) {
         return [self, what](std::exception_ptr error) {
-            if (BundleDemo* demo = self.get()) demo->Fail(std::string("loading ") + what + " (" + AssetErrorKind(error) + ")");
+            if (BundleDemo* demo = self.get())
+                demo->Fail(std::string("loading ") + what + " (" + AssetErrorKind(error) + ")");
         };
     };
-    AssetLoader::LoadAsObservable<Engine::Texture2D>("common", "wood").Subscribe([self](Engine::Texture2D* texture) {
-        BundleDemo* demo = self.get();
-        if (!demo || !texture) return demo ? demo->Fail("common has no wood texture") : void();
-        texture->filterMode = Engine::FilterMode::Point;  // a pixel picture, drawn large
-        if (demo->woodImage) demo->woodImage->overrideSprite = Engine::Ref<Engine::Sprite>(Engine::Sprite::Create(texture));
-        PrintJsonLine({{"shown", "common"}, {"asset", "images/wood.png"}, {"kind", "texture"},
-                   {"width", texture->width()}, {"height", texture->height()}});
-        demo->AssetReady();
-    }, failed("images/wood.png"));
-    AssetLoader::LoadAsObservable<Engine::GameObject>("stages", "BonusStage02").Subscribe([self](Engine::GameObject* original) {
-        BundleDemo* demo = self.get();
-        if (!demo || !original) return demo ? demo->Fail("stages has no BonusStage02") : void();
-        Engine::GameObject* copy = Engine::Instantiate(original);
-        copy->SetActive(false);
-        demo->stage = Engine::Ref<Engine::GameObject>(copy);
-        PrintJsonLine({{"shown", "stages"}, {"asset", "BonusStage02"}, {"kind", "template"},
-                   {"objects", CountObjects(copy->transform())}});
-        demo->AssetReady();
-    }, failed("BonusStage02"));
+    AssetLoader::LoadAsObservable<Engine::Texture2D>("common", "wood")
+        .Subscribe(
+            [self](Engine::Texture2D* texture) {
+                BundleDemo* demo = self.get();
+                if (!demo || !texture) return demo ? demo->Fail("common has no wood texture") : void();
+                texture->filterMode = Engine::FilterMode::Point;  // a pixel picture, drawn large
+                if (demo->woodImage)
+                    demo->woodImage->overrideSprite =
+                        Engine::Ref<Engine::Sprite>(Engine::Sprite::Create(texture));
+                PrintJsonLine({{"shown", "common"},
+                               {"asset", "images/wood.png"},
+                               {"kind", "texture"},
+                               {"width", texture->width()},
+                               {"height", texture->height()}});
+                demo->AssetReady();
+            },
+            failed("images/wood.png"));
+    AssetLoader::LoadAsObservable<Engine::GameObject>("stages", "BonusStage02")
+        .Subscribe(
+            [self](Engine::GameObject* original) {
+                BundleDemo* demo = self.get();
+                if (!demo || !original) return demo ? demo->Fail("stages has no BonusStage02") : void();
+                Engine::GameObject* copy = Engine::Instantiate(original);
+                copy->SetActive(false);
+                demo->stage = Engine::Ref<Engine::GameObject>(copy);
+                PrintJsonLine({{"shown", "stages"},
+                               {"asset", "BonusStage02"},
+                               {"kind", "template"},
+                               {"objects", CountObjects(copy->transform())}});
+                demo->AssetReady();
+            },
+            failed("BonusStage02"));
     // The bundle's scene is called BonusRoom: with the bundle loaded, the scene manager finds it.
-    AssetLoader::LoadAsObservable<Engine::AssetBundle>("scenes/bonus").Subscribe([self](Engine::AssetBundle*) {
-        auto op = Engine::SceneManager::LoadSceneAsync("BonusRoom", Engine::LoadSceneMode::Additive);
-        op->OnCompleted([self, op] {
-            BundleDemo* demo = self.get();
-            if (!demo) return;
-            Engine::Scene* room = op->scene();
-            if (op->Failed() || !room) return demo->Fail("the scene BonusRoom");
-            int objects = 0;
-            for (Engine::GameObject* root : room->GetRootGameObjects()) {
-                objects += CountObjects(root->transform());
-                if (auto* camera = root->GetComponent<Engine::Camera>()) demo->roomCamera = Engine::Ref<Engine::Camera>(camera);
-                demo->roomRoots.emplace_back(root);
-                root->SetActive(false);
-            }
-            PrintJsonLine({{"shown", "scenes/bonus"}, {"asset", "BonusRoom"}, {"kind", "scene"}, {"objects", objects}});
-            demo->AssetReady();
-        });
-    }, failed("scenes/bonus"));
+    AssetLoader::LoadAsObservable<Engine::AssetBundle>("scenes/bonus")
+        .Subscribe(
+            [self](Engine::AssetBundle*) {
+                auto op = Engine::SceneManager::LoadSceneAsync("BonusRoom", Engine::LoadSceneMode::Additive);
+                op->OnCompleted([self, op] {
+                    BundleDemo* demo = self.get();
+                    if (!demo) return;
+                    Engine::Scene* room = op->scene();
+                    if (op->Failed() || !room) return demo->Fail("the scene BonusRoom");
+                    int objects = 0;
+                    for (Engine::GameObject* root : room->GetRootGameObjects()) {
+                        objects += CountObjects(root->transform());
+                        if (auto* camera = root->GetComponent<Engine::Camera>())
+                            demo->roomCamera = Engine::Ref<Engine::Camera>(camera);
+                        demo->roomRoots.emplace_back(root);
+                        root->SetActive(false);
+                    }
+                    PrintJsonLine({{"shown", "scenes/bonus"},
+                                   {"asset", "BonusRoom"},
+                                   {"kind", "scene"},
+                                   {"objects", objects}});
+                    demo->AssetReady();
+                });
+            },
+            failed("scenes/bonus"));
 }
 
 void BundleDemo::AssetReady() {
@@ -224,7 +263,8 @@ void BundleDemo::Show(int index) {
     if (worldCamera) worldCamera->setEnabled(index != 2 || !roomCamera);
     for (size_t i = 0; i < chips.size(); ++i)
         if (chips[i])
-            if (auto* image = chips[i]->GetComponent<Engine::UI::Image>()) image->color = static_cast<int>(i) == index ? ChipOn : ChipOff;
+            if (auto* image = chips[i]->GetComponent<Engine::UI::Image>())
+                image->color = static_cast<int>(i) == index ? ChipOn : ChipOff;
     if (showingText) showingText->text = fmt::format("{} of {}: {}", index + 1, BundleCount, Bundles[index]);
     if (assetText) assetText->text = Descriptions[index];
 }

@@ -27,9 +27,12 @@ Lines Read(const std::string& out) {
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {
         Json j = Json::parse(line);
-        if (j.contains("progress")) l.progress.push_back(j["progress"]);
-        else if (j.contains("bundle")) l.bundles[j["bundle"]] = j;
-        else l.shown[j["shown"]] = j;
+        if (j.contains("progress"))
+            l.progress.push_back(j["progress"]);
+        else if (j.contains("bundle"))
+            l.bundles[j["bundle"]] = j;
+        else
+            l.shown[j["shown"]] = j;
     }
     return l;
 }
@@ -43,8 +46,8 @@ protected:
     void SetUp() override {
         fs::remove_all(dir);
         const char* source = std::getenv("PLUME_SOURCE_DIR");
-        const ZelkBundle::BuildOptions o =
-            ZelkBundle::LinuxTreeOptions(std::string(source ? source : ".") + "/assets/bundles", (dir / "tree").string());
+        const ZelkBundle::BuildOptions o = ZelkBundle::LinuxTreeOptions(
+            std::string(source ? source : ".") + "/assets/bundles", (dir / "tree").string());
         ZelkBundle::BuildResult built;
         std::string error;
         ASSERT_TRUE(ZelkBundle::BuildTree(o, built, error)) << error;
@@ -63,7 +66,8 @@ protected:
         fs::remove_all(dir);
     }
     Examples::ProcessResult Run(std::vector<std::string> more = {}) {
-        std::vector<std::string> args{"--headless", "--server", server.BaseUrl() + "/", "--data-dir", (dir / "data").string()};
+        std::vector<std::string> args{"--headless", "--server", server.BaseUrl() + "/", "--data-dir",
+                                      (dir / "data").string()};
         args.insert(args.end(), more.begin(), more.end());
         // A bundle cache of this test's own.
         return Examples::RunProcess(EXAMPLE_BINARY, args, "", {"XDG_CACHE_HOME=" + (dir / "cache").string()});

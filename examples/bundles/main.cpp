@@ -20,8 +20,10 @@ int main(int argc, char** argv) {
     std::string server, show;
     bool clearCache = false;
     app.add_option("--server", server, "the bundle server, http://HOST:PORT/ (default: the configuration's)");
-    app.add_option("--show", show, "show only this bundle's asset")->check(CLI::IsMember({"common", "stages", "scenes/bonus"}));
-    app.add_flag("--clear-cache", clearCache, "empty the bundle cache first, so everything is downloaded again");
+    app.add_option("--show", show, "show only this bundle's asset")
+        ->check(CLI::IsMember({"common", "stages", "scenes/bonus"}));
+    app.add_flag("--clear-cache", clearCache,
+                 "empty the bundle cache first, so everything is downloaded again");
     host.AddOptions(app);
     if (int code = host.Parse(app, argc, argv); code != 0 || app.get_help_ptr()->count()) return code;
     for (size_t i = 0; i < std::size(BundleDemo::Bundles); ++i)

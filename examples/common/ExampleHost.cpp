@@ -44,13 +44,15 @@ int ExampleHost::Run(const std::function<void()>& beforeBoot) {
     Engine::Application::SetProductName(program);
     options.assetsRoot = Engine::InstallLayout::AssetsFolder(program);
     if (std::error_code ec; !std::filesystem::is_directory(options.assetsRoot, ec)) {
-        std::fprintf(stderr, "%s: %s\n", program.c_str(), Engine::InstallLayout::DescribeMissing(options.assetsRoot).c_str());
+        std::fprintf(stderr, "%s: %s\n", program.c_str(),
+                     Engine::InstallLayout::DescribeMissing(options.assetsRoot).c_str());
         return 1;
     }
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!options.headless && !(display && *display) && !(wayland && *wayland)) {
-        std::fprintf(stderr, "%s: no display found (DISPLAY is not set); run with --headless\n", program.c_str());
+        std::fprintf(stderr, "%s: no display found (DISPLAY is not set); run with --headless\n",
+                     program.c_str());
         return 1;
     }
     std::vector<Engine::InputScript::Line> touches;
@@ -76,7 +78,8 @@ int ExampleHost::Run(const std::function<void()>& beforeBoot) {
         if (options.headless) {
             const int waitMs = static_cast<int>(options.fixedDeltaTime * 1000);
             Engine::Runtime::AddFrameHook(Engine::FramePhase::PollInput, [waitMs] {
-                if (Engine::Web::WebRequest::ActiveCount() > 0) Engine::Web::WebRequest::WaitForActivity(waitMs);
+                if (Engine::Web::WebRequest::ActiveCount() > 0)
+                    Engine::Web::WebRequest::WaitForActivity(waitMs);
             });
         }
         if (beforeBoot) beforeBoot();

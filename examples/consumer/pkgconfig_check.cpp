@@ -10,7 +10,8 @@
 
 int main() {
     const std::string secret = "pkg-config works";
-    const std::string sealed = Zelk::EncrypterExtension::EncryptByPassword("correct horse", "pepper-salt", secret);
+    const std::string sealed =
+        Zelk::EncrypterExtension::EncryptByPassword("correct horse", "pepper-salt", secret);
     std::string opened = Zelk::EncrypterExtension::DecryptByPassword("correct horse", "pepper-salt", sealed);
     opened.erase(opened.find_last_not_of('\0') + 1);  // zero padding
     const bool registered = Engine::TypeRegistry::Find("Zelk.BasicConfig") != nullptr;

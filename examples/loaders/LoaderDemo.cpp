@@ -41,27 +41,36 @@ ResourceLoaderPtr<Texture2D> WithoutSource(ResourceLoaderPtr<Texture2D> leaf) {
         const size_t colon = name.find(':');
         return colon == std::string::npos ? name : name.substr(colon + 1);
     };
-    return ResourceLoader::Create<Texture2D>([leaf, path](const std::string& name) { return leaf->LoadAsync(path(name)); },
-                                             [leaf, path](const std::string& name) { return leaf->Load(path(name)); });
+    return ResourceLoader::Create<Texture2D>(
+        [leaf, path](const std::string& name) { return leaf->LoadAsync(path(name)); },
+        [leaf, path](const std::string& name) { return leaf->Load(path(name)); });
 }
 
 }  // namespace
 
-void LoaderDemo::SetQuitAfterTour(bool quit) { quitAfterTour = quit; }
-bool LoaderDemo::Succeeded() { return !failed; }
+void LoaderDemo::SetQuitAfterTour(bool quit) {
+    quitAfterTour = quit;
+}
+bool LoaderDemo::Succeeded() {
+    return !failed;
+}
 
 void LoaderDemo::Start() {
     failed = false;
     if (compositionText)
-        compositionText->text = "ToRefCountLoader( If(resources:, ResourcesDirLoader, If(streaming:, CreateFromAssetLoader, "
-                                "ResourceLoaderFromAssetBundle)) )";
+        compositionText->text =
+            "ToRefCountLoader( If(resources:, ResourcesDirLoader, If(streaming:, CreateFromAssetLoader, "
+            "ResourceLoaderFromAssetBundle)) )";
     busy = true;
     Engine::Ref<LoaderDemo> self(this);
-    AssetLoader::Initialize([self] { if (LoaderDemo* demo = self.get()) demo->Begin(); },
-                            [self](const AssetBundleException& e) {
-                                if (LoaderDemo* demo = self.get())
-                                    demo->Fail(std::string("the manifest: ") + ToString(e.GetErrorType()));
-                            });
+    AssetLoader::Initialize(
+        [self] {
+            if (LoaderDemo* demo = self.get()) demo->Begin();
+        },
+        [self](const AssetBundleException& e) {
+            if (LoaderDemo* demo = self.get())
+                demo->Fail(std::string("the manifest: ") + ToString(e.GetErrorType()));
+        });
 }
 
 // The bundle common from the streaming-assets folder, held by this screen for its bundle leaf,
@@ -93,7 +102,8 @@ void LoaderDemo::MakeLoaders(Engine::AssetBundle* common) {
     // until the last handle goes.
     pictureLoader = ResourceLoader::ToRefCountLoader<Texture2D>(ResourceLoader::If<Texture2D>(
         SourceIs("resources"), WithoutSource(fromResources),
-        ResourceLoader::If<Texture2D>(SourceIs("streaming"), WithoutSource(fromStreamingAssets), WithoutSource(fromBundle))));
+        ResourceLoader::If<Texture2D>(SourceIs("streaming"), WithoutSource(fromStreamingAssets),
+                                      WithoutSource(fromBundle))));
 }
 
 void LoaderDemo::Step() {
@@ -101,8 +111,10 @@ void LoaderDemo::Step() {
     stepTime = 0;
     if (stepText) stepText->text = StepCaptions[step];
     switch (step) {
-        case 0: return Load(true, "load");
-        case 1: return Load(false, "share");
+        case 0:
+            return Load(true, "load");
+        case 1:
+            return Load(false, "share");
         case 2:
             GiveBack(first);
             return Report("give");
@@ -144,7 +156,8 @@ void LoaderDemo::Load(bool firstUser, const char* name) {
                 demo->Report(name);
             },
             [self](std::exception_ptr error) {
-                if (LoaderDemo* demo = self.get()) demo->Fail("loading the pictures: " + AssetErrorKind(error));
+                if (LoaderDemo* demo = self.get())
+                    demo->Fail("loading the pictures: " + AssetErrorKind(error));
             });
 }
 
@@ -181,7 +194,8 @@ void LoaderDemo::Report(const char* stepName) {
         if (i < handleTexts.size() && handleTexts[i])
             handleTexts[i]->text = handles == 1 ? "1 handle" : std::to_string(handles) + " handles";
         if (i < stateTexts.size() && stateTexts[i]) {
-            std::string state = !texture ? (i == 2 ? "released: the resource is unloaded" : "released: the bundle common is unloaded")
+            std::string state = !texture    ? (i == 2 ? "released: the resource is unloaded"
+                                                      : "released: the bundle common is unloaded")
                                 : step == 1 ? "both users hold the same picture"
                                             : "loaded";
             if (texture && i == 1 && firstTextures.size() > 0 && firstTextures[0].get() == texture)
@@ -204,8 +218,10 @@ void LoaderDemo::Update() {
     if (busy) return;
     stepTime += Engine::Time::deltaTime();
     if (stepTime < SecondsPerStep) return;
-    if (step < 3) Step();
-    else Begin();  // windowed: the tour again
+    if (step < 3)
+        Step();
+    else
+        Begin();  // windowed: the tour again
 }
 
 void LoaderDemo::OnDestroy() {

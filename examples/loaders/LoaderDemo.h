@@ -26,7 +26,8 @@ class LoaderDemo : public Engine::Behaviour {
     ENGINE_TYPE(LoaderDemo, Engine::Behaviour, "Examples.LoaderDemo")
 
 public:
-    static constexpr const char* Names[] = {"bundle:images/wood", "streaming:images/wood", "resources:images/wood"};
+    static constexpr const char* Names[] = {"bundle:images/wood", "streaming:images/wood",
+                                            "resources:images/wood"};
     static constexpr float SecondsPerStep = 2;
 
     Engine::Ref<Engine::UI::Text> compositionText;

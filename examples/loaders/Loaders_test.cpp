@@ -49,8 +49,9 @@ TEST_F(LoadersExample, EachSourceSharesItsPictureAndTheLastHandleReleasesIt) {
     EXPECT_EQ(last, Json({{"released", true}, {"commonLoaded", false}}));
 
     // A picture mid-tour: two users of each.
-    auto shot = Examples::RunProcess(EXAMPLE_BINARY, {"--headless", "--frames", "150", "--data-dir", (dir / "data").string(),
-                                                      "--screenshot", (dir / "loaders.png").string()});
+    auto shot = Examples::RunProcess(EXAMPLE_BINARY,
+                                     {"--headless", "--frames", "150", "--data-dir", (dir / "data").string(),
+                                      "--screenshot", (dir / "loaders.png").string()});
     EXPECT_EQ(shot.code, 0) << shot.err;
     EXPECT_NE(shot.out.find("\"step\":\"share\""), std::string::npos) << shot.out;
     EXPECT_GT(fs::file_size(dir / "loaders.png"), 1000u);

@@ -10,7 +10,9 @@
 int main(int argc, char** argv) {
     using Examples::LoaderDemo;
     Examples::ExampleHost host("zelk-example-loaders");
-    CLI::App app{"One picture from a bundle, the streaming-assets folder and the built-in resources, through composed loaders."};
+    CLI::App app{
+        "One picture from a bundle, the streaming-assets folder and the built-in resources, through composed "
+        "loaders."};
     app.set_help_flag("-h,--help", "print this help and exit");
     host.AddOptions(app);
     if (int code = host.Parse(app, argc, argv); code != 0 || app.get_help_ptr()->count()) return code;

@@ -4,6 +4,8 @@
 
 namespace Examples {
 
-void CounterModel::Set(int value) { Count.SetValue(std::clamp(value, Min, Max)); }
+void CounterModel::Set(int value) {
+    Count.SetValue(std::clamp(value, Min, Max));
+}
 
 }  // namespace Examples

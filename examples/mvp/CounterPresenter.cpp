@@ -19,7 +19,8 @@ void CounterPresenter::Start() {
     AddTo(v->OnMinusAsObservable().Subscribe([this](Unit) { model.Add(-1); }), this);
     AddTo(v->OnPlusAsObservable().Subscribe([this](Unit) { model.Add(+1); }), this);
     AddTo(v->OnResetAsObservable().Subscribe([this](Unit) { model.Reset(); }), this);
-    AddTo(v->OnSliderAsObservable().Subscribe([this](float value) { model.Set(static_cast<int>(std::lround(value))); }),
+    AddTo(v->OnSliderAsObservable().Subscribe(
+              [this](float value) { model.Set(static_cast<int>(std::lround(value))); }),
           this);
     // Model -> view. The slider set here reports back an equal count, which the model drops.
     AddTo(model.Count.AsObservable().Subscribe([this](int count) {
@@ -31,7 +32,8 @@ void CounterPresenter::Start() {
         shown->SetCanReset(count != CounterModel::Min);
         std::printf("count %d\n", count);
         std::fflush(stdout);
-    }), this);
+    }),
+          this);
 }
 
 void CounterPresenter::Serialize(Engine::Archive& ar) {

@@ -14,17 +14,24 @@ Engine::Rx::Observable<Engine::Rx::Unit> Clicks(const Engine::Ref<Engine::UI::Bu
 }
 }  // namespace
 
-Engine::Rx::Observable<Engine::Rx::Unit> CounterView::OnMinusAsObservable() const { return Clicks(minusButton); }
-Engine::Rx::Observable<Engine::Rx::Unit> CounterView::OnPlusAsObservable() const { return Clicks(plusButton); }
-Engine::Rx::Observable<Engine::Rx::Unit> CounterView::OnResetAsObservable() const { return Clicks(resetButton); }
+Engine::Rx::Observable<Engine::Rx::Unit> CounterView::OnMinusAsObservable() const {
+    return Clicks(minusButton);
+}
+Engine::Rx::Observable<Engine::Rx::Unit> CounterView::OnPlusAsObservable() const {
+    return Clicks(plusButton);
+}
+Engine::Rx::Observable<Engine::Rx::Unit> CounterView::OnResetAsObservable() const {
+    return Clicks(resetButton);
+}
 Engine::Rx::Observable<float> CounterView::OnSliderAsObservable() const {
     return slider ? slider->OnValueChangedAsObservable() : Engine::Rx::Observable<float>::Empty();
 }
 
 void CounterView::ShowCount(int count, int max) {
     if (countText) countText->text = std::to_string(count);
-    if (statusText) statusText->text = count == max ? fmt::format("{} of {}: the most there is", count, max)
-                                                      : fmt::format("{} of {}", count, max);
+    if (statusText)
+        statusText->text = count == max ? fmt::format("{} of {}: the most there is", count, max)
+                                        : fmt::format("{} of {}", count, max);
     if (slider) slider->SetValue(static_cast<float>(count));
 }
 

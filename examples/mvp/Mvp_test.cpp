@@ -62,10 +62,12 @@ std::string Taps(int count, int x, int y) {
     std::string lines;
     for (int i = 0; i < count; ++i) {
         const int frame = 10 + i * 40;  // past the click throttle of nothing: plain buttons
-        lines += "{\"frame\":" + std::to_string(frame) + ",\"id\":0,\"phase\":\"began\",\"x\":" + std::to_string(x) +
-                 ",\"y\":" + std::to_string(y) + "}\n";
-        lines += "{\"frame\":" + std::to_string(frame + 3) + ",\"id\":0,\"phase\":\"ended\",\"x\":" +
-                 std::to_string(x) + ",\"y\":" + std::to_string(y) + "}\n";
+        lines += "{\"frame\":" + std::to_string(frame) +
+                 ",\"id\":0,\"phase\":\"began\",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
+                 "}\n";
+        lines += "{\"frame\":" + std::to_string(frame + 3) +
+                 ",\"id\":0,\"phase\":\"ended\",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
+                 "}\n";
     }
     return lines;
 }
@@ -74,8 +76,9 @@ TEST(CounterScreen, TheProgramCountsTappedClicksAndTakesAScreenshot) {
     const fs::path dir = fs::temp_directory_path() / ("zelk-mvp-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "taps.jsonl") << Taps(3, PlusX, PlusY);
-    auto r = Examples::RunProcess(EXAMPLE_BINARY, {"--headless", "--frames", "150", "--input", (dir / "taps.jsonl").string(),
-                                                   "--screenshot", (dir / "counter.png").string()});
+    auto r = Examples::RunProcess(EXAMPLE_BINARY,
+                                  {"--headless", "--frames", "150", "--input", (dir / "taps.jsonl").string(),
+                                   "--screenshot", (dir / "counter.png").string()});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "count 0\ncount 1\ncount 2\ncount 3\n");
     EXPECT_GT(fs::file_size(dir / "counter.png"), 1000u);

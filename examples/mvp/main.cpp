@@ -7,7 +7,9 @@
 
 int main(int argc, char** argv) {
     Examples::ExampleHost host("zelk-example-mvp");
-    CLI::App app{"A counter screen: model (a reactive property), view (interface widgets), presenter (subscriptions)."};
+    CLI::App app{
+        "A counter screen: model (a reactive property), view (interface widgets), presenter "
+        "(subscriptions)."};
     app.set_help_flag("-h,--help", "print this help and exit");
     host.AddOptions(app);
     if (int code = host.Parse(app, argc, argv); code != 0 || app.get_help_ptr()->count()) return code;

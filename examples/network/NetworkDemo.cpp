@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/RxBinding.h"
@@ -29,11 +29,16 @@ constexpr size_t ChangesShown = 3;
 
 Engine::Color ChipColor(int state) {
     switch (state) {
-        case 1: return {0.95f, 0.55f, 0.24f, 1};  // sending
-        case 2: return {0.36f, 0.62f, 0.38f, 1};  // succeeded
-        case 3: return {0.5f, 0.58f, 0.66f, 1};   // skipped
-        case 4: return {0.8f, 0.3f, 0.25f, 1};    // failed
-        default: return {0.72f, 0.68f, 0.64f, 1};
+        case 1:
+            return {0.95f, 0.55f, 0.24f, 1};  // sending
+        case 2:
+            return {0.36f, 0.62f, 0.38f, 1};  // succeeded
+        case 3:
+            return {0.5f, 0.58f, 0.66f, 1};  // skipped
+        case 4:
+            return {0.8f, 0.3f, 0.25f, 1};  // failed
+        default:
+            return {0.72f, 0.68f, 0.64f, 1};
     }
 }
 
@@ -59,8 +64,12 @@ std::string UtcTime(int64_t seconds) {
 }
 }  // namespace
 
-void NetworkDemo::SetQuitWhenDone(bool on) { quitWhenDone = on; }
-bool NetworkDemo::AllSucceeded() { return allSucceeded; }
+void NetworkDemo::SetQuitWhenDone(bool on) {
+    quitWhenDone = on;
+}
+bool NetworkDemo::AllSucceeded() {
+    return allSucceeded;
+}
 
 void NetworkDemo::Start() {
     NetworkManager* manager = NetworkManager::Instance();
@@ -72,16 +81,18 @@ void NetworkDemo::Start() {
     }
     initialKey = config->CurrentNetworkSettings().initialSharedKey;
     std::string url = NetworkManager::BaseApiUrl();
-    std::transform(url.begin(), url.end(), url.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(url.begin(), url.end(), url.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (serverText) serverText->text = "against zelk-devserver at " + url;
-    Engine::Rx::AddTo(manager->Activity().AsObservable().Subscribe([this](NetworkActivity* a) { ShowActivity(*a); }),
-                      this);
+    Engine::Rx::AddTo(
+        manager->Activity().AsObservable().Subscribe([this](NetworkActivity* a) { ShowActivity(*a); }), this);
     if (againButton) {
         Engine::Rx::AddTo(againButton->OnClickAsObservable().Subscribe([this](Engine::Rx::Unit) {
             // A fresh start: the session goes (the saved account stays), then the chain again.
             NetworkManager::LogOut();
             RunChain();
-        }), this);
+        }),
+                          this);
     }
     ShowActivity(manager->Activity());
     RunChain();
@@ -108,9 +119,12 @@ void NetworkDemo::Play(size_t index) {
         return;
     }
     std::shared_ptr<CommandBase> command;
-    if (index == 0) command = std::make_shared<GateOpen>();
-    else if (index == 1) command = std::make_shared<UserEntry>();
-    else command = std::make_shared<UserLogin>();
+    if (index == 0)
+        command = std::make_shared<GateOpen>();
+    else if (index == 1)
+        command = std::make_shared<UserEntry>();
+    else
+        command = std::make_shared<UserLogin>();
     ShowRow(index, State::Sending);
     // The screen may be gone by the time an answer comes.
     Engine::Ref<NetworkDemo> self(this);
@@ -125,8 +139,9 @@ void NetworkDemo::Play(size_t index) {
         },
         [self, index, api](const NetworkException& e) {
             if (NetworkDemo* demo = self.get()) {
-                demo->ShowRow(index, State::Failed, ToString(e.ClientErrorType()) +
-                                                        (e.ErrorId() ? fmt::format(" {}", e.ErrorId()) : ""));
+                demo->ShowRow(
+                    index, State::Failed,
+                    ToString(e.ClientErrorType()) + (e.ErrorId() ? fmt::format(" {}", e.ErrorId()) : ""));
                 PrintOutcome(api, "error", &e);
                 demo->Finish(false);
             }
@@ -149,16 +164,19 @@ void NetworkDemo::ShowActivity(const NetworkActivity& activity) {
     lastKey = activity.SharedKey();
     if (sessionText) sessionText->text = session ? "open" : "none";
     if (keyText)
-        keyText->text = serverKey ? fmt::format("the server's (changed {}\u00d7)", keyChanges) : "the initial one";
+        keyText->text =
+            serverKey ? fmt::format("the server's (changed {}\u00d7)", keyChanges) : "the initial one";
     if (timeText) timeText->text = UtcTime(activity.TimeStamp());
     ShowAccount();
 
     // What this update changed, in words.
     std::vector<std::string> parts;
-    if (shownSession && session != *shownSession) parts.push_back(session ? "session opened" : "session closed");
+    if (shownSession && session != *shownSession)
+        parts.push_back(session ? "session opened" : "session closed");
     if (keyChanged)
-        parts.push_back(!serverKey ? "back to the initial key"
-                                   : keyChanges == 1 ? "the server's key in force" : "the server's key replaced");
+        parts.push_back(!serverKey        ? "back to the initial key"
+                        : keyChanges == 1 ? "the server's key in force"
+                                          : "the server's key replaced");
     if (activity.TimeStamp() != shownTime && activity.TimeStamp() > 0)
         parts.push_back("server time " + UtcTime(activity.TimeStamp()).substr(11, 8));
     if (!shownSession) parts.push_back(session ? "a session is open" : "no session yet");

@@ -18,7 +18,8 @@ namespace {
 
 std::string ExampleKey() {
     const char* source = std::getenv("PLUME_SOURCE_DIR");
-    std::ifstream in(std::string(source ? source : ".") + "/examples/network/assets/resources/Zelk.Network.Config.json");
+    std::ifstream in(std::string(source ? source : ".") +
+                     "/examples/network/assets/resources/Zelk.Network.Config.json");
     return Json::parse(in)["fields"]["settingList"][0]["initialSharedKey"];
 }
 

@@ -19,11 +19,13 @@ using namespace Zelk::Network;
 
 // The shipped configuration, pointed at `server` when one is given; null with the reason printed.
 std::unique_ptr<NetworkConfig> LoadConfig(const std::string& server) {
-    const std::string path = Engine::AssetDatabase::FullPath(std::string("resources/") + NetworkConfig::ConfigName + ".json");
+    const std::string path =
+        Engine::AssetDatabase::FullPath(std::string("resources/") + NetworkConfig::ConfigName + ".json");
     std::string text, why;
     std::error_code ec;
     if (!Engine::FileUtil::ReadFile(path, text, ec)) {
-        std::fprintf(stderr, "zelk-example-network: cannot read %s: %s\n", path.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "zelk-example-network: cannot read %s: %s\n", path.c_str(),
+                     ec.message().c_str());
         return nullptr;
     }
     std::unique_ptr<NetworkConfig> config = NetworkConfig::FromJson(text, &why);
@@ -46,7 +48,8 @@ int main(int argc, char** argv) {
     CLI::App app{"Session commands against zelk-devserver, with the activity shown as it changes."};
     app.set_help_flag("-h,--help", "print this help and exit");
     std::string server;
-    app.add_option("--server", server, "the server's base URL, http://HOST:PORT/ (default: the configuration's)");
+    app.add_option("--server", server,
+                   "the server's base URL, http://HOST:PORT/ (default: the configuration's)");
     host.AddOptions(app);
     if (int code = host.Parse(app, argc, argv); code != 0 || app.get_help_ptr()->count()) return code;
     Examples::NetworkDemo::SetQuitWhenDone(host.Headless() && !host.FramesGiven());

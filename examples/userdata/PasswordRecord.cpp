@@ -25,7 +25,8 @@ std::string PasswordRecord::Seal(std::string_view password, std::string_view tex
     return stored.dump();
 }
 
-PasswordRecord::Result PasswordRecord::Open(std::string_view password, std::string_view stored, std::string& text) {
+PasswordRecord::Result PasswordRecord::Open(std::string_view password, std::string_view stored,
+                                            std::string& text) {
     const nlohmann::json j = nlohmann::json::parse(stored, nullptr, false);
     if (!j.is_object() || j.value("format", 0) != Format || !j.contains("salt") || !j["salt"].is_string() ||
         !j.contains("data") || !j["data"].is_string())

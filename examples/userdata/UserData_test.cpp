@@ -39,18 +39,21 @@ TEST_F(UserDataProgram, SavedUnderAPasswordLoadsBackOnlyWithIt) {
     ASSERT_EQ(saved.code, 0) << saved.err;
     const std::string stored = Settings();
     // Nothing of the profile or the password is in the clear.
-    for (const char* clear : {"Mika", "likes cranes", "open sesame"}) EXPECT_EQ(stored.find(clear), std::string::npos);
+    for (const char* clear : {"Mika", "likes cranes", "open sesame"})
+        EXPECT_EQ(stored.find(clear), std::string::npos);
 
     auto loaded = Run({"load"}, "open sesame\n");
     ASSERT_EQ(loaded.code, 0) << loaded.err;
-    EXPECT_EQ(nlohmann::json::parse(loaded.out), (nlohmann::json{{"name", "Mika"}, {"note", "likes cranes"}, {"saves", 1}}));
+    EXPECT_EQ(nlohmann::json::parse(loaded.out),
+              (nlohmann::json{{"name", "Mika"}, {"note", "likes cranes"}, {"saves", 1}}));
 
     // A wrong password neither reads nor replaces the record.
     for (const std::vector<std::string>& args : {std::vector<std::string>{"load"}, {"save", "Intruder"}}) {
         auto refused = Run(args, "open sesame!\n");
         EXPECT_EQ(refused.code, 1);
         EXPECT_EQ(refused.out, "");
-        EXPECT_NE(refused.err.find("wrong password; the record is unchanged"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("wrong password; the record is unchanged"), std::string::npos)
+            << refused.err;
         EXPECT_EQ(Settings(), stored);
     }
 
@@ -85,7 +88,8 @@ TEST_F(UserDataProgram, MissingPasswordRecordOrCommandAreClearErrors) {
 }
 
 TEST(PasswordRecord, SameTextAndPasswordSealDifferentlyEachTime) {
-    const std::string a = PasswordRecord::Seal("pw", R"({"x":1})"), b = PasswordRecord::Seal("pw", R"({"x":1})");
+    const std::string a = PasswordRecord::Seal("pw", R"({"x":1})"),
+                      b = PasswordRecord::Seal("pw", R"({"x":1})");
     EXPECT_NE(a, b);
     std::string text;
     EXPECT_EQ(PasswordRecord::Open("pw", b, text), Result::Opened);
@@ -93,7 +97,8 @@ TEST(PasswordRecord, SameTextAndPasswordSealDifferentlyEachTime) {
 }
 
 TEST(PasswordRecord, DamagedFormsAreRefusedAndLeaveTheOutputAlone) {
-    const nlohmann::json good = nlohmann::json::parse(PasswordRecord::Seal("pw", R"({"name":"a long enough profile text"})"));
+    const nlohmann::json good =
+        nlohmann::json::parse(PasswordRecord::Seal("pw", R"({"name":"a long enough profile text"})"));
     const std::string data = good["data"];
     auto with = [&](const char* key, nlohmann::json value) {
         nlohmann::json j = good;

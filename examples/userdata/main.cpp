@@ -5,9 +5,9 @@
 // The password is read from the terminal without echo (a new one twice), or as one line of
 // standard input. Exit 0 done, 1 refused or failed (wrong password, damaged or missing record),
 // 2 usage. The password is never printed, logged or stored.
-#include <CLI/CLI.hpp>
 #include <termios.h>
 #include <unistd.h>
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <iostream>
@@ -86,8 +86,9 @@ std::optional<std::string> AskPassword(bool isNew, int& code, std::string& error
 }
 
 const char* Refusal(PasswordRecord::Result result) {
-    return result == PasswordRecord::Result::WrongPassword ? "wrong password; the record is unchanged"
-                                                           : "the stored record is damaged; it is left as it is";
+    return result == PasswordRecord::Result::WrongPassword
+               ? "wrong password; the record is unchanged"
+               : "the stored record is damaged; it is left as it is";
 }
 
 int Save(const std::string& name, const std::string& note) {
@@ -100,7 +101,8 @@ int Save(const std::string& name, const std::string& note) {
     if (exists) {
         // Only the password of the record may replace it.
         std::string json;
-        auto result = PasswordRecord::Open(*password, Engine::PersistentSettings::GetString(SettingsKey), json);
+        auto result =
+            PasswordRecord::Open(*password, Engine::PersistentSettings::GetString(SettingsKey), json);
         if (result != PasswordRecord::Result::Opened) return Fail(Failed, Refusal(result));
         if (!Engine::JsonUtility::FromJsonOverwrite(json, profile, &error))
             return Fail(Failed, "the stored record is not a profile: " + error);
@@ -108,7 +110,8 @@ int Save(const std::string& name, const std::string& note) {
     profile.name = name;
     profile.note = note;
     ++profile.saves;
-    Engine::PersistentSettings::SetString(SettingsKey, PasswordRecord::Seal(*password, Engine::JsonUtility::ToJson(profile)));
+    Engine::PersistentSettings::SetString(
+        SettingsKey, PasswordRecord::Seal(*password, Engine::JsonUtility::ToJson(profile)));
     if (!Engine::PersistentSettings::Save()) return Fail(Failed, "the settings file could not be written");
     std::fprintf(stderr, "saved the profile of %s (save %d) in %s\n", profile.name.c_str(), profile.saves,
                  Engine::PersistentSettings::FilePath().c_str());
@@ -116,7 +119,8 @@ int Save(const std::string& name, const std::string& note) {
 }
 
 int Load() {
-    if (!Engine::PersistentSettings::HasKey(SettingsKey)) return Fail(Failed, "no profile saved yet (use 'save NAME')");
+    if (!Engine::PersistentSettings::HasKey(SettingsKey))
+        return Fail(Failed, "no profile saved yet (use 'save NAME')");
     std::string error;
     int code = Done;
     std::optional<std::string> password = AskPassword(false, code, error);
@@ -138,7 +142,8 @@ int main(int argc, char** argv) {
     app.set_help_flag("-h,--help", "print this help and exit");
     std::string dataDir, name, note;
     app.add_option("--data-dir", dataDir, "settings folder (default: XDG data home zelk-example-userdata/)");
-    auto* save = app.add_subcommand("save", "save the profile NAME [NOTE] under the password (a new one, or the record's)");
+    auto* save = app.add_subcommand(
+        "save", "save the profile NAME [NOTE] under the password (a new one, or the record's)");
     save->add_option("NAME", name, "the profile's name")->required();
     save->add_option("NOTE", note, "a line of text kept with it");
     auto* load = app.add_subcommand("load", "print the profile as JSON, given its password");
@@ -148,7 +153,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "zelk-example-userdata: %s\nTry 'zelk-example-userdata --help' for more information.\n",
+        std::fprintf(stderr,
+                     "zelk-example-userdata: %s\nTry 'zelk-example-userdata --help' for more information.\n",
                      e.what());
         return Usage;
     }

@@ -28,8 +28,8 @@ public:
                     observer->OnNext(done.Result());
                 } else {
                     LogLoadFailure(assetPath);
-                    observer->OnError(
-                        std::make_exception_ptr(AddressableLoadException(assetPath, done.OperationException())));
+                    observer->OnError(std::make_exception_ptr(
+                        AddressableLoadException(assetPath, done.OperationException())));
                 }
                 observer->OnCompleted();
             });

@@ -81,7 +81,8 @@ TEST_F(AddressableAssetManagerTest, FailuresAreLoggedAndEndTheStreamWithAnError)
         }
         bool logged = false;
         for (auto& line : errors)
-            if (line == std::string("Addressable load failed (Addressableのロードに失敗しました) path = ") + c.address)
+            if (line == std::string("Addressable load failed (Addressableのロードに失敗しました) path = ") +
+                            c.address)
                 logged = true;
         EXPECT_TRUE(logged) << c.address;
     }

@@ -39,7 +39,8 @@ std::string AddressableLoader::GetDebugLogs() const {
     std::string text = "[LoadedData]\n";
     for (auto& [address, entry] : loadedDict) text += address + "\n";
     text += "\n[ReferenceCount]\n";
-    for (auto& [address, count] : referenceCounterDict) text += address + " : " + std::to_string(count) + "\n";
+    for (auto& [address, count] : referenceCounterDict)
+        text += address + " : " + std::to_string(count) + "\n";
     return text;
 }
 
@@ -53,8 +54,8 @@ int32_t AddressableLoader::ReferenceCount(const std::string& resourceName) const
     return it == referenceCounterDict.end() ? 0 : it->second;
 }
 
-void AddressableLoader::CancelOnDestroy(Engine::GameObject* lifeObj,
-                                        const std::shared_ptr<Engine::Tasks::CancellationTokenSource>& source) {
+void AddressableLoader::CancelOnDestroy(
+    Engine::GameObject* lifeObj, const std::shared_ptr<Engine::Tasks::CancellationTokenSource>& source) {
     if (!lifeObj || lifeObj->IsDestroyRequested()) {
         source->Cancel();
         return;

@@ -40,8 +40,9 @@ public:
         if constexpr (std::is_base_of_v<Engine::Component, T>) {
             result = object->template GetComponent<T>();
             if (!result)
-                throw AddressableLoadException(resourceName, "The template at '" + resourceName + "' has no " +
-                                                                 T::StaticType().fullName + " component");
+                throw AddressableLoadException(resourceName, "The template at '" + resourceName +
+                                                                 "' has no " + T::StaticType().fullName +
+                                                                 " component");
         } else {
             result = object;
         }

@@ -36,8 +36,9 @@ class AssetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         h.WriteAsset("data/Stage1.json", R"({"type":"PlumeTest.StageAsset","fields":{"number":1}})");
-        h.WriteAsset("templates/Crystal.json",
-                     R"({"object":{"name":"crystal","components":[{"type":"PlumeTest.Marker","fields":{"value":7}}]}})");
+        h.WriteAsset(
+            "templates/Crystal.json",
+            R"({"object":{"name":"crystal","components":[{"type":"PlumeTest.Marker","fields":{"value":7}}]}})");
         h.WriteAsset("templates/Plain.json", R"({"object":{"name":"plain"}})");
         h.WriteAsset("addressables.json", R"({"Stage/1": "data/Stage1.json",
             "Templates/Crystals/Crystal007": "templates/Crystal.json",

@@ -20,8 +20,8 @@ public:
     // family that needs a number gets none.
     template <std::integral... Args>
     explicit ResourceCommand(ResourceType resourceType, Args... args)
-        : resourceName(ResourceTypeAddress(resourceType, std::array<int64_t, sizeof...(Args)>{
-                                                             static_cast<int64_t>(args)...})) {}
+        : resourceName(ResourceTypeAddress(
+              resourceType, std::array<int64_t, sizeof...(Args)>{static_cast<int64_t>(args)...})) {}
 
     const std::string& ResourceName() const { return resourceName; }
 
@@ -29,7 +29,9 @@ public:
     Engine::Tasks::Task<T*> Load(Engine::GameObject* lifeObj) const {
         return AddressableLoader::Instance()->template LoadAsset<T>(lifeObj, resourceName);
     }
-    void Release(bool isForceRelease) const { AddressableLoader::Instance()->Release(resourceName, isForceRelease); }
+    void Release(bool isForceRelease) const {
+        AddressableLoader::Instance()->Release(resourceName, isForceRelease);
+    }
 
 private:
     std::string resourceName;

@@ -6,7 +6,9 @@ namespace Plume {
 // Addresses of data assets and sounds.
 struct AssetPath {
     struct ScriptableObject {
-        static std::string Common(const std::string& assetName) { return "ScriptableObject/Common/" + assetName; }
+        static std::string Common(const std::string& assetName) {
+            return "ScriptableObject/Common/" + assetName;
+        }
         static std::string Game(const std::string& assetName) { return "ScriptableObject/Game/" + assetName; }
         // "ScriptableObject/StageData/StageData_" plus the id in decimal, at least two digits.
         static std::string StageDataByID(int id);

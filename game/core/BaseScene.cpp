@@ -11,7 +11,9 @@ void BaseScene::CallInitialization(std::shared_ptr<BaseSceneData> data, std::fun
     });
 }
 
-void BaseScene::CallLoadEnd() { OnLoadEnded(); }
+void BaseScene::CallLoadEnd() {
+    OnLoadEnded();
+}
 
 void BaseScene::Initialize(std::function<void()> callBackOnLoaded) {
     if (callBackOnLoaded) callBackOnLoaded();

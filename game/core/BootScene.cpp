@@ -30,7 +30,8 @@ void StartServices() {
         Sdk::Social::Initialize([] { Sdk::Social::ReportAppActivation(); });
     ProgressAnalyticsManager::Initialize();
     ProgressAnalyticsManager::SendBootEvent();
-    if (SceneLoader* loader = SceneLoader::Instance()) loader->ChangeScene(SceneName::MainGame, nullptr, nullptr);
+    if (SceneLoader* loader = SceneLoader::Instance())
+        loader->ChangeScene(SceneName::MainGame, nullptr, nullptr);
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ GameConfig* GameConfig::Instance() {
         return loaded;
     }
     // Without the asset every setting would be unreadable; the defaults keep the game playable.
-    Engine::Log::Error("GameConfig: the resource 'GameConfig' is missing or not a Plume.GameConfig; using defaults");
+    Engine::Log::Error(
+        "GameConfig: the resource 'GameConfig' is missing or not a Plume.GameConfig; using defaults");
     if (!fallback) fallback = std::make_unique<GameConfig>();
     cached = fallback.get();
     return fallback.get();

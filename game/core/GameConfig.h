@@ -4,7 +4,6 @@
 
 namespace Plume {
 
-
 // The game's tunable values, the built-in resource "GameConfig" (resources/GameConfig.json).
 // The debug console changes crane and finger values on the loaded object; they last until exit.
 class GameConfig : public Engine::ScriptableObject {

@@ -36,8 +36,9 @@ void GameManager::Initialize() {
         userSaveData.SetDefault();
         userSaveData.Save();
     }
-    Engine::Trace::Emit("saveLoaded",
-                        {{"record", UserSaveData::TypeFullName}, {"created", created}, {"stage", userSaveData.StageID()}});
+    Engine::Trace::Emit(
+        "saveLoaded",
+        {{"record", UserSaveData::TypeFullName}, {"created", created}, {"stage", userSaveData.StageID()}});
 }
 
 void GameManager::SetScreenResolution() {
@@ -48,7 +49,8 @@ void GameManager::SetScreenResolution() {
     constexpr int maxSize = GameModel::MaxResolutionSize;
     if (h < w) {
         if (w > maxSize)
-            Engine::Screen::SetResolution(maxSize, static_cast<int>(static_cast<float>(maxSize) / aspect), true);
+            Engine::Screen::SetResolution(maxSize, static_cast<int>(static_cast<float>(maxSize) / aspect),
+                                          true);
     } else if (h > maxSize) {
         Engine::Screen::SetResolution(static_cast<int>(aspect * static_cast<float>(maxSize)), maxSize, true);
     }
@@ -61,10 +63,10 @@ void GameManager::SaveStageID(int stageID) {
 
 void GameManager::Start() {
     Engine::Rx::AddTo(Engine::Rx::EveryUpdate().Subscribe([this](int64_t) {
-                          if (initializedEvent.Empty()) return;
-                          initializedEvent.Invoke();
-                          initializedEvent.Clear();
-                      }),
+        if (initializedEvent.Empty()) return;
+        initializedEvent.Invoke();
+        initializedEvent.Clear();
+    }),
                       this);
 }
 

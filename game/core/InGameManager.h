@@ -1,6 +1,6 @@
 #pragma once
-#include <optional>
 #include <memory>
+#include <optional>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"

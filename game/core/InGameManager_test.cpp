@@ -8,8 +8,8 @@
 #include "game/core/AssetPath.h"
 #include "game/core/GameModel.h"
 #include "game/play/Crane.h"
-#include "game/play/PlayTestSupport.h"
 #include "game/play/Hole.h"
+#include "game/play/PlayTestSupport.h"
 #include "game/play/Prize.h"
 #include "game/ui/MainGameUiScene.h"
 

@@ -12,7 +12,9 @@ class InitializeObjectData : public Engine::ScriptableObject {
 
 public:
     bool IsLoad() const { return isLoad; }
-    const std::vector<Engine::Ref<Engine::GameObject>>& InitializeObjectList() const { return initializeObjectList; }
+    const std::vector<Engine::Ref<Engine::GameObject>>& InitializeObjectList() const {
+        return initializeObjectList;
+    }
 
     void Serialize(Engine::Archive& ar) override;
 

@@ -5,7 +5,9 @@
 
 namespace Plume {
 
-void MainGameModel::Initialize() { gameState = GameState::Draw; }
+void MainGameModel::Initialize() {
+    gameState = GameState::Draw;
+}
 
 bool MainGameModel::SetGameState(GameState state) {
     if (state == GameState::Clear && IsGameOver()) return false;

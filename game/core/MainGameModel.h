@@ -16,8 +16,12 @@ public:
     // The stage to replay after a failure; 0 when no retry is pending.
     int RetryStageID() const { return retryStageID; }
     bool IsRetry() const { return retryStageID != 0; }
-    bool IsClear() const { return gameState == GameState::Clear || gameState == GameState::InterstatialCompleted; }
-    bool IsGameOver() const { return gameState == GameState::GameOver || gameState == GameState::DelayGameOver; }
+    bool IsClear() const {
+        return gameState == GameState::Clear || gameState == GameState::InterstatialCompleted;
+    }
+    bool IsGameOver() const {
+        return gameState == GameState::GameOver || gameState == GameState::DelayGameOver;
+    }
 
     // Back to Draw without the guard; every load of the main game scene starts here.
     void Initialize();

@@ -28,7 +28,8 @@ void MainGameScene::Initialize(std::function<void()> callBackOnLoaded) {
 Engine::Tasks::Task<void> MainGameScene::Load(std::function<void()> onCompleted) {
     try {
         MainGameModel::Instance()->Initialize();
-        auto op = Engine::SceneManager::LoadSceneAsync(ToString(SceneName::MainGameUi), Engine::LoadSceneMode::Additive);
+        auto op = Engine::SceneManager::LoadSceneAsync(ToString(SceneName::MainGameUi),
+                                                       Engine::LoadSceneMode::Additive);
         co_await *op;
         if (MainGameUiScene* ui = MainGameUiScene::Instance()) ui->Initialize(mainCamera.get());
         if (onCompleted) onCompleted();

@@ -11,7 +11,8 @@
 
 namespace Plume {
 
-const std::string RuntimeInitializer::Asset_Path = AssetPath::ScriptableObject::Common("Initialize Object Data");
+const std::string RuntimeInitializer::Asset_Path =
+    AssetPath::ScriptableObject::Common("Initialize Object Data");
 
 void RuntimeInitializer::InitializeBeforeSceneLoad() {
     if (disposable) {
@@ -20,25 +21,26 @@ void RuntimeInitializer::InitializeBeforeSceneLoad() {
     }
     // The subscription may finish inside Subscribe's caller frame pump; keep it only while pending.
     auto finished = std::make_shared<bool>(false);
-    auto subscription = AddressableAssetManager::LoadAsObservable<InitializeObjectData>(Asset_Path)
-                            .Subscribe(
-                                [finished](InitializeObjectData* data) {
-                                    const auto count = data ? data->InitializeObjectList().size() : 0;
-                                    Engine::Trace::Emit("startupListLoaded", {{"count", count}});
-                                    if (data && data->IsLoad()) CreateInstance(data->InitializeObjectList());
-                                    *finished = true;
-                                    if (disposable) {
-                                        auto d = std::move(disposable);
-                                        d->Dispose();
-                                    }
-                                },
-                                [finished](std::exception_ptr) {
-                                    // Without the list there is no scene loader: say so, since the boot stops here.
-                                    Engine::Log::Error("The start-up object list '" + Asset_Path +
-                                                       "' could not be loaded; the game cannot leave the boot scene");
-                                    *finished = true;
-                                    disposable.reset();
-                                });
+    auto subscription =
+        AddressableAssetManager::LoadAsObservable<InitializeObjectData>(Asset_Path)
+            .Subscribe(
+                [finished](InitializeObjectData* data) {
+                    const auto count = data ? data->InitializeObjectList().size() : 0;
+                    Engine::Trace::Emit("startupListLoaded", {{"count", count}});
+                    if (data && data->IsLoad()) CreateInstance(data->InitializeObjectList());
+                    *finished = true;
+                    if (disposable) {
+                        auto d = std::move(disposable);
+                        d->Dispose();
+                    }
+                },
+                [finished](std::exception_ptr) {
+                    // Without the list there is no scene loader: say so, since the boot stops here.
+                    Engine::Log::Error("The start-up object list '" + Asset_Path +
+                                       "' could not be loaded; the game cannot leave the boot scene");
+                    *finished = true;
+                    disposable.reset();
+                });
     if (!*finished) disposable = subscription;
 }
 

@@ -65,16 +65,20 @@ protected:
         SaveTestEnvironment::SetUp();
         calls = {};
         h.WriteAsset("build.json", R"({"scenes": ["Boot", "MainGame", "MainGameUi"]})");
-        h.WriteAsset("scenes/Boot.json",
-                     R"({"objects":[{"name":"ctl","components":[{"type":"Test.ProbeScene","fields":{"label":"boot","holds":true}}]}]})");
-        h.WriteAsset("scenes/MainGame.json",
-                     R"({"objects":[{"name":"ctl","components":[{"type":"Test.ProbeScene","fields":{"label":"main"}}]}]})");
-        h.WriteAsset("scenes/MainGameUi.json",
-                     R"({"objects":[{"name":"ui","components":[{"type":"Test.ProbeScene","fields":{"label":"ui"}}]}]})");
+        h.WriteAsset(
+            "scenes/Boot.json",
+            R"({"objects":[{"name":"ctl","components":[{"type":"Test.ProbeScene","fields":{"label":"boot","holds":true}}]}]})");
+        h.WriteAsset(
+            "scenes/MainGame.json",
+            R"({"objects":[{"name":"ctl","components":[{"type":"Test.ProbeScene","fields":{"label":"main"}}]}]})");
+        h.WriteAsset(
+            "scenes/MainGameUi.json",
+            R"({"objects":[{"name":"ui","components":[{"type":"Test.ProbeScene","fields":{"label":"ui"}}]}]})");
         h.WriteAsset("scenes/Elsewhere.json", R"({"objects":[]})");
         WriteLoader(true, 1.0f, "[1]");
         WriteList(true);
-        h.WriteAsset("addressables.json", R"({"ScriptableObject/Common/Initialize Object Data": "data/list.json"})");
+        h.WriteAsset("addressables.json",
+                     R"({"ScriptableObject/Common/Initialize Object Data": "data/list.json"})");
         Engine::Trace::CaptureBegin();
     }
     void TearDown() override {
@@ -91,22 +95,27 @@ protected:
                                 {{"shouldLoading", shouldLoading},
                                  {"loadingTime", loadingTime},
                                  {"loadingSceneList", json::parse(list)},
-                                 {"loadingView", {{"ref", "SceneLoader/View"}, {"component", "Plume.LoadingView"}}}}}}}},
+                                 {"loadingView",
+                                  {{"ref", "SceneLoader/View"}, {"component", "Plume.LoadingView"}}}}}}}},
                             {"children",
-                             {{{"name", "View"}, {"active", false}, {"components", {{{"type", "Plume.LoadingView"}}}}}}}}}}
+                             {{{"name", "View"},
+                               {"active", false},
+                               {"components", {{{"type", "Plume.LoadingView"}}}}}}}}}}
                          .dump());
     }
     void WriteList(bool isLoad) {
-        h.WriteAsset("data/list.json", json{{"type", "Plume.InitializeObjectData"},
-                                            {"fields",
-                                             {{"IsLoad", isLoad},
-                                              {"InitializeObjectList", {{{"template", "templates/SceneLoader.json"}}}}}}}
-                                           .dump());
+        h.WriteAsset("data/list.json",
+                     json{{"type", "Plume.InitializeObjectData"},
+                          {"fields",
+                           {{"IsLoad", isLoad},
+                            {"InitializeObjectList", {{{"template", "templates/SceneLoader.json"}}}}}}}
+                         .dump());
     }
     // Frame of the first captured event of that name (with the field, if given), or -1.
     int64_t EventFrame(const std::string& event, const std::string& key = {}, const json& value = {}) const {
         for (auto& e : Engine::Trace::Captured())
-            if (e["event"] == event && (key.empty() || (e.contains(key) && e[key] == value))) return e["frame"];
+            if (e["event"] == event && (key.empty() || (e.contains(key) && e[key] == value)))
+                return e["frame"];
         return -1;
     }
     bool ViewActive() const {
@@ -120,7 +129,7 @@ protected:
 TEST_F(SceneFlowTest, StartUpRunsFrameByFrameFromTheListToTheBootController) {
     ASSERT_TRUE(h.Boot());
     EXPECT_EQ(SceneLoader::Instance(), nullptr);  // the list is still on its way
-    h.Step();                                      // frame 1: the list arrives, its copies are made
+    h.Step();                                     // frame 1: the list arrives, its copies are made
     ASSERT_NE(SceneLoader::Instance(), nullptr);
     ASSERT_NE(GameManager::Instance(), nullptr);
     EXPECT_EQ(EventFrame("startupListLoaded", "count", 1), 1);

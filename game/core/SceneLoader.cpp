@@ -16,7 +16,9 @@ namespace Plume {
 
 ENGINE_REGISTER_TYPE(SceneLoader)
 
-LoadingView* SceneLoader::GetLoadingView() const { return loadingView.get(); }
+LoadingView* SceneLoader::GetLoadingView() const {
+    return loadingView.get();
+}
 
 void SceneLoader::Serialize(Engine::Archive& ar) {
     SingletonComponent<SceneLoader>::Serialize(ar);
@@ -92,20 +94,20 @@ void SceneLoader::OnSceneLoaded(Engine::Scene*, Engine::LoadSceneMode) {
     if (!found) return;
     Engine::Ref<BaseScene> controller(found);
     Engine::Rx::AddTo(Engine::Rx::TimerFrame(1).Subscribe([this, controller](int64_t) {
-                          BaseScene* scene = controller.get();
-                          if (!scene) return;
-                          scene->CallInitialization(sceneData, [this, controller] {
-                              if (!isLoadingViewRequired) {
-                                  if (BaseScene* s = controller.get()) s->CallLoadEnd();
-                                  return;
-                              }
-                              Engine::Rx::AddTo(Engine::Rx::Timer(loadingTime).Subscribe([this, controller](int64_t) {
-                                                    if (LoadingView* view = loadingView.get()) view->HideLoading();
-                                                    if (BaseScene* s = controller.get()) s->CallLoadEnd();
-                                                }),
-                                                this);
-                          });
-                      }),
+        BaseScene* scene = controller.get();
+        if (!scene) return;
+        scene->CallInitialization(sceneData, [this, controller] {
+            if (!isLoadingViewRequired) {
+                if (BaseScene* s = controller.get()) s->CallLoadEnd();
+                return;
+            }
+            Engine::Rx::AddTo(Engine::Rx::Timer(loadingTime).Subscribe([this, controller](int64_t) {
+                if (LoadingView* view = loadingView.get()) view->HideLoading();
+                if (BaseScene* s = controller.get()) s->CallLoadEnd();
+            }),
+                              this);
+        });
+    }),
                       this);
 }
 

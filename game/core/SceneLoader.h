@@ -26,7 +26,8 @@ class SceneLoader : public SingletonComponent<SceneLoader> {
 public:
     struct BackSceneData {
         BackSceneData() = default;
-        BackSceneData(Plume::SceneName name, std::shared_ptr<BaseSceneData> data, std::function<void()> callBack)
+        BackSceneData(Plume::SceneName name, std::shared_ptr<BaseSceneData> data,
+                      std::function<void()> callBack)
             : SceneName(name), SceneData(std::move(data)), CallBackOnLoaded(std::move(callBack)) {}
         Plume::SceneName SceneName = Plume::SceneName::Boot;
         std::shared_ptr<BaseSceneData> SceneData;

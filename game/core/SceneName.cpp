@@ -4,9 +4,12 @@ namespace Plume {
 
 std::string ToString(SceneName name) {
     switch (name) {
-        case SceneName::Boot: return "Boot";
-        case SceneName::MainGame: return "MainGame";
-        case SceneName::MainGameUi: return "MainGameUi";
+        case SceneName::Boot:
+            return "Boot";
+        case SceneName::MainGame:
+            return "MainGame";
+        case SceneName::MainGameUi:
+            return "MainGameUi";
     }
     return std::to_string(static_cast<int>(name));
 }

@@ -26,15 +26,17 @@ void UserSaveData::Serialize(Engine::Archive& ar) {
         wide = static_cast<long double>(it->get<uint64_t>());
     else if (it->is_number_integer())
         wide = static_cast<long double>(it->get<int64_t>());
-    else if (it->is_number_float() && std::isfinite(it->get<double>()) && std::trunc(it->get<double>()) == it->get<double>())
+    else if (it->is_number_float() && std::isfinite(it->get<double>()) &&
+             std::trunc(it->get<double>()) == it->get<double>())
         wide = it->get<double>();
     else
         return ar.Field("stageID", stageID);  // not a whole number: the archive reports it
     const long double nearest = std::clamp<long double>(wide, DefaultStageID, MaxStageID);
     stageID = static_cast<int>(nearest);
     if (nearest != wide)
-        Engine::Log::Warningf("Plume.UserSaveData: the saved stage {} is outside 1 to {}; playing from stage {}",
-                              it->dump(), MaxStageID, stageID);
+        Engine::Log::Warningf(
+            "Plume.UserSaveData: the saved stage {} is outside 1 to {}; playing from stage {}", it->dump(),
+            MaxStageID, stageID);
 }
 
 }  // namespace Plume

@@ -74,9 +74,15 @@ TEST_F(UserSaveDataTest, SavedStagesOutsideTheRangeReadAsTheNearestValidOne) {
         int stage;
         bool warned;
     } cases[] = {
-        {"2147483646", 2147483646, false}, {"2147483647", 2147483646, true}, {"99999999999", 2147483646, true},
-        {"18446744073709551615", 2147483646, true}, {"-5", 1, true}, {"0", 1, true}, {"7.0", 7, false},
-        {"100000000000.0", 2147483646, true}, {"-9223372036854775808", 1, true},
+        {"2147483646", 2147483646, false},
+        {"2147483647", 2147483646, true},
+        {"99999999999", 2147483646, true},
+        {"18446744073709551615", 2147483646, true},
+        {"-5", 1, true},
+        {"0", 1, true},
+        {"7.0", 7, false},
+        {"100000000000.0", 2147483646, true},
+        {"-9223372036854775808", 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -94,7 +100,8 @@ TEST_F(UserSaveDataTest, SavedStagesOutsideTheRangeReadAsTheNearestValidOne) {
         ASSERT_EQ(warnings.size(), c.warned ? 1u : 0u);
         if (c.warned) {
             EXPECT_EQ(warnings[0], std::string("Plume.UserSaveData: the saved stage ") + c.stored +
-                                       " is outside 1 to 2147483646; playing from stage " + std::to_string(c.stage));
+                                       " is outside 1 to 2147483646; playing from stage " +
+                                       std::to_string(c.stage));
         }
     }
     EXPECT_TRUE(errors.empty());

@@ -11,30 +11,38 @@ namespace Plume {
 
 ENGINE_REGISTER_TYPE(DebugMenu)
 
-void DebugMenu::Init() { DebugMenuBase::Init(); }
+void DebugMenu::Init() {
+    DebugMenuBase::Init();
+}
 
 void DebugMenu::AddTuningPage() {
     // The crane and play rows share the console options' getters and setters (and their ranges).
     auto& options = *DebugConsoleOptions::Current();
     const std::string play = AddGroup("Play");
-    AddBoolContent(play, "IsFingerShowed", [&options] { return options.IsFingerShowed(); },
-                   [&options](bool v) { options.SetIsFingerShowed(v); });
+    AddBoolContent(
+        play, "IsFingerShowed", [&options] { return options.IsFingerShowed(); },
+        [&options](bool v) { options.SetIsFingerShowed(v); });
     AddButtonContent(play, "RestartStage", [&options] { options.GameScene(); });
 
     const std::string crane = AddGroup("Crane");
-    AddFloatContent(crane, "DescentSpeed", [&options] { return options.DescentSpeed(); },
-                    [&options](float v) { options.SetDescentSpeed(v); }, 1, 10);
-    AddFloatContent(crane, "RiseSpeed", [&options] { return options.RiseSpeed(); },
-                    [&options](float v) { options.SetRiseSpeed(v); }, 1, 10);
-    AddIntContent(crane, "OpenAngle", [&options] { return options.OpenAngle(); },
-                  [&options](int v) { options.SetOpenAngle(v); }, 1, 120);
-    AddIntContent(crane, "CloseAngle", [&options] { return options.CloseAngle(); },
-                  [&options](int v) { options.SetCloseAngle(v); }, 1, 120);
+    AddFloatContent(
+        crane, "DescentSpeed", [&options] { return options.DescentSpeed(); },
+        [&options](float v) { options.SetDescentSpeed(v); }, 1, 10);
+    AddFloatContent(
+        crane, "RiseSpeed", [&options] { return options.RiseSpeed(); },
+        [&options](float v) { options.SetRiseSpeed(v); }, 1, 10);
+    AddIntContent(
+        crane, "OpenAngle", [&options] { return options.OpenAngle(); },
+        [&options](int v) { options.SetOpenAngle(v); }, 1, 120);
+    AddIntContent(
+        crane, "CloseAngle", [&options] { return options.CloseAngle(); },
+        [&options](int v) { options.SetCloseAngle(v); }, 1, 120);
 
     const std::string line = AddGroup("Line");
     auto lineValue = [&](const char* name, float GameConfig::LineSettings::*member, float min, float max) {
-        AddFloatContent(line, name, [member] { return GameConfig::Instance()->Line.*member; },
-                        [member](float v) { GameConfig::Instance()->Line.*member = v; }, min, max);
+        AddFloatContent(
+            line, name, [member] { return GameConfig::Instance()->Line.*member; },
+            [member](float v) { GameConfig::Instance()->Line.*member = v; }, min, max);
     };
     lineValue("DrawingWidth", &GameConfig::LineSettings::DrawingWidth, 0.1f, 2);
     lineValue("DrawStartThreshold", &GameConfig::LineSettings::DrawStartThreshold, 0, 2);

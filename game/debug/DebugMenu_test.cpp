@@ -44,7 +44,8 @@ protected:
         h.WriteAsset("scenes/Empty.json", R"({"objects": []})");
         h.SetStartupHooks(false);
         ASSERT_TRUE(h.Boot("Empty"));
-        Engine::Runtime::AddFrameHook(Engine::FramePhase::PollInput, [] { Engine::Input::BeginFrame(); }, -100);
+        Engine::Runtime::AddFrameHook(
+            Engine::FramePhase::PollInput, [] { Engine::Input::BeginFrame(); }, -100);
         LaunchOptions::Current().debugMenu = true;
         Engine::Trace::CaptureBegin();
     }

@@ -13,7 +13,8 @@ void RegisterAdLayoutSource() {
         auto* house = Sdk::Ads::HouseAdMediation::Current();
         if (!house) return rects;
         if (house->CurrentOverlay() != Sdk::Ads::Overlay::None) {
-            rects.overlay = {0, 0, static_cast<float>(Engine::Screen::width()), static_cast<float>(Engine::Screen::height())};
+            rects.overlay = {0, 0, static_cast<float>(Engine::Screen::width()),
+                             static_cast<float>(Engine::Screen::height())};
         } else if (house->IsBannerVisible()) {
             rects.banner = house->BannerRect();
         }

@@ -126,8 +126,8 @@ struct AdNetworkManager::Impl {
             TraceAd("reward", "hidden");
         });
         On(e.rewardedVideoAdRewarded, [this](const Sdk::Ads::Placement& p) {
-            m.DebugLog(Zelk::StringFormat("RewardedVideoAdRewardedEvent amount = {0} name = {1}", p.rewardAmount,
-                                          p.rewardName));
+            m.DebugLog(Zelk::StringFormat("RewardedVideoAdRewardedEvent amount = {0} name = {1}",
+                                          p.rewardAmount, p.rewardName));
             TraceAd("reward", "rewarded");
             auto get = std::move(onRewardGet);
             onRewardGet = nullptr;
@@ -331,7 +331,8 @@ void AdNetworkManager::OnApplicationPause(bool isPaused) {
 namespace {
 // The platform's pause and resume (a minimised window) reach the ad SDK through the manager.
 const bool pauseForwarded = [] {
-    Engine::Application::pauseChanged().Add([](bool paused) { AdNetworkManager::Instance()->OnApplicationPause(paused); });
+    Engine::Application::pauseChanged().Add(
+        [](bool paused) { AdNetworkManager::Instance()->OnApplicationPause(paused); });
     return true;
 }();
 }  // namespace

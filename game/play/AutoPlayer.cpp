@@ -141,7 +141,8 @@ void AutoPlayer::Update() {
         LoadingView* view = loader->loadingView.get();
         if (view && view->gameObject()->activeInHierarchy()) return;
     }
-    if (!inGameManager) inGameManager = Engine::Ref<InGameManager>(Engine::SceneManager::FindObjectOfType<InGameManager>());
+    if (!inGameManager)
+        inGameManager = Engine::Ref<InGameManager>(Engine::SceneManager::FindObjectOfType<InGameManager>());
     InGameManager* manager = inGameManager.get();
     if (!manager || manager->IsAttemptEnded()) return;
     const GameState state = MainGameModel::Instance()->GetGameState();

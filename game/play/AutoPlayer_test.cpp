@@ -12,7 +12,9 @@ public:
     // Only the test's own handlers go: those other rooms register at start-up (during the boot,
     // after these) stay for the later tests of the process.
     std::vector<int> added;
-    void Add(AutoPlayer::OverlayHandler handler) { added.push_back(AutoPlayer::AddOverlayHandler(std::move(handler))); }
+    void Add(AutoPlayer::OverlayHandler handler) {
+        added.push_back(AutoPlayer::AddOverlayHandler(std::move(handler)));
+    }
     void RemoveAdded() {
         for (int id : added) AutoPlayer::RemoveOverlayHandler(id);
         added.clear();

@@ -12,8 +12,8 @@
 #include "engine/render/Renderers.h"
 #include "engine/render/Texture2D.h"
 #include "game/play/PlayTestSupport.h"
-#include "tests/support/HeadlessDisplay.h"
 #include "game/ui/ImageCaptureManager.h"
+#include "tests/support/HeadlessDisplay.h"
 
 namespace Plume {
 namespace {
@@ -29,7 +29,8 @@ public:
         // As a headless run without pictures: a frame is drawn only when asked for.
         Engine::RenderSystem::SetDisplayProvider([this] { return &display; });
         Engine::Runtime::AddFrameHook(Engine::FramePhase::Render, [this] {
-            Engine::RenderSystem::RenderFrame(display.GetRenderer(), display.RenderWidth(), display.RenderHeight());
+            Engine::RenderSystem::RenderFrame(display.GetRenderer(), display.RenderWidth(),
+                                              display.RenderHeight());
         });
     }
     void TearDown() override {
@@ -46,11 +47,14 @@ Engine::Texture2D* Frame(int w, int h) {
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             // Distance inside the rounded rectangle's edge.
-            const float cx = std::clamp(float(x) + 0.5f, radius, w - radius), cy = std::clamp(float(y) + 0.5f, radius, h - radius);
+            const float cx = std::clamp(float(x) + 0.5f, radius, w - radius),
+                        cy = std::clamp(float(y) + 0.5f, radius, h - radius);
             const float d = radius - std::hypot(x + 0.5f - cx, y + 0.5f - cy);
             Color32 c{0, 0, 0, 0};
-            if (d < 0) c = {18, 20, 36, 255};                                      // outside the corners
-            else if (d < border) c = {242, 140, 60, uint8_t(d < border - 2 ? 255 : 150)};  // the band
+            if (d < 0)
+                c = {18, 20, 36, 255};  // outside the corners
+            else if (d < border)
+                c = {242, 140, 60, uint8_t(d < border - 2 ? 255 : 150)};  // the band
             t->SetPixel32(x, y, c);
         }
     }
@@ -80,8 +84,8 @@ TEST_F(CaptureInPlayTest, ACaptureOfTheCraneAtWorkIsWhatTheScreenShowsCroppedAnd
     EXPECT_EQ(Count("captured"), 1);
 
     // 760 x 640 round the crane and the hole, framed.
-    Engine::Texture2D* cut = ImageCaptureManager::Instance()->TrimTexture2D(shot, Engine::Rect(0, 55, 760, 640),
-                                                                           Engine::TextureFormat::RGBA32);
+    Engine::Texture2D* cut = ImageCaptureManager::Instance()->TrimTexture2D(
+        shot, Engine::Rect(0, 55, 760, 640), Engine::TextureFormat::RGBA32);
     ASSERT_NE(cut, nullptr);
     Engine::Texture2D* framed = ImageCaptureManager::Instance()->MergeTexture(cut, Frame(760, 640));
     ASSERT_NE(framed, nullptr);

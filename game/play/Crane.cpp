@@ -4,16 +4,16 @@
 #include <memory>
 
 #include "engine/base/Log.h"
+#include "engine/base/Time.h"
 #include "engine/base/Trace.h"
 #include "engine/core/RxBinding.h"
 #include "engine/core/Serialize.h"
 #include "engine/physics/HingeJoint.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/rx/FrameStreams.h"
 #include "engine/rx/CompositeDisposable.h"
+#include "engine/rx/FrameStreams.h"
 #include "engine/rx/SerialDisposable.h"
-#include "engine/base/Time.h"
 #include "game/core/GameConfig.h"
 #include "game/core/StageData.h"
 #include "lib/diagnostics/ZelkDebug.h"
@@ -22,15 +22,17 @@ namespace Plume {
 
 ENGINE_REGISTER_TYPE(Crane)
 
+using Engine::Vector3;
 using Engine::Rx::Observable;
 using Engine::Rx::ObserverPtr;
 using Engine::Rx::Unit;
-using Engine::Vector3;
 
 namespace {
 constexpr float RadiansPerSecond = 57.29578f;  // the rise's nudge of 1 rad/s, in degrees per second
 
-const GameConfig::CraneSettings& Settings() { return GameConfig::Instance()->Crane; }
+const GameConfig::CraneSettings& Settings() {
+    return GameConfig::Instance()->Crane;
+}
 
 void SetKinematic(Engine::Rigidbody* rb, bool kinematic) {
     if (rb) rb->isKinematic = kinematic;
@@ -38,7 +40,9 @@ void SetKinematic(Engine::Rigidbody* rb, bool kinematic) {
 void SetVelocity(Engine::Rigidbody* rb, Vector3 v) {
     if (rb) rb->SetVelocity(v);
 }
-float Height(const Engine::Ref<Engine::Transform>& t) { return t ? t->position().y : 0.0f; }
+float Height(const Engine::Ref<Engine::Transform>& t) {
+    return t ? t->position().y : 0.0f;
+}
 // Switches the spring on toward `target` with the normal axis; limits stay as they are.
 void DriveSpring(Engine::HingeJoint* joint, float target) {
     if (!joint) return;
@@ -114,10 +118,18 @@ void Crane::OnStart() {
         };
         Observable<Unit> s;
         switch (step) {
-            case 0: s = c->OpenArmAsObservable(); break;
-            case 1: s = c->DescentCraneAsObservable(); break;
-            case 2: s = c->CloseArmAsObservable(); break;
-            case 3: s = c->RiseCraneAsObservable(); break;
+            case 0:
+                s = c->OpenArmAsObservable();
+                break;
+            case 1:
+                s = c->DescentCraneAsObservable();
+                break;
+            case 2:
+                s = c->CloseArmAsObservable();
+                break;
+            case 3:
+                s = c->RiseCraneAsObservable();
+                break;
             default:
                 Engine::Trace::Emit("craneMoveEnded");
                 c->endMoved.OnNext(Unit{});
@@ -226,8 +238,10 @@ Observable<Unit> Crane::CloseArmAsObservable() {
         group->Add(Engine::Rx::AddTo(Engine::Rx::EveryUpdate().Subscribe([self, time](int64_t) {
             Crane* c = self.get();
             if (!c || *time >= 3.0f) return;
-            if (Engine::Rigidbody* l = c->armRigidbodyL.get(); l && l->AngularVelocity() < 0) l->SetAngularVelocity(0);
-            if (Engine::Rigidbody* r = c->armRigidbodyR.get(); r && r->AngularVelocity() > 0) r->SetAngularVelocity(0);
+            if (Engine::Rigidbody* l = c->armRigidbodyL.get(); l && l->AngularVelocity() < 0)
+                l->SetAngularVelocity(0);
+            if (Engine::Rigidbody* r = c->armRigidbodyR.get(); r && r->AngularVelocity() > 0)
+                r->SetAngularVelocity(0);
             *time += Engine::Time::deltaTime();
         }),
                                      c));

@@ -35,7 +35,9 @@ public:
     // Starts the sequence (once); it ends early, without the end event, if the crane is destroyed.
     void OnStart();
     // Fires once the sequence has ended (spelled so).
-    Engine::Rx::Observable<Engine::Rx::Unit> OnEndMovedAsObservalbe() const { return endMoved.AsObservable(); }
+    Engine::Rx::Observable<Engine::Rx::Unit> OnEndMovedAsObservalbe() const {
+        return endMoved.AsObservable();
+    }
     // Struck by a barrier: the bodies freeze and the smoke shows.
     void Spark();
 
@@ -57,7 +59,8 @@ private:
     void SetBodiesKinematic(bool kinematic);
     // One step of the sequence: `body` runs at subscription with the live crane; a crane already
     // gone completes the step at once.
-    using StepBody = std::function<Engine::Rx::DisposablePtr(Crane*, const Engine::Rx::ObserverPtr<Engine::Rx::Unit>&)>;
+    using StepBody =
+        std::function<Engine::Rx::DisposablePtr(Crane*, const Engine::Rx::ObserverPtr<Engine::Rx::Unit>&)>;
     Engine::Rx::Observable<Engine::Rx::Unit> Step(StepBody body);
 
     Engine::Rx::Subject<Engine::Rx::Unit> endMoved;

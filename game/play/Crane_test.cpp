@@ -47,15 +47,19 @@ struct CraneTest : ::testing::Test {
         h->delta = delta;
         h->WriteAsset("build.json", R"({"scenes": ["CraneTest"]})");
         h->WriteAsset("templates/Crane.json", ReadShipped("templates/Crane.json"));
-        h->WriteAsset("resources/GameConfig.json",
-                      R"({"type": "Plume.GameConfig", "fields": {"Crane": {"DescentSpeed": 3.0, "RiseSpeed": 3.0, "OpenAngle": )" +
-                          std::to_string(openAngle) + R"(, "CloseAngle": )" + std::to_string(closeAngle) + "}}}");
-        std::string floor = floorTop > -50 ? R"(,{"name": "Floor", "position": [0, )" + std::to_string(floorTop - 0.5f) +
-                                                 R"(, 0], "components": [{"type": "Engine.BoxCollider", "fields": {"size": [20, 1, 1]}}]})"
-                                           : "";
+        h->WriteAsset(
+            "resources/GameConfig.json",
+            R"({"type": "Plume.GameConfig", "fields": {"Crane": {"DescentSpeed": 3.0, "RiseSpeed": 3.0, "OpenAngle": )" +
+                std::to_string(openAngle) + R"(, "CloseAngle": )" + std::to_string(closeAngle) + "}}}");
+        std::string floor =
+            floorTop > -50
+                ? R"(,{"name": "Floor", "position": [0, )" + std::to_string(floorTop - 0.5f) +
+                      R"(, 0], "components": [{"type": "Engine.BoxCollider", "fields": {"size": [20, 1, 1]}}]})"
+                : "";
         h->WriteAsset("scenes/CraneTest.json", R"({"objects": [
             {"name": "PlayLayers", "components": [{"type": "Plume.Game.PlayLayerSetup"}]},
-            {"template": "templates/Crane.json", "name": "Crane", "active": false})" + floor + "]}");
+            {"template": "templates/Crane.json", "name": "Crane", "active": false})" +
+                                                   floor + "]}");
         h->SetStartupHooks(false);
         ASSERT_TRUE(h->Boot());
         crane = SceneManager::FindObjectOfType<Crane>(true);
@@ -90,7 +94,9 @@ struct CraneTest : ::testing::Test {
         h->Step();
         Rx::AddTo(crane->OnEndMovedAsObservalbe().Subscribe([this](Rx::Unit) { ++ended; }), crane);
     }
-    HingeJoint* Joint(bool right) { return (right ? crane->armRootR : crane->armRootL)->GetComponent<HingeJoint>(); }
+    HingeJoint* Joint(bool right) {
+        return (right ? crane->armRootR : crane->armRootL)->GetComponent<HingeJoint>();
+    }
     Rigidbody* Body() { return crane->myRigidbody.get(); }
     float Y() { return crane->myRigidbody->transform()->position().y; }
     bool DescentEffectOn() { return crane->descentEffect->activeSelf(); }

@@ -23,8 +23,9 @@ void ElectricGimmick::OnEnable() {
                             gameObject()->name());
         return;
     }
-    Engine::Rx::AddTo(field->OnTriggerEnterAsObservable().Subscribe([this](Engine::Collider* other) { OnEntered(other); }),
-                      this);
+    Engine::Rx::AddTo(
+        field->OnTriggerEnterAsObservable().Subscribe([this](Engine::Collider* other) { OnEntered(other); }),
+        this);
 }
 
 void ElectricGimmick::OnEntered(Engine::Collider* other) {

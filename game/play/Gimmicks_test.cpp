@@ -222,8 +222,8 @@ TEST_F(GimmicksTest, NoDrawZonesShowWhatTheyAre) {
     EXPECT_TRUE(plain->fill);
     // The shipped stages' zones get it as they are built.
     for (auto* z : Engine::SceneManager::FindObjectsOfType<Engine::ShapeRenderer>()) {
-        if (z->gameObject()->layer() == Game::PlayLayers::CannotDraw && z->shape == Engine::ShapeRenderer::Shape::Box &&
-            z->gameObject() != zone) {
+        if (z->gameObject()->layer() == Game::PlayLayers::CannotDraw &&
+            z->shape == Engine::ShapeRenderer::Shape::Box && z->gameObject() != zone) {
             EXPECT_NE(z->gameObject()->GetComponent<Game::NoDrawZone>(), nullptr) << z->gameObject()->Path();
         }
     }

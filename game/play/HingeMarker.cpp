@@ -28,7 +28,8 @@ void HingeMarker::Update() {
         return;
     }
     // A sideways jiggle that dies away.
-    const float dx = amplitude * (1 - time / seconds) * std::sin(2 * std::numbers::pi_v<float> * shakesPerSecond * time);
+    const float dx =
+        amplitude * (1 - time / seconds) * std::sin(2 * std::numbers::pi_v<float> * shakesPerSecond * time);
     if (mark) mark->offset = {dx, 0};
 }
 

@@ -25,8 +25,8 @@ void Hole::Initialize() {
                    .First([](GameState s) { return s == GameState::Draw; })
                    .Subscribe([this](GameState) { listening = true; }, [](std::exception_ptr) {});
     Engine::Rx::AddTo(sub, this);
-    Engine::Rx::AddTo(goal->OnTriggerEnterAsObservable().Subscribe([this](Engine::Collider*) { OnGoalEntered(); }),
-                      this);
+    Engine::Rx::AddTo(
+        goal->OnTriggerEnterAsObservable().Subscribe([this](Engine::Collider*) { OnGoalEntered(); }), this);
 }
 
 void Hole::OnGoalEntered() {

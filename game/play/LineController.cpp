@@ -7,8 +7,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/ParticleSystem.h"
-#include "game/core/GameConfig.h"
 #include "engine/ui/EventSystem.h"
+#include "game/core/GameConfig.h"
 #include "game/play/ArmRoot.h"
 #include "game/play/HingeMarker.h"
 #include "game/play/input/InputManager.h"
@@ -116,7 +116,8 @@ void LineController::NudgeHinge(Engine::Vector2 screen) {
     const Engine::Vector3 at = TouchWorldPosition(screen);
     Engine::Transform* nearest = nullptr;
     float best = 0;
-    for (auto [root, drawn] : {std::pair{armRootL.get(), isLeftArmCreated}, std::pair{armRootR.get(), isRightArmCreated}}) {
+    for (auto [root, drawn] :
+         {std::pair{armRootL.get(), isLeftArmCreated}, std::pair{armRootR.get(), isRightArmCreated}}) {
         if (!root || drawn) continue;
         const Engine::Vector3 p = root->position();
         const float d = (p.x - at.x) * (p.x - at.x) + (p.y - at.y) * (p.y - at.y);

@@ -9,7 +9,9 @@ namespace Plume::Game {
 
 ENGINE_REGISTER_TYPE(LineDrawingObject)
 
-void ArmMaterial::Serialize(Engine::Archive& ar) { ar.Field("color", color); }
+void ArmMaterial::Serialize(Engine::Archive& ar) {
+    ar.Field("color", color);
+}
 
 void LineDrawingObject::Initialize(const ArmMaterial& material) {
     Engine::LineRenderer* line = renderer.get();

@@ -83,7 +83,8 @@ public:
 TEST_F(LineDrawingTest, AStrokeBegunOffTheHingesShakesTheNearestUndrawnHinge) {
     auto nudges = [] {
         int n = 0;
-        for (auto& e : Engine::Trace::Captured()) n += e["event"] == "soundPlayed" && e["name"] == LineController::NudgeSound;
+        for (auto& e : Engine::Trace::Captured())
+            n += e["event"] == "soundPlayed" && e["name"] == LineController::NudgeSound;
         return n;
     };
     auto marker = [&](bool right) {

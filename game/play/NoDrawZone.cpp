@@ -18,7 +18,8 @@ void NoDrawZone::Decorate(Engine::GameObject* root) {
     if (!root) return;
     for (auto* shape : root->GetComponentsInChildren<Engine::ShapeRenderer>(true)) {
         Engine::GameObject* go = shape->gameObject();
-        if (go->layer() != PlayLayers::CannotDraw || shape->shape != Engine::ShapeRenderer::Shape::Box) continue;
+        if (go->layer() != PlayLayers::CannotDraw || shape->shape != Engine::ShapeRenderer::Shape::Box)
+            continue;
         if (go->GetComponent<NoDrawZone>()) continue;
         auto* look = go->AddComponent<NoDrawZone>();
         look->size = shape->size;
@@ -55,10 +56,12 @@ void NoDrawZone::Draw(Engine::DrawContext& ctx) {
         if (x1 - x0 <= 1e-4f) continue;
         ctx.gfx.DrawLine(px(x0, x0 - c), px(x1, x1 - c), width, stripe);
     }
-    if (outlineWidth > 0 && outlineColor.a > 0) ctx.gfx.DrawPolyline(box, outlineWidth * ppu, outlineColor, true);
+    if (outlineWidth > 0 && outlineColor.a > 0)
+        ctx.gfx.DrawPolyline(box, outlineWidth * ppu, outlineColor, true);
 
     // The crossed-out pen, as large as the box allows (at most 0.7 units).
-    const float side = std::min({2 * hx * std::fabs(scale.x), 2 * hy * std::fabs(scale.y), 0.7f}) * 0.8f * ppu;
+    const float side =
+        std::min({2 * hx * std::fabs(scale.x), 2 * hy * std::fabs(scale.y), 0.7f}) * 0.8f * ppu;
     if (side < 10) return;
     const Engine::Vector2 c = px(0, 0);
     const float r = side / 2;
@@ -75,7 +78,8 @@ void NoDrawZone::Draw(Engine::DrawContext& ctx) {
                                      {shoulder.x - n.x * half, shoulder.y - n.y * half},
                                      {back.x - n.x * half, back.y - n.y * half}};
     ctx.gfx.FillPolygon(body, ink);
-    const Engine::Vector2 point[3] = {{shoulder.x + n.x * half, shoulder.y + n.y * half}, tip,
+    const Engine::Vector2 point[3] = {{shoulder.x + n.x * half, shoulder.y + n.y * half},
+                                      tip,
                                       {shoulder.x - n.x * half, shoulder.y - n.y * half}};
     ctx.gfx.FillPolygon(point, ink);
     // The "no" sign over it: a ring and its slash.

@@ -118,7 +118,8 @@ public:
         for (int id = 1; id <= n; ++id) {
             auto data = Engine::AssetDatabase::ReadJson(fmt::format("data/stages/StageData_{:02d}.json", id));
             if (!data) continue;
-            auto tmpl = Engine::AssetDatabase::ReadJson((*data)["fields"]["StageTemplate"]["template"].get<std::string>());
+            auto tmpl = Engine::AssetDatabase::ReadJson(
+                (*data)["fields"]["StageTemplate"]["template"].get<std::string>());
             if (tmpl && CountComponents(*tmpl, type) == count) return id;
         }
         return 0;

@@ -7,6 +7,8 @@
 #include "engine/base/Time.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/platform/DeviceProfile.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/Renderers.h"
 #include "game/play/Crane.h"
 #include "game/play/LineDrawingObject.h"
@@ -14,8 +16,6 @@
 #include "game/play/Prize.h"
 #include "game/ui/MainGameUiScene.h"
 #include "game/ui/WorldFraming.h"
-#include "engine/platform/DeviceProfile.h"
-#include "engine/platform/Screen.h"
 
 namespace Plume {
 namespace {
@@ -43,7 +43,8 @@ public:
         // Loose bodies of the stage (blocks, levers), by name.
         for (auto* rb : Engine::SceneManager::FindObjectsOfType<Engine::Rigidbody>()) {
             const std::string& n = rb->gameObject()->name();
-            if (n.rfind("Block", 0) == 0 || n.rfind("Lever", 0) == 0 || n.rfind("Gate", 0) == 0) tips += " " + n + p(rb->transform());
+            if (n.rfind("Block", 0) == 0 || n.rfind("Lever", 0) == 0 || n.rfind("Gate", 0) == 0)
+                tips += " " + n + p(rb->transform());
         }
         fmt::print(
             stderr, "t={:.2f} {} crane{} L{} R{} prize{}{}{}\n", Engine::Time::time(), ToString(State()),
@@ -84,7 +85,8 @@ TEST_F(StagesTest, FortyStagesOfEveryKindEachWithTwoRightAndTwoWrongStrokes) {
         ASSERT_TRUE(doc) << id;
         EXPECT_EQ((*doc)["fields"]["Solution"].size(), 2u) << id;
         EXPECT_EQ((*doc)["fields"]["WrongSolution"].size(), 2u) << id;
-        auto tmpl = Engine::AssetDatabase::ReadJson((*doc)["fields"]["StageTemplate"]["template"].get<std::string>());
+        auto tmpl =
+            Engine::AssetDatabase::ReadJson((*doc)["fields"]["StageTemplate"]["template"].get<std::string>());
         ASSERT_TRUE(tmpl) << id;
         const bool switches = CountComponents(*tmpl, "Plume.Game.SwitchObject") > 0;
         withSwitches += switches;
@@ -105,7 +107,8 @@ TEST_F(StagesTest, FortyStagesOfEveryKindEachWithTwoRightAndTwoWrongStrokes) {
 TEST_F(StagesTest, NothingOnAnyStageOverlapsTheInterfaceOnAnyDevice) {
     const int count = StageCount();
     auto overlaps = [](const Engine::Rect& a, const Engine::Rect& b) {
-        return a.width > 0 && b.width > 0 && a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
+        return a.width > 0 && b.width > 0 && a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() &&
+               b.y < a.yMax();
     };
     for (const Engine::DeviceProfile& profile : Engine::DeviceProfile::All()) {
         for (int id = 1; id <= count; ++id) {
@@ -128,7 +131,8 @@ TEST_F(StagesTest, NothingOnAnyStageOverlapsTheInterfaceOnAnyDevice) {
                 if (!shape->isActiveAndEnabled() || shape->gameObject()->name() == "Rope") continue;
                 // The finger marker and the effects are the interface's, not the stage's.
                 if (shape->gameObject()->name() == "Finger") continue;
-                const Engine::Rect px = WorldFraming::ToScreen(*cam, WorldFraming::WorldBounds(shape->gameObject(), "Rope"));
+                const Engine::Rect px =
+                    WorldFraming::ToScreen(*cam, WorldFraming::WorldBounds(shape->gameObject(), "Rope"));
                 const std::string& name = shape->gameObject()->name();
                 EXPECT_FALSE(overlaps(px, l.levelLabel)) << name;
                 EXPECT_FALSE(overlaps(px, l.retryButton)) << name;

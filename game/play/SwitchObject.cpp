@@ -22,8 +22,8 @@ void SwitchObject::OnEnable() {
                             gameObject()->name());
         return;
     }
-    Engine::Rx::AddTo(press->OnTriggerEnterAsObservable().First().Subscribe([this](Engine::Collider*) { On(); },
-                                                                             [](std::exception_ptr) {}),
+    Engine::Rx::AddTo(press->OnTriggerEnterAsObservable().First().Subscribe(
+                          [this](Engine::Collider*) { On(); }, [](std::exception_ptr) {}),
                       this);
 }
 

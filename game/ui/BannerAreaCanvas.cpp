@@ -12,9 +12,13 @@ namespace Plume {
 
 ENGINE_REGISTER_TYPE(BannerAreaCanvas)
 
-void BannerAreaCanvas::Awake() { Apply(); }
+void BannerAreaCanvas::Awake() {
+    Apply();
+}
 
-void BannerAreaCanvas::Start() { FitBacking(); }
+void BannerAreaCanvas::Start() {
+    FitBacking();
+}
 
 void BannerAreaCanvas::FitBacking() {
     auto* backing = bannerBackingTr.get();
@@ -55,7 +59,8 @@ void BannerAreaCanvas::Apply() {
     if (auto* scaler = GetComponent<Engine::UI::CanvasScaler>()) {
         const float w = static_cast<float>(Engine::Screen::width());
         const float h = static_cast<float>(Engine::Screen::height());
-        const bool matchHeight = w > 0 && h / w < static_cast<float>(ScreenHeight) / static_cast<float>(ScreenWidth);
+        const bool matchHeight =
+            w > 0 && h / w < static_cast<float>(ScreenHeight) / static_cast<float>(ScreenWidth);
         scaler->matchWidthOrHeight = matchHeight ? 1.0f : 0.0f;
     }
 }

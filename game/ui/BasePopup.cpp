@@ -17,13 +17,15 @@ void BasePopup::Awake() {
     auto* b = closeButton.get();
     if (!b) return;
     b->throttleFrames = Engine::UI::ClickThrottleFrames;
-    Engine::Rx::AddTo(b->OnClickAsObservable().ThrottleFirstFrame(Engine::UI::ClickThrottleFrames).Subscribe([this](Engine::Rx::Unit) {
-        Hide();
-    }),
+    Engine::Rx::AddTo(b->OnClickAsObservable()
+                          .ThrottleFirstFrame(Engine::UI::ClickThrottleFrames)
+                          .Subscribe([this](Engine::Rx::Unit) { Hide(); }),
                       this);
 }
 
-void BasePopup::Start() { Engine::Trace::Emit("popupOpened", {{"kind", Kind()}}); }
+void BasePopup::Start() {
+    Engine::Trace::Emit("popupOpened", {{"kind", Kind()}});
+}
 
 void BasePopup::Hide() {
     // The object goes at the end of the frame; a second hide before then must not run the event again.
@@ -68,8 +70,9 @@ void YesNoPopup::Init(const std::string& message, std::function<void()> onYesBut
     }
     yesWired = true;
     yes->throttleFrames = Engine::UI::ClickThrottleFrames;
-    Engine::Rx::AddTo(yes->OnClickAsObservable().ThrottleFirstFrame(Engine::UI::ClickThrottleFrames).Subscribe(
-                          [this, onYes = std::move(onYesButtonClicked)](Engine::Rx::Unit) {
+    Engine::Rx::AddTo(yes->OnClickAsObservable()
+                          .ThrottleFirstFrame(Engine::UI::ClickThrottleFrames)
+                          .Subscribe([this, onYes = std::move(onYesButtonClicked)](Engine::Rx::Unit) {
                               Hide();
                               // Without a yes callback the answer simply closes the popup.
                               if (onYes) onYes();
@@ -77,8 +80,8 @@ void YesNoPopup::Init(const std::string& message, std::function<void()> onYesBut
                       this);
 }
 
-void YesNoPopup::Init(const std::string& message, const std::string& yesButtonString, const std::string& noButtonString,
-                      std::function<void()> onYesButtonClicked) {
+void YesNoPopup::Init(const std::string& message, const std::string& yesButtonString,
+                      const std::string& noButtonString, std::function<void()> onYesButtonClicked) {
     Init(message, std::move(onYesButtonClicked));
     if (auto* t = yesButtonText.get()) t->text = yesButtonString;
     if (auto* t = noButtonText.get()) t->text = noButtonString;

@@ -54,8 +54,8 @@ public:
 
     const char* Kind() const override { return "yesno"; }
     void Init(const std::string& message, std::function<void()> onYesButtonClicked);
-    void Init(const std::string& message, const std::string& yesButtonString, const std::string& noButtonString,
-              std::function<void()> onYesButtonClicked);
+    void Init(const std::string& message, const std::string& yesButtonString,
+              const std::string& noButtonString, std::function<void()> onYesButtonClicked);
     void Serialize(Engine::Archive& ar) override;
 
 private:

@@ -9,7 +9,8 @@ namespace Plume {
 
 ENGINE_REGISTER_TYPE(BuildVersionText)
 
-std::string BuildVersionText::VersionString(const std::string& bundleVersion, const std::string& buildNumber) {
+std::string BuildVersionText::VersionString(const std::string& bundleVersion,
+                                            const std::string& buildNumber) {
     return "Ver." + bundleVersion + "(#" + buildNumber + ")";
 }
 

@@ -22,8 +22,9 @@ void ColorRampObject::ApplyGradient() {
         const Engine::Color c = _gradient.Evaluate(_reverseGradient ? 1 - t : t);
         Engine::ColorHSV hsv = Engine::RGBToHSV(c);
         const float hue = hsv.h + _hueShift + 1;
-        Engine::Color out = Engine::HSVToRGB(hue - std::floor(hue), std::clamp(hsv.s + _saturateShift, 0.0f, 1.0f),
-                                             std::clamp(hsv.v + _valueShift, 0.0f, 1.0f));
+        Engine::Color out =
+            Engine::HSVToRGB(hue - std::floor(hue), std::clamp(hsv.s + _saturateShift, 0.0f, 1.0f),
+                             std::clamp(hsv.v + _valueShift, 0.0f, 1.0f));
         out = {std::pow(out.r, _gamma), std::pow(out.g, _gamma), std::pow(out.b, _gamma), c.a};
         const Engine::Gfx::Color32 px = Engine::Gfx::Color32::From(out);
         for (int y = 0; y < h; ++y) texture->SetPixel32(x, y, px);

@@ -43,6 +43,8 @@ void DragUI::Track(Engine::Vector2 from) {
     Engine::Rx::AddTo(tracking, this);
 }
 
-void DragUI::OnDestroy() { dragSubject.OnCompleted(); }
+void DragUI::OnDestroy() {
+    dragSubject.OnCompleted();
+}
 
 }  // namespace Plume

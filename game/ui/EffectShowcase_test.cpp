@@ -196,7 +196,8 @@ TEST_F(ShowcaseTest, ScrollingTexture) {
     const Vector3 right = Camera::main()->WorldToScreenPoint({3, 0, 0});
     EXPECT_EQ(At(before, int(left.x), int(left.y)), At(after, int(left.x), int(left.y)));
     int changed = 0;
-    for (int dx = -100; dx <= 100; dx += 10) changed += At(before, int(right.x) + dx, int(right.y)) != At(after, int(right.x) + dx, int(right.y));
+    for (int dx = -100; dx <= 100; dx += 10)
+        changed += At(before, int(right.x) + dx, int(right.y)) != At(after, int(right.x) + dx, int(right.y));
     EXPECT_GT(changed, 3) << "the scrolled band moved";
     Keep("effect-uv-scroll.png");
 }
@@ -209,16 +210,19 @@ TEST_F(ShowcaseTest, ColorRamps) {
         float hue, saturate, value, gamma;
         bool reverse;
     } ramps[] = {
-        {"default: black to white", Gradient({{Color::black(), 0}, {Color::white(), 1}}, {{1, 0}, {1, 1}}), 0, 0, 0, 1,
-         false},
-        {"sunset", Gradient({{{0.2f, 0.1f, 0.5f}, 0}, {{0.95f, 0.35f, 0.3f}, 0.6f}, {{1, 0.85f, 0.4f}, 1}}, {}), 0, 0, 0, 1,
-         false},
-        {"sunset, hue + 0.5", Gradient({{{0.2f, 0.1f, 0.5f}, 0}, {{0.95f, 0.35f, 0.3f}, 0.6f}, {{1, 0.85f, 0.4f}, 1}}, {}),
-         0.5f, 0, 0, 1, false},
-        {"sunset, reversed, gamma 2.2", Gradient({{{0.2f, 0.1f, 0.5f}, 0}, {{0.95f, 0.35f, 0.3f}, 0.6f}, {{1, 0.85f, 0.4f}, 1}}, {}),
-         0, 0, 0, 2.2f, true},
-        {"sea, less saturated, brighter", Gradient({{{0.0f, 0.2f, 0.4f}, 0}, {{0.1f, 0.7f, 0.8f}, 1}}, {}), 0, -0.4f, 0.2f, 1,
-         false},
+        {"default: black to white", Gradient({{Color::black(), 0}, {Color::white(), 1}}, {{1, 0}, {1, 1}}), 0,
+         0, 0, 1, false},
+        {"sunset",
+         Gradient({{{0.2f, 0.1f, 0.5f}, 0}, {{0.95f, 0.35f, 0.3f}, 0.6f}, {{1, 0.85f, 0.4f}, 1}}, {}), 0, 0,
+         0, 1, false},
+        {"sunset, hue + 0.5",
+         Gradient({{{0.2f, 0.1f, 0.5f}, 0}, {{0.95f, 0.35f, 0.3f}, 0.6f}, {{1, 0.85f, 0.4f}, 1}}, {}), 0.5f,
+         0, 0, 1, false},
+        {"sunset, reversed, gamma 2.2",
+         Gradient({{{0.2f, 0.1f, 0.5f}, 0}, {{0.95f, 0.35f, 0.3f}, 0.6f}, {{1, 0.85f, 0.4f}, 1}}, {}), 0, 0,
+         0, 2.2f, true},
+        {"sea, less saturated, brighter", Gradient({{{0.0f, 0.2f, 0.4f}, 0}, {{0.1f, 0.7f, 0.8f}, 1}}, {}), 0,
+         -0.4f, 0.2f, 1, false},
     };
     std::vector<Texture2D*> textures;
     for (size_t i = 0; i < std::size(ramps); ++i) {

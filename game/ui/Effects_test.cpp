@@ -174,7 +174,8 @@ TEST_F(TextEffectTest, LettersHopOneAfterAnotherStepByStep) {
             EXPECT_NEAR(o.y, expected(t, i), 1e-3) << "frame " << frame << " letter " << i;
             EXPECT_EQ(o.x, 0);
             hopSeen = hopSeen || o.y > 40;
-            restSeen = restSeen || (o.y == 0 && int64_t((std::fabs(t * 8 + 2 * TwoPi - 0.15f * i * TwoPi)) / TwoPi) % 2);
+            restSeen = restSeen ||
+                       (o.y == 0 && int64_t((std::fabs(t * 8 + 2 * TwoPi - 0.15f * i * TwoPi)) / TwoPi) % 2);
         }
     }
     EXPECT_TRUE(hopSeen);
@@ -254,7 +255,8 @@ TEST_F(TextEffectTest, AMovedLetterTakesNoneOfItsNeighboursInk) {
     int ink = 0, differ = 0;
     for (int y = 275; y < 475; ++y)
         for (int x = 0; x < display.RenderWidth(); ++x) {
-            const Color32 a = Gfx::Screenshot::PixelAt(alone.get(), x, y), b = Gfx::Screenshot::PixelAt(moved.get(), x, y);
+            const Color32 a = Gfx::Screenshot::PixelAt(alone.get(), x, y),
+                          b = Gfx::Screenshot::PixelAt(moved.get(), x, y);
             ink += a.r > 128;
             differ += a.r != b.r;
         }
@@ -262,7 +264,8 @@ TEST_F(TextEffectTest, AMovedLetterTakesNoneOfItsNeighboursInk) {
     EXPECT_EQ(differ, 0) << "the T's rows hold the T alone";
     int lifted = 0;
     for (int y = 25; y < 225; ++y)
-        for (int x = 0; x < display.RenderWidth(); ++x) lifted += Gfx::Screenshot::PixelAt(moved.get(), x, y).r > 128;
+        for (int x = 0; x < display.RenderWidth(); ++x)
+            lifted += Gfx::Screenshot::PixelAt(moved.get(), x, y).r > 128;
     EXPECT_GT(lifted, 500) << "the O is drawn where it went";
 
     // The letters that stay do not move by a pixel when another one is lifted: outside the lifted
@@ -278,10 +281,12 @@ TEST_F(TextEffectTest, AMovedLetterTakesNoneOfItsNeighboursInk) {
     differ = 0;
     for (int x = 0; x < display.RenderWidth(); ++x) {
         bool liftedColumn = false;
-        for (int y = 25; y < 225 && !liftedColumn; ++y) liftedColumn = Gfx::Screenshot::PixelAt(hop.get(), x, y).r > 0;
+        for (int y = 25; y < 225 && !liftedColumn; ++y)
+            liftedColumn = Gfx::Screenshot::PixelAt(hop.get(), x, y).r > 0;
         if (liftedColumn) continue;
         for (int y = 275; y < 475; ++y) {
-            const Color32 a = Gfx::Screenshot::PixelAt(whole.get(), x, y), b = Gfx::Screenshot::PixelAt(hop.get(), x, y);
+            const Color32 a = Gfx::Screenshot::PixelAt(whole.get(), x, y),
+                          b = Gfx::Screenshot::PixelAt(hop.get(), x, y);
             kept += a.r > 128;
             differ += a.r != b.r;
         }

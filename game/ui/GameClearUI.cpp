@@ -15,7 +15,8 @@ void GameClearUI::Awake() {
 }
 
 Engine::Rx::Observable<Engine::Rx::Unit> GameClearUI::OnNextButtonClickedAsObservabe() const {
-    if (auto* b = nextButton.get()) return b->OnClickAsObservable().ThrottleFirstFrame(Engine::UI::ClickThrottleFrames);
+    if (auto* b = nextButton.get())
+        return b->OnClickAsObservable().ThrottleFirstFrame(Engine::UI::ClickThrottleFrames);
     return Engine::Rx::Observable<Engine::Rx::Unit>::Never();
 }
 

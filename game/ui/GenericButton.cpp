@@ -14,7 +14,8 @@ void GenericButton::Awake() {
 }
 
 Engine::Rx::Observable<Engine::Rx::Unit> GenericButton::OnButtonClickedAsObservable() const {
-    if (auto* b = button.get()) return b->OnClickAsObservable().ThrottleFirstFrame(Engine::UI::ClickThrottleFrames);
+    if (auto* b = button.get())
+        return b->OnClickAsObservable().ThrottleFirstFrame(Engine::UI::ClickThrottleFrames);
     return Engine::Rx::Observable<Engine::Rx::Unit>::Never();
 }
 
@@ -23,7 +24,9 @@ void GenericButton::SetEnabled(bool isEnabled) {
     if (auto* blocker = touchBlockObj.get()) blocker->SetActive(!isEnabled);
 }
 
-void GenericButton::SetActive(bool isActive) { gameObject()->SetActive(isActive); }
+void GenericButton::SetActive(bool isActive) {
+    gameObject()->SetActive(isActive);
+}
 
 Engine::Vector2 GenericButton::ScreenCenter() const {
     auto* b = button.get();

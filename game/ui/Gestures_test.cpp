@@ -33,7 +33,8 @@ struct GestureTest : ::testing::Test {
         Log::SetInfoToStderr(false);
         Screen::Apply(*DeviceProfile::Find("desktop"));
         Input::Reset();
-        Runtime::AddFrameHook(FramePhase::PollInput, [] { Input::BeginFrame(); }, -100);
+        Runtime::AddFrameHook(
+            FramePhase::PollInput, [] { Input::BeginFrame(); }, -100);
         h.WriteAsset("build.json", R"({"scenes": ["S"]})");
         h.WriteAsset("scenes/S.json", R"({"objects": []})");
         h.SetStartupHooks(false);
@@ -59,13 +60,15 @@ TEST(CorrectAngleTest, SnapsToTheNearestSectorHalvesToEvenAndIgnoresCountsWithou
         int count;
         float expected;
     } cases[] = {
-        {100, 4, 90}, {135, 4, 180}, {45, 4, 0}, {225, 4, 180}, {-100, 4, -90}, {-45, 4, 0}, {359, 4, 360},
-        {100, 7, 102},  // 360 / 7 is 51 in whole numbers
-        {100, 360, 100}, {10.4f, 360, 10},
-        {100, 0, 100}, {100, -4, 100}, {100, 361, 100}, {-33.5f, 1000, -33.5f},  // no sectors: the base
+        {100, 4, 90},    {135, 4, 180},    {45, 4, 0},
+        {225, 4, 180},   {-100, 4, -90},   {-45, 4, 0},
+        {359, 4, 360},   {100, 7, 102},  // 360 / 7 is 51 in whole numbers
+        {100, 360, 100}, {10.4f, 360, 10}, {100, 0, 100},
+        {100, -4, 100},  {100, 361, 100},  {-33.5f, 1000, -33.5f},  // no sectors: the base
     };
     for (const Case& c : cases) {
-        EXPECT_FLOAT_EQ(SwipeManager::CorrectAngle(c.base, c.count), c.expected) << c.base << " in " << c.count;
+        EXPECT_FLOAT_EQ(SwipeManager::CorrectAngle(c.base, c.count), c.expected)
+            << c.base << " in " << c.count;
     }
 }
 
@@ -75,11 +78,21 @@ struct Frame {
     std::optional<MoveInfo> record;  // nullopt: the swipe-end event only
 };
 
-MoveInfo Rec(float degree, float x, float speed) { return {degree, x, speed}; }
-std::function<void()> Press(int id, Vector2 p) { return [=] { Input::InjectPress(id, p); }; }
-std::function<void()> Move(int id, Vector2 p) { return [=] { Input::InjectMove(id, p); }; }
-std::function<void()> Lift(int id, Vector2 p) { return [=] { Input::InjectRelease(id, p); }; }
-std::function<void()> Still() { return [] {}; }
+MoveInfo Rec(float degree, float x, float speed) {
+    return {degree, x, speed};
+}
+std::function<void()> Press(int id, Vector2 p) {
+    return [=] { Input::InjectPress(id, p); };
+}
+std::function<void()> Move(int id, Vector2 p) {
+    return [=] { Input::InjectMove(id, p); };
+}
+std::function<void()> Lift(int id, Vector2 p) {
+    return [=] { Input::InjectRelease(id, p); };
+}
+std::function<void()> Still() {
+    return [] {};
+}
 
 TEST_F(GestureTest, SwipeRecordsFollowTheFirstFingerOnATableOfPaths) {
     struct Case {
@@ -88,39 +101,59 @@ TEST_F(GestureTest, SwipeRecordsFollowTheFirstFingerOnATableOfPaths) {
         std::vector<Frame> frames;
         std::vector<std::string> swipes;  // traced "direction distance"
     } cases[] = {
-        {"tap", true, true,
+        {"tap",
+         true,
+         true,
          {{Press(0, {100, 100}), Rec(0, 0, 0)}, {Lift(0, {100, 100}), std::nullopt}, {Still(), Rec(0, 0, 0)}},
          {"none 0"}},
-        {"short right: the reference stays", true, true,
+        {"short right: the reference stays",
+         true,
+         true,
          {{Press(0, {100, 100}), Rec(0, 0, 0)},
           {Move(0, {140, 100}), Rec(90, 1, Dt)},
           {Still(), Rec(90, 1, Dt)},  // still 40 px from the reference: speed goes on
           {Lift(0, {140, 100}), std::nullopt}},
          {"right 40"}},
-        {"long up: the reference moves halfway", true, true,
+        {"long up: the reference moves halfway",
+         true,
+         true,
          {{Press(0, {100, 100}), Rec(0, 0, 0)},
           {Move(0, {100, 200}), Rec(0, -1, Dt)},  // x not positive: -1
           {Still(), Rec(0, -1, Dt)},              // 50 px behind now: it stays
           {Lift(0, {100, 200}), std::nullopt}},
          {"up 100"}},
-        {"diagonal down and left", true, true,
+        {"diagonal down and left",
+         true,
+         true,
          {{Press(0, {300, 300}), Rec(0, 0, 0)},
           {Move(0, {190, 210}), Rec(180 + 50.7106f, -1, Dt)},
           {Lift(0, {190, 210}), std::nullopt}},
          {"left 142.127"}},
-        {"not normalized: the length counts", false, true,
-         {{Press(0, {0, 0}), Rec(0, 0, 0)}, {Move(0, {30, 40}), Rec(90 - 53.1301f, 1, 50 * Dt)},
+        {"not normalized: the length counts",
+         false,
+         true,
+         {{Press(0, {0, 0}), Rec(0, 0, 0)},
+          {Move(0, {30, 40}), Rec(90 - 53.1301f, 1, 50 * Dt)},
           {Lift(0, {30, 40}), std::nullopt}},
          {"up 50"}},
         // The reference is the finger itself: a still finger has no speed, and its angle is that of
         // no movement at all (atan2(0, 0) = 0), since it is away from where it began.
-        {"not following: a still finger has no speed", true, false,
-         {{Press(0, {0, 0}), Rec(0, 0, 0)}, {Move(0, {0, -20}), Rec(180, -1, Dt)}, {Still(), Rec(90, 0, 0)},
+        {"not following: a still finger has no speed",
+         true,
+         false,
+         {{Press(0, {0, 0}), Rec(0, 0, 0)},
+          {Move(0, {0, -20}), Rec(180, -1, Dt)},
+          {Still(), Rec(90, 0, 0)},
           {Lift(0, {0, -20}), std::nullopt}},
          {"down 20"}},
-        {"cancelled: no end", true, true,
+        {"cancelled: no end",
+         true,
+         true,
          {{Press(0, {10, 10}), Rec(0, 0, 0)},
-          {[] { Input::InjectCancel(0, {10, 30}); }, Rec(0, -1, Dt)},
+          {[] {
+               Input::InjectCancel(0, {10, 30});
+           },
+           Rec(0, -1, Dt)},
           {Still(), Rec(0, 0, 0)}},
          {}},
     };

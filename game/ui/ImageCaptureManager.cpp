@@ -47,7 +47,8 @@ Texture2D* ImageCaptureManager::CaptureTexture2D(Engine::Camera* camera, int wid
     Engine::RenderTexture::SetActive(previousActive.get());
     Engine::Object::DestroyImmediate(rt);
     if (!ok) {
-        Engine::Log::Errorf("ImageCaptureManager.CaptureTexture2D: cannot capture camera '{}'", camera->gameObject()->name());
+        Engine::Log::Errorf("ImageCaptureManager.CaptureTexture2D: cannot capture camera '{}'",
+                            camera->gameObject()->name());
         Engine::Object::DestroyImmediate(texture);
         return nullptr;
     }
@@ -56,8 +57,8 @@ Texture2D* ImageCaptureManager::CaptureTexture2D(Engine::Camera* camera, int wid
     return texture;
 }
 
-Engine::Tasks::Task<Texture2D*> ImageCaptureManager::CaptureTexture2D(Engine::TextureFormat textureFormat,
-                                                                     Engine::Tasks::CancellationToken token) {
+Engine::Tasks::Task<Texture2D*> ImageCaptureManager::CaptureTexture2D(
+    Engine::TextureFormat textureFormat, Engine::Tasks::CancellationToken token) {
     const long long asked = Engine::Time::frameCount();
     Engine::RenderSystem::RequestFrame();
     co_await Engine::Tasks::NextFrame(token);
@@ -65,7 +66,10 @@ Engine::Tasks::Task<Texture2D*> ImageCaptureManager::CaptureTexture2D(Engine::Te
     // for ever when nothing draws at all.
     if (Engine::Runtime::LastRenderedFrame() < asked) {
         co_await Engine::Tasks::WaitUntil(
-            [asked] { return Engine::Runtime::LastRenderedFrame() >= asked || Engine::Time::frameCount() > asked + 2; },
+            [asked] {
+                return Engine::Runtime::LastRenderedFrame() >= asked ||
+                       Engine::Time::frameCount() > asked + 2;
+            },
             token);
     }
     Engine::Gfx::Display* display = Engine::RenderSystem::CurrentDisplay();
@@ -92,8 +96,9 @@ Texture2D* ImageCaptureManager::TrimTexture2D(Texture2D* baseTexture, Engine::Re
     const int x = baseTexture->width() / 2 + int(rect.x) - w / 2;
     const int y = baseTexture->height() / 2 + int(rect.y) - h / 2;
     if (w <= 0 || h <= 0 || x < 0 || y < 0 || x > baseTexture->width() - w || y > baseTexture->height() - h) {
-        Engine::Log::Errorf("ImageCaptureManager.TrimTexture2D: block ({}, {}, {}, {}) is not inside the {}x{} texture",
-                            x, y, w, h, baseTexture->width(), baseTexture->height());
+        Engine::Log::Errorf(
+            "ImageCaptureManager.TrimTexture2D: block ({}, {}, {}, {}) is not inside the {}x{} texture", x, y,
+            w, h, baseTexture->width(), baseTexture->height());
         return nullptr;
     }
     Texture2D* cut = Texture2D::Create(w, h, textureFormat);
@@ -105,21 +110,23 @@ Texture2D* ImageCaptureManager::TrimTexture2D(Texture2D* baseTexture, Engine::Re
 Texture2D* ImageCaptureManager::MergeTexture(Texture2D* baseTexture, Texture2D* additiveTexture) {
     if (!baseTexture || !additiveTexture || baseTexture->width() != additiveTexture->width() ||
         baseTexture->height() != additiveTexture->height()) {
-        Engine::Log::Errorf("ImageCaptureManager.MergeTexture: needs two textures of one size ({} and {})",
-                            baseTexture ? fmt::format("{}x{}", baseTexture->width(), baseTexture->height()) : "none",
-                            additiveTexture ? fmt::format("{}x{}", additiveTexture->width(), additiveTexture->height())
-                                            : "none");
+        Engine::Log::Errorf(
+            "ImageCaptureManager.MergeTexture: needs two textures of one size ({} and {})",
+            baseTexture ? fmt::format("{}x{}", baseTexture->width(), baseTexture->height()) : "none",
+            additiveTexture ? fmt::format("{}x{}", additiveTexture->width(), additiveTexture->height())
+                            : "none");
         return nullptr;
     }
     auto base = baseTexture->TopDownPixels();
     auto add = additiveTexture->TopDownPixels();
-    Texture2D* merged = Texture2D::Create(baseTexture->width(), baseTexture->height(), Engine::TextureFormat::ARGB32);
+    Texture2D* merged =
+        Texture2D::Create(baseTexture->width(), baseTexture->height(), Engine::TextureFormat::ARGB32);
     auto out = merged->TopDownPixelsMutable();
     for (size_t i = 0; i < out.size(); ++i) {
         const Engine::Color b = base[i].ToColor(), o = add[i].ToColor();
         const float a = o.a;
-        out[i] = Engine::Gfx::Color32::From({b.r * (1 - a) + o.r * a, b.g * (1 - a) + o.g * a, b.b * (1 - a) + o.b * a,
-                                             b.a * (1 - a) + o.a * a});
+        out[i] = Engine::Gfx::Color32::From({b.r * (1 - a) + o.r * a, b.g * (1 - a) + o.g * a,
+                                             b.b * (1 - a) + o.b * a, b.a * (1 - a) + o.a * a});
     }
     merged->Apply();
     return merged;

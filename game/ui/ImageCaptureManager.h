@@ -29,7 +29,7 @@ public:
     // pixels; a headless run draws that frame for it. Fails with the error of a failed wait (a
     // cancel) or read (nothing drawn). Traced as captured {width, height}.
     Engine::Tasks::Task<Engine::Texture2D*> CaptureTexture2D(Engine::TextureFormat textureFormat,
-                                                            Engine::Tasks::CancellationToken token = {});
+                                                             Engine::Tasks::CancellationToken token = {});
     // The block of rect.width x rect.height (truncated) whose centre is (rect.x, rect.y) (truncated)
     // from the base's centre, halves in integer division. Null with an error when the block does not
     // lie inside the base or has no pixels.

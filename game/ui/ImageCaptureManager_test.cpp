@@ -21,7 +21,9 @@ using Gfx::Color32;
 namespace {
 
 using Plume::ImageCaptureManager;
-ImageCaptureManager* M() { return ImageCaptureManager::Instance(); }
+ImageCaptureManager* M() {
+    return ImageCaptureManager::Instance();
+}
 
 // Each pixel names where it is: (x, y, 7, 255).
 Texture2D* Coordinates(int w, int h) {
@@ -38,7 +40,8 @@ Texture2D* Filled(Color32 c, int w = 2, int h = 2) {
 }
 
 bool Near(Color32 a, Color32 b) {
-    return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1 && std::abs(a.a - b.a) <= 1;
+    return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1 &&
+           std::abs(a.a - b.a) <= 1;
 }
 
 struct CaptureTest : ::testing::Test {
@@ -68,7 +71,8 @@ TEST_F(CaptureTest, MergeBlendsEveryChannelByTheAdditivesAlpha) {
         ASSERT_NE(merged, nullptr);
         EXPECT_EQ(merged->format(), TextureFormat::ARGB32);
         EXPECT_EQ(merged->width(), 2);
-        for (Color32 px : merged->GetPixels32()) EXPECT_TRUE(Near(px, c.expected)) << int(px.r) << "," << int(px.a);
+        for (Color32 px : merged->GetPixels32())
+            EXPECT_TRUE(Near(px, c.expected)) << int(px.r) << "," << int(px.a);
     }
 }
 
@@ -92,11 +96,9 @@ TEST_F(CaptureTest, TrimCutsABlockCentredOnTheOffsetFromTheBasesCentre) {
         Rect rect;
         int x, y, w, h;  // the block expected
     } cases[] = {
-        {{0, 0, 50, 50}, 25, 25, 50, 50},
-        {{10, -20, 30, 10}, 45, 25, 30, 10},
+        {{0, 0, 50, 50}, 25, 25, 50, 50},           {{10, -20, 30, 10}, 45, 25, 30, 10},
         {{0.9f, 0.9f, 31.7f, 9.9f}, 35, 46, 31, 9},  // truncated; 31 / 2 is 15
-        {{-1, -49, 98.5f, 1}, 0, 1, 98, 1},
-        {{0, 0, 100, 100}, 0, 0, 100, 100},
+        {{-1, -49, 98.5f, 1}, 0, 1, 98, 1},         {{0, 0, 100, 100}, 0, 0, 100, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.rect.x << "," << c.rect.y << "," << c.rect.width);
@@ -106,7 +108,8 @@ TEST_F(CaptureTest, TrimCutsABlockCentredOnTheOffsetFromTheBasesCentre) {
         EXPECT_EQ(cut->height(), c.h);
         EXPECT_EQ(cut->format(), TextureFormat::RGB24);
         EXPECT_EQ(cut->GetPixel32(0, 0), (Color32{uint8_t(c.x), uint8_t(c.y), 7, 255}));
-        EXPECT_EQ(cut->GetPixel32(c.w - 1, c.h - 1), (Color32{uint8_t(c.x + c.w - 1), uint8_t(c.y + c.h - 1), 7, 255}));
+        EXPECT_EQ(cut->GetPixel32(c.w - 1, c.h - 1),
+                  (Color32{uint8_t(c.x + c.w - 1), uint8_t(c.y + c.h - 1), 7, 255}));
     }
     const size_t stored = RuntimeAsset::StoreCount();
     int errors = Log::ErrorCount();

@@ -14,7 +14,9 @@ namespace Plume {
 
 ENGINE_REGISTER_TYPE(LoadingSpinner)
 
-void LoadingSpinner::OnEnable() { angle = 0; }
+void LoadingSpinner::OnEnable() {
+    angle = 0;
+}
 
 void LoadingSpinner::Update() {
     angle = std::fmod(angle + degreesPerSecond * Engine::Time::unscaledDeltaTime(), 360.0f);
@@ -42,7 +44,8 @@ void LoadingSpinner::OnDraw(Engine::UI::UiDrawContext& ctx) {
         const float a = start + span * static_cast<float>(i) / static_cast<float>(steps);
         points.push_back({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)});
     }
-    ctx.gfx.DrawPolyline(points, width, arc, false, Engine::Gfx::LineJoin::Round, Engine::Gfx::LineCap::Round);
+    ctx.gfx.DrawPolyline(points, width, arc, false, Engine::Gfx::LineJoin::Round,
+                         Engine::Gfx::LineCap::Round);
 }
 
 void LoadingSpinner::Serialize(Engine::Archive& ar) {

@@ -11,8 +11,8 @@ class LoadingSpinner : public Engine::UI::Graphic {
 
 public:
     Engine::Color trackColor{1, 1, 1, 0.6f};
-    float thickness = 14;     // canvas units
-    float arcDegrees = 100;   // length of the turning arc
+    float thickness = 14;    // canvas units
+    float arcDegrees = 100;  // length of the turning arc
     float degreesPerSecond = 300;
 
     // Degrees the arc has turned (clockwise on screen).

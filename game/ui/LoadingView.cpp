@@ -16,7 +16,9 @@ namespace Plume {
 
 ENGINE_REGISTER_TYPE(LoadingView)
 
-std::string LoadingView::GetPointCountToString(int count) { return count > 0 ? std::string(count, '.') : std::string(); }
+std::string LoadingView::GetPointCountToString(int count) {
+    return count > 0 ? std::string(count, '.') : std::string();
+}
 
 void LoadingView::SetPointCount(int count) {
     pointCount = count;
@@ -88,7 +90,9 @@ Engine::Rx::Observable<Engine::Rx::Unit> LoadingView::ShowLoading(float loadingT
     }
     // The stream keeps the subject: a show of no length has completed before anyone subscribes.
     return Engine::Rx::Observable<Engine::Rx::Unit>(
-        [done](const Engine::Rx::ObserverPtr<Engine::Rx::Unit>& o) { return done->AsObservable().Subscribe(o); });
+        [done](const Engine::Rx::ObserverPtr<Engine::Rx::Unit>& o) {
+            return done->AsObservable().Subscribe(o);
+        });
 }
 
 void LoadingView::Serialize(Engine::Archive& ar) {

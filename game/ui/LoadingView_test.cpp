@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <string>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "engine/base/Time.h"
+#include "engine/core/AssetDatabase.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/ObjectBuilder.h"
-#include "engine/core/AssetDatabase.h"
-#include "engine/base/Time.h"
 #include "engine/platform/Input.h"
 #include "game/ui/LoadingSpinner.h"
 #include "game/ui/LoadingView.h"
@@ -51,8 +51,8 @@ TEST_F(LoadingViewTest, TimedShowRunsTheDotsAndEndsOnTheHalfSecond) {
     h.delta = 0.125f;  // exact in binary: the 0.5 s ticks land on whole frames
     bool done = false;
     int elements = 0;
-    auto sub = v->ShowLoading(1.0f).Subscribe([&](Engine::Rx::Unit) { ++elements; }, [](std::exception_ptr) {},
-                                              [&] { done = true; });
+    auto sub = v->ShowLoading(1.0f).Subscribe([&](Engine::Rx::Unit) { ++elements; },
+                                              [](std::exception_ptr) {}, [&] { done = true; });
     EXPECT_TRUE(v->gameObject()->activeSelf());
     EXPECT_EQ(Dots(v), "..") << "the first tick comes at once";
     h.Step(4);
@@ -69,7 +69,8 @@ TEST_F(LoadingViewTest, TimedShowRunsTheDotsAndEndsOnTheHalfSecond) {
 
     // No time at all: the first tick is not taken.
     done = false;
-    auto sub0 = v->ShowLoading(0).Subscribe([](Engine::Rx::Unit) {}, [](std::exception_ptr) {}, [&] { done = true; });
+    auto sub0 =
+        v->ShowLoading(0).Subscribe([](Engine::Rx::Unit) {}, [](std::exception_ptr) {}, [&] { done = true; });
     EXPECT_TRUE(done);
     EXPECT_FALSE(v->gameObject()->activeSelf());
 }
@@ -90,7 +91,6 @@ TEST_F(LoadingViewTest, ThePlainShowAnimatesByItself) {
     v->HideLoading();
     EXPECT_FALSE(v->gameObject()->activeSelf());
 }
-
 
 // While the view shows, no touch reaches what lies under it; a finger that went down on it stays
 // away from the game until it is lifted, so hiding the view under a held finger taps nothing.
@@ -139,5 +139,6 @@ TEST_F(LoadingViewTest, TheIndicatorTurnsAlsoWhenTimeStands) {
     h.delta = 0.1f;
     h.Step(2);
     Engine::Time::setTimeScale(1);
-    EXPECT_NEAR(std::fmod(spinner->Angle() - before + 360.0f, 360.0f), spinner->degreesPerSecond * 0.2f, 0.5f);
+    EXPECT_NEAR(std::fmod(spinner->Angle() - before + 360.0f, 360.0f), spinner->degreesPerSecond * 0.2f,
+                0.5f);
 }

@@ -5,26 +5,26 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/Log.h"
+#include "engine/base/Time.h"
 #include "engine/base/Trace.h"
-#include "engine/platform/Screen.h"
-#include "engine/ui/Canvas.h"
-#include "lib/foundation/core/InputManager.h"
-#include "lib/foundation/core/StringFormat.h"
-#include "engine/ui/RectTransform.h"
-#include "game/ui/WorldFraming.h"
 #include "engine/core/RxBinding.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Serialize.h"
+#include "engine/platform/Screen.h"
 #include "engine/rx/FrameStreams.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UiStreams.h"
-#include "engine/base/Time.h"
 #include "game/core/GameManager.h"
 #include "game/core/InGameManager.h"
+#include "game/core/MainGameModel.h"
 #include "game/core/SceneLoader.h"
 #include "game/ui/BasePopup.h"
 #include "game/ui/BuildVersionText.h"
 #include "game/ui/LoadingView.h"
-#include "game/core/MainGameModel.h"
+#include "game/ui/WorldFraming.h"
+#include "lib/foundation/core/InputManager.h"
+#include "lib/foundation/core/StringFormat.h"
 
 namespace Plume {
 
@@ -41,8 +41,9 @@ void MainGameUiScene::Initialize(Engine::Camera* camera) {
     }
     if (following) return;
     following = true;
-    Engine::Rx::AddTo(MainGameModel::Instance()->GameStateAsObservable(this).Subscribe([this](GameState s) { OnState(s); }),
-                      this);
+    Engine::Rx::AddTo(
+        MainGameModel::Instance()->GameStateAsObservable(this).Subscribe([this](GameState s) { OnState(s); }),
+        this);
 }
 
 void MainGameUiScene::OnState(GameState state) {
@@ -51,44 +52,44 @@ void MainGameUiScene::OnState(GameState state) {
     layoutPending = true;
     Engine::Log::Info(ToString(state));
     switch (state) {
-    case GameState::Title:
-        if (auto* b = retryButton.get()) b->SetActive(false);
-        if (auto* t = titleUI.get()) t->SetActive(true);
-        break;
-    case GameState::Tutorial:
-        if (auto* t = titleUI.get()) t->SetActive(false);
-        if (auto* t = tutorialUI.get()) t->SetActive(true);
-        break;
-    case GameState::Draw:
-        // Title and Draw can land in one frame (the title skipped): the title must not stay up.
-        if (auto* t = titleUI.get()) t->SetActive(false);
-        if (auto* b = retryButton.get()) b->SetActive(true);
-        if (auto* t = tutorialUI.get()) t->EndAnimation();
-        break;
-    case GameState::MoveCrane:
-        if (auto* t = tutorialUI.get()) t->SetActive(false);
-        break;
-    case GameState::StopCrane:
-        FadeOut();
-        WatchForMiss();
-        break;
-    case GameState::Clear:
-        // Bound to the component, not to the state group: later states must not cancel it.
-        Engine::Rx::AddTo(Engine::Rx::Timer(2.0).Subscribe([this](int64_t) {
-                              if (auto* overlay = gameOverImage.get()) overlay->gameObject()->SetActive(false);
-                              if (auto* panel = gameClearUI.get()) panel->Show();
-                          }),
-                          this);
-        break;
-    case GameState::InterstatialCompleted:
-        if (auto* panel = gameClearUI.get()) panel->ShowNextButton();
-        break;
-    case GameState::DelayGameOver:
-        // A barrier was touched: the attempt has failed for certain.
-        ShowMiss();
-        break;
-    case GameState::GameOver:
-        break;
+        case GameState::Title:
+            if (auto* b = retryButton.get()) b->SetActive(false);
+            if (auto* t = titleUI.get()) t->SetActive(true);
+            break;
+        case GameState::Tutorial:
+            if (auto* t = titleUI.get()) t->SetActive(false);
+            if (auto* t = tutorialUI.get()) t->SetActive(true);
+            break;
+        case GameState::Draw:
+            // Title and Draw can land in one frame (the title skipped): the title must not stay up.
+            if (auto* t = titleUI.get()) t->SetActive(false);
+            if (auto* b = retryButton.get()) b->SetActive(true);
+            if (auto* t = tutorialUI.get()) t->EndAnimation();
+            break;
+        case GameState::MoveCrane:
+            if (auto* t = tutorialUI.get()) t->SetActive(false);
+            break;
+        case GameState::StopCrane:
+            FadeOut();
+            WatchForMiss();
+            break;
+        case GameState::Clear:
+            // Bound to the component, not to the state group: later states must not cancel it.
+            Engine::Rx::AddTo(Engine::Rx::Timer(2.0).Subscribe([this](int64_t) {
+                if (auto* overlay = gameOverImage.get()) overlay->gameObject()->SetActive(false);
+                if (auto* panel = gameClearUI.get()) panel->Show();
+            }),
+                              this);
+            break;
+        case GameState::InterstatialCompleted:
+            if (auto* panel = gameClearUI.get()) panel->ShowNextButton();
+            break;
+        case GameState::DelayGameOver:
+            // A barrier was touched: the attempt has failed for certain.
+            ShowMiss();
+            break;
+        case GameState::GameOver:
+            break;
     }
 }
 
@@ -162,7 +163,8 @@ Engine::Vector2 MainGameUiScene::RetryButtonScreenCenter() const {
 namespace {
 Engine::Rect UsableRect(const BannerAreaCanvas* banner) {
     Engine::Rect safe = Engine::Screen::safeArea();
-    const Engine::Rect screen{0, 0, static_cast<float>(Engine::Screen::width()), static_cast<float>(Engine::Screen::height())};
+    const Engine::Rect screen{0, 0, static_cast<float>(Engine::Screen::width()),
+                              static_cast<float>(Engine::Screen::height())};
     // An odd safe area (outside the screen, or empty) falls back to the screen.
     float x0 = std::clamp(safe.x, 0.0f, screen.width), x1 = std::clamp(safe.xMax(), 0.0f, screen.width);
     float y0 = std::clamp(safe.y, 0.0f, screen.height), y1 = std::clamp(safe.yMax(), 0.0f, screen.height);
@@ -171,7 +173,8 @@ Engine::Rect UsableRect(const BannerAreaCanvas* banner) {
         x1 = screen.width;
         y1 = screen.height;
     }
-    if (banner && banner->isActiveAndEnabled()) y0 = std::clamp(std::max(y0, banner->ReservedTop()), y0, y1 - 1);
+    if (banner && banner->isActiveAndEnabled())
+        y0 = std::clamp(std::max(y0, banner->ReservedTop()), y0, y1 - 1);
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -192,7 +195,9 @@ nlohmann::json ToJson(const Engine::Rect& r) {
     return nlohmann::json::array({round1(r.x), round1(r.y), round1(r.width), round1(r.height)});
 }
 
-Engine::Rect PlayAreaRect(const Engine::Vector2& c, const Engine::Vector2& s) { return {c.x - s.x / 2, c.y - s.y / 2, s.x, s.y}; }
+Engine::Rect PlayAreaRect(const Engine::Vector2& c, const Engine::Vector2& s) {
+    return {c.x - s.x / 2, c.y - s.y / 2, s.x, s.y};
+}
 }  // namespace
 
 void MainGameUiScene::FrameWorldCamera() {
@@ -207,9 +212,13 @@ std::function<MainGameUiScene::AdRects()>& AdRectSource() {
     return source;
 }
 
-MainGameUiScene::AdRects CurrentAdRects() { return AdRectSource() ? AdRectSource()() : MainGameUiScene::AdRects{}; }
+MainGameUiScene::AdRects CurrentAdRects() {
+    return AdRectSource() ? AdRectSource()() : MainGameUiScene::AdRects{};
+}
 
-bool Shows(const Engine::GameObject* go) { return go && go->activeInHierarchy(); }
+bool Shows(const Engine::GameObject* go) {
+    return go && go->activeInHierarchy();
+}
 template <typename C>
 bool Shows(const C* c) {
     return c && c->gameObject()->activeInHierarchy();
@@ -235,15 +244,19 @@ Engine::GameObject* Child(const C* c, std::string_view path) {
 }
 }  // namespace
 
-void MainGameUiScene::SetAdRectSource(std::function<AdRects()> source) { AdRectSource() = std::move(source); }
+void MainGameUiScene::SetAdRectSource(std::function<AdRects()> source) {
+    AdRectSource() = std::move(source);
+}
 
 MainGameUiScene::Layout MainGameUiScene::CurrentLayout() const {
     Engine::UI::Canvas::ForceUpdateCanvases();
     Layout l;
-    l.screen = {0, 0, static_cast<float>(Engine::Screen::width()), static_cast<float>(Engine::Screen::height())};
+    l.screen = {0, 0, static_cast<float>(Engine::Screen::width()),
+                static_cast<float>(Engine::Screen::height())};
     l.safeArea = Engine::Screen::safeArea();
     l.usable = UsableRect(bannerAreaCanvas.get());
-    if (auto* b = bannerAreaCanvas.get(); b && b->bannerAreaImageTr) l.bannerStrip = b->bannerAreaImageTr->ScreenRect();
+    if (auto* b = bannerAreaCanvas.get(); b && b->bannerAreaImageTr)
+        l.bannerStrip = b->bannerAreaImageTr->ScreenRect();
     if (Engine::Camera* cam = mainCamera.get()) {
         l.playArea = WorldFraming::ToScreen(*cam, PlayAreaRect(playAreaCenter, playAreaSize));
         // The stage is everything the world draws but the crane; the crane without its rope, which
@@ -255,7 +268,8 @@ MainGameUiScene::Layout MainGameUiScene::CurrentLayout() const {
         if (crane.width > 0) l.crane = WorldFraming::ToScreen(*cam, crane);
     }
     if (auto* t = titleUI.get(); Shows(t)) {
-        for (auto* g : t->gameObject()->GetComponentsInChildren<Engine::UI::Text>()) l.title = Union(l.title, Bounds(g));
+        for (auto* g : t->gameObject()->GetComponentsInChildren<Engine::UI::Text>())
+            l.title = Union(l.title, Bounds(g));
         l.titleCard = Drawn(Child(t, "Card"));
     }
     if (auto* t = tutorialUI.get(); Shows(t)) {
@@ -263,14 +277,16 @@ MainGameUiScene::Layout MainGameUiScene::CurrentLayout() const {
         l.tutorialHand = Drawn(Child(t, "Hand"));
     }
     l.levelLabel = Bounds(stageLevelText.get());
-    if (auto* b = retryButton.get(); b && b->button) l.retryButton = Bounds(b->button.get()->targetGraphic.get());
+    if (auto* b = retryButton.get(); b && b->button)
+        l.retryButton = Bounds(b->button.get()->targetGraphic.get());
     if (auto* overlay = gameOverImage.get(); Shows(overlay)) l.gameOverOverlay = Bounds(overlay);
     if (auto* cue = missCue.get(); Shows(cue))
         if (auto* rt = cue->GetComponent<Engine::UI::RectTransform>()) l.missCue = rt->ScreenRect();
     if (auto* panel = gameClearUI.get(); Shows(panel)) {
         if (auto* tint = panel->GetComponent<Engine::UI::Image>()) l.clearOverlay = Bounds(tint);
         l.clearPanel = Drawn(Child(panel, "Content/Banner"));
-        if (auto* next = panel->nextButton.get(); Shows(next)) l.nextButton = Bounds(next->targetGraphic.get());
+        if (auto* next = panel->nextButton.get(); Shows(next))
+            l.nextButton = Bounds(next->targetGraphic.get());
     }
     if (auto* version = Engine::SceneManager::FindObjectOfType<BuildVersionText>(); Shows(version))
         l.versionLabel = Bounds(version->GetComponent<Engine::UI::Text>());
@@ -293,7 +309,8 @@ std::vector<bool> MainGameUiScene::Shown() const {
     shown.push_back(Shows(missCue.get()));
     auto* loader = SceneLoader::Instance();
     shown.push_back(loader && Shows(loader->loadingView.get()));
-    for (BasePopup* popup : Engine::SceneManager::FindObjectsOfType<BasePopup>()) shown.push_back(Shows(popup));
+    for (BasePopup* popup : Engine::SceneManager::FindObjectsOfType<BasePopup>())
+        shown.push_back(Shows(popup));
     const AdRects ads = CurrentAdRects();
     shown.push_back(ads.banner.width > 0);
     shown.push_back(ads.overlay.width > 0);

@@ -105,7 +105,8 @@ TEST_F(MainGameUiTest, TheNextButtonShowsOnlyAfterTheInterstitialAndTakesOneTap)
 TEST_F(MainGameUiTest, RetryTapsWithinThirtyFramesCountOnce) {
     Set(GameState::Draw);
     std::vector<long long> frames;
-    auto sub = ui->OnRetryButtonClickedAsObservable().Subscribe([&](Unit) { frames.push_back(Engine::Time::frameCount()); });
+    auto sub = ui->OnRetryButtonClickedAsObservable().Subscribe(
+        [&](Unit) { frames.push_back(Engine::Time::frameCount()); });
     Engine::Vector2 c = ui->RetryButtonScreenCenter();
     EXPECT_GT(c.x, 1100);
     EXPECT_GT(c.y, 550);
@@ -187,7 +188,8 @@ TEST_P(MainGameUiProfileTest, TheWorldAndTheLabelsSitInsideTheSafeAreaAboveTheBa
         EXPECT_GE(l.playArea.y, l.bannerStrip.yMax() - 0.5f);
         EXPECT_LE(l.playArea.yMax(), l.safeArea.yMax() + 0.5f);
         // As large as fits: one side touches the usable rectangle.
-        EXPECT_TRUE(std::abs(l.playArea.width - l.usable.width) < 1 || std::abs(l.playArea.height - l.usable.height) < 1);
+        EXPECT_TRUE(std::abs(l.playArea.width - l.usable.width) < 1 ||
+                    std::abs(l.playArea.height - l.usable.height) < 1);
         EXPECT_GE(l.levelLabel.x, l.safeArea.x);
         EXPECT_LE(l.levelLabel.yMax(), l.safeArea.yMax() + 0.5f);
         EXPECT_GE(l.levelLabel.y, l.bannerStrip.yMax());
@@ -205,16 +207,20 @@ TEST(WorldFramingMaths, ThePlayAreaFillsTheUsableRectangleStandingOnItsBottom) {
     struct Case {
         Engine::Rect usable;
         float w, h;
-        float size;             // orthographic size
+        float size;              // orthographic size
         Engine::Vector2 camera;  // position
     };
     const Engine::Rect area{-10, -5, 20, 12};  // centre (0, 1)
     const Case cases[] = {
-        {{0, 0, 1200, 720}, 1200, 720, 6, {0, 1}},           // exact fit
-        {{0, 120, 1200, 600}, 1200, 720, 7.2f, {0, -0.2f}},  // height-bound: the picture moves up over the strip
-        {{100, 0, 1000, 720}, 1200, 720, 7.2f, {0, 2.2f}},   // width-bound: centred across, on the bottom
-        {{0, 0, 1200, 900}, 1200, 900, 7.5f, {0, 2.5f}},     // a taller screen: the room goes to the sky
-        {{0, 0, 0, 720}, 1200, 720, 5, {0, 1}},              // degenerate usable rectangle: left alone
+        {{0, 0, 1200, 720}, 1200, 720, 6, {0, 1}},  // exact fit
+        {{0, 120, 1200, 600},
+         1200,
+         720,
+         7.2f,
+         {0, -0.2f}},  // height-bound: the picture moves up over the strip
+        {{100, 0, 1000, 720}, 1200, 720, 7.2f, {0, 2.2f}},  // width-bound: centred across, on the bottom
+        {{0, 0, 1200, 900}, 1200, 900, 7.5f, {0, 2.5f}},    // a taller screen: the room goes to the sky
+        {{0, 0, 0, 720}, 1200, 720, 5, {0, 1}},             // degenerate usable rectangle: left alone
     };
     for (const Case& c : cases) {
         auto r = WorldFraming::Frame(c.usable, area, c.w, c.h);

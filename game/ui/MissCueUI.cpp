@@ -23,7 +23,9 @@ void MissCueUI::Show() {
     if (SoundManager* sound = SoundManager::Instance()) sound->PlaySE(seName);
 }
 
-bool MissCueUI::IsShown() const { return gameObject()->activeSelf(); }
+bool MissCueUI::IsShown() const {
+    return gameObject()->activeSelf();
+}
 
 void MissCueUI::Update() {
     time += Engine::Time::deltaTime();

@@ -16,7 +16,8 @@ ENGINE_REGISTER_TYPE(ParticleDestructor)
 void ParticleDestructor::Start() {
     system = gameObject()->GetComponent<Engine::ParticleSystem>();
     if (!system) {
-        Engine::Log::Warningf("ParticleDestructor on '{}': no particle system on the object", gameObject()->name());
+        Engine::Log::Warningf("ParticleDestructor on '{}': no particle system on the object",
+                              gameObject()->name());
         return;
     }
     auto check = std::make_shared<Engine::Rx::SingleAssignmentDisposable>();

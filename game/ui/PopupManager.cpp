@@ -52,8 +52,12 @@ PopupManager* PopupManager::Instance() {
     return m;
 }
 
-OkPopup* PopupManager::GetOkPopup() { return Create(okPopupTemplate.get(), popupHolderTr.get()); }
-YesNoPopup* PopupManager::GetYesNoPopup() { return Create(yesNoPopupTemplate.get(), popupHolderTr.get()); }
+OkPopup* PopupManager::GetOkPopup() {
+    return Create(okPopupTemplate.get(), popupHolderTr.get());
+}
+YesNoPopup* PopupManager::GetYesNoPopup() {
+    return Create(yesNoPopupTemplate.get(), popupHolderTr.get());
+}
 
 void PopupManager::DeleteAll() {
     auto* holder = popupHolderTr.get();

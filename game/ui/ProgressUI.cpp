@@ -25,7 +25,8 @@ void ProgressUI::SetBarValue(float currentValue, float allValue) {
     float fill = 1 - barRange + (currentValue / allValue) * barRange;
     // A zero total would give no number: keep the bar as it is rather than draw garbage.
     if (!std::isfinite(fill)) {
-        Engine::Log::Warningf("ProgressUI: bar value {}/{} is not a number; bar left unchanged", currentValue, allValue);
+        Engine::Log::Warningf("ProgressUI: bar value {}/{} is not a number; bar left unchanged", currentValue,
+                              allValue);
         return;
     }
     if (auto* bar = barImage.get()) bar->fillAmount = fill;

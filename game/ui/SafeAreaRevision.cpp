@@ -13,7 +13,9 @@ namespace Plume {
 
 ENGINE_REGISTER_TYPE(SafeAreaRevision)
 
-void SafeAreaRevision::Start() { Apply(); }
+void SafeAreaRevision::Start() {
+    Apply();
+}
 
 void SafeAreaRevision::Apply() {
     auto* rt = GetComponent<Engine::UI::RectTransform>();
@@ -27,7 +29,8 @@ void SafeAreaRevision::Apply() {
     {
         const float x0 = std::clamp(safe.x, 0.0f, screenW), x1 = std::clamp(safe.xMax(), 0.0f, screenW);
         const float y0 = std::clamp(safe.y, 0.0f, screenH), y1 = std::clamp(safe.yMax(), 0.0f, screenH);
-        safe = x1 > x0 && y1 > y0 ? Engine::Rect{x0, y0, x1 - x0, y1 - y0} : Engine::Rect{0, 0, screenW, screenH};
+        safe = x1 > x0 && y1 > y0 ? Engine::Rect{x0, y0, x1 - x0, y1 - y0}
+                                  : Engine::Rect{0, 0, screenW, screenH};
     }
     const float aspect = screenW / screenH;
     if (aspect < GameModel::IdealAspectRate() && isLetterBox) {
@@ -51,7 +54,8 @@ void SafeAreaRevision::Apply() {
             if (h > 0) {
                 if (isFit) {
                     rt->anchorMin = rt->anchorMax = {0.5f, 1};
-                    rt->sizeDelta = {GameModel::IdealScreenSize.y / screenH * screenW / h, GameModel::IdealScreenSize.y / h};
+                    rt->sizeDelta = {GameModel::IdealScreenSize.y / screenH * screenW / h,
+                                     GameModel::IdealScreenSize.y / h};
                 } else {
                     const float m = (h - safe.width / screenW) * 0.5f;
                     rt->anchorMin = {m, 0};

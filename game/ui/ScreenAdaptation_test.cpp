@@ -85,19 +85,63 @@ TEST_F(ScreenAdaptationTest, SafeAreaRevisionFitsScreensAndLimits) {
     const float h2 = 1107.0f / 1170;
     const float m = (h2 - 2250.0f / 2532) * 0.5f;
     const Case cases[] = {
-        {"whole safe area, ideal aspect", 1334, 750, {0, 0, 1334, 750}, SafeAreaRevisionType::Scale, false, untouched},
-        {"just below the ideal aspect", 1333, 750, {0, 0, 1333, 750}, SafeAreaRevisionType::Scale, false, letterbox},
+        {"whole safe area, ideal aspect",
+         1334,
+         750,
+         {0, 0, 1334, 750},
+         SafeAreaRevisionType::Scale,
+         false,
+         untouched},
+        {"just below the ideal aspect",
+         1333,
+         750,
+         {0, 0, 1333, 750},
+         SafeAreaRevisionType::Scale,
+         false,
+         letterbox},
         {"tablet letterboxed", 2048, 1536, {0, 0, 2048, 1536}, SafeAreaRevisionType::Scale, false, letterbox},
-        {"max aspect is not limited", 1624, 750, {0, 0, 1624, 750}, SafeAreaRevisionType::Scale, false, untouched},
+        {"max aspect is not limited",
+         1624,
+         750,
+         {0, 0, 1624, 750},
+         SafeAreaRevisionType::Scale,
+         false,
+         untouched},
         {"aspect 2.2 is limited", 1650, 750, {0, 0, 1650, 750}, SafeAreaRevisionType::Scale, false, limited},
-        {"notch, scale", 2532, 1170, {141, 63, 2250, 1107}, SafeAreaRevisionType::Scale, false,
+        {"notch, scale",
+         2532,
+         1170,
+         {141, 63, 2250, 1107},
+         SafeAreaRevisionType::Scale,
+         false,
          {{m, 0}, {1 - m, 1}, {0.5f, 1}, {100, 100}, h2}},
-        {"notch, scale to fit", 2532, 1170, {141, 63, 2250, 1107}, SafeAreaRevisionType::Scale, true,
+        {"notch, scale to fit",
+         2532,
+         1170,
+         {141, 63, 2250, 1107},
+         SafeAreaRevisionType::Scale,
+         true,
          {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {750.0f / 1170 * 2532 / h2, 750 / h2}, h2}},
-        {"safe area past the screen is cut to it", 1334, 750, {-50, -40, 1434, 830}, SafeAreaRevisionType::Scale,
-         false, untouched},
-        {"empty safe area is the screen", 1334, 750, {600, 300, 0, 0}, SafeAreaRevisionType::Scale, false, untouched},
-        {"notch, anchors", 2532, 1170, {141, 63, 2250, 1107}, SafeAreaRevisionType::Anchor, false,
+        {"safe area past the screen is cut to it",
+         1334,
+         750,
+         {-50, -40, 1434, 830},
+         SafeAreaRevisionType::Scale,
+         false,
+         untouched},
+        {"empty safe area is the screen",
+         1334,
+         750,
+         {600, 300, 0, 0},
+         SafeAreaRevisionType::Scale,
+         false,
+         untouched},
+        {"notch, anchors",
+         2532,
+         1170,
+         {141, 63, 2250, 1107},
+         SafeAreaRevisionType::Anchor,
+         false,
          {{141.0f / 2532, 63.0f / 1170}, {2391.0f / 2532, 1.0f}, {0.5f, 0.5f}, {100, 100}, 1}},
     };
     for (const Case& c : cases) {
@@ -128,7 +172,7 @@ TEST_F(ScreenAdaptationTest, TheBannerStripAddsTheInsetOnIPhonesAndPicksTheMatch
     const Case cases[] = {
         {1920, 1080, {0, 0, 1920, 1080}, Engine::RuntimePlatform::Android, 160, 1},
         {2436, 1125, {44, 34, 2348, 1091}, Engine::RuntimePlatform::IPhonePlayer, 194, 1},
-        {1080, 1920, {0, 0, 1080, 1920}, Engine::RuntimePlatform::Android, 160, 1},   // 1.7778 < 1.7787
+        {1080, 1920, {0, 0, 1080, 1920}, Engine::RuntimePlatform::Android, 160, 1},  // 1.7778 < 1.7787
         {1536, 2048, {0, 0, 1536, 2048}, Engine::RuntimePlatform::Android, 160, 1},
         {1125, 2436, {0, 34, 1125, 2368}, Engine::RuntimePlatform::IPhonePlayer, 194, 0},  // 2.165
         {1334, 750, {0, 20, 1334, 730}, Engine::RuntimePlatform::LinuxEditor, 180, 1},
@@ -159,10 +203,9 @@ TEST_F(ScreenAdaptationTest, TheSafeAreaPanelKeepsToTheScreen) {
         Rect anchors;  // min x, min y, max x, max y
     };
     const Case cases[] = {
-        {{0, 0, 1000, 500}, {0, 0, 1, 1}},
-        {{100, 50, 800, 400}, {0.1f, 0.1f, 0.9f, 0.9f}},
-        {{-100, -50, 1300, 700}, {0, 0, 1, 1}},      // reaching outside: cut to the screen
-        {{200, 100, 0, 0}, {0, 0, 1, 1}},            // empty: the whole screen
+        {{0, 0, 1000, 500}, {0, 0, 1, 1}},      {{100, 50, 800, 400}, {0.1f, 0.1f, 0.9f, 0.9f}},
+        {{-100, -50, 1300, 700}, {0, 0, 1, 1}},  // reaching outside: cut to the screen
+        {{200, 100, 0, 0}, {0, 0, 1, 1}},        // empty: the whole screen
         {{900, 0, 500, 500}, {0.9f, 0, 1, 1}},
     };
     for (const Case& c : cases) {
@@ -199,7 +242,8 @@ TEST_F(ScreenAdaptationTest, TheVersionLabelShowsInDebugBuildsOnly) {
         h.Step(2);
         if (debug) {
             // The app's version and the build number of the shipped configuration, exactly.
-            std::ifstream in(Engine::Testing::EngineHarness::ShippedAssets() + "/resources/Zelk.Basic.Config.json");
+            std::ifstream in(Engine::Testing::EngineHarness::ShippedAssets() +
+                             "/resources/Zelk.Basic.Config.json");
             const auto shipped = nlohmann::json::parse(in, nullptr, false);
             ASSERT_TRUE(shipped.is_object());
             const std::string build = shipped["fields"].value("buildNumber", "");
@@ -227,6 +271,7 @@ TEST_F(ScreenAdaptationTest, FlashingTextPulsesBetweenOneAndItsMaximum) {
     }
     // Values below 1 only: the growth shows 0.25, 0.5, 0.75 of the way; the frame that reaches 1
     // ends it without a value and the shrink starts on the next frame, and so on.
-    const std::vector<float> expected{1.05f, 1.1f, 1.15f, 1.15f, 1.15f, 1.1f, 1.05f, 1.05f, 1.05f, 1.1f, 1.15f};
+    const std::vector<float> expected{1.05f, 1.1f,  1.15f, 1.15f, 1.15f, 1.1f,
+                                      1.05f, 1.05f, 1.05f, 1.1f,  1.15f};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(scales[i], expected[i], 1e-4) << i;
 }

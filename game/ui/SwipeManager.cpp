@@ -27,11 +27,12 @@ void SwipeManager::Initialize(bool speedNormalized, bool followWhileTap) {
     moveWhileTap = followWhileTap;
     if (isInitialized) return;
     isInitialized = true;
-    Engine::Rx::AddTo(Engine::Rx::EveryUpdate().Where([this](int64_t) { return isSwipeValid; }).Subscribe([this](int64_t) {
-        CheckSwipe();
-        CheckPinch();
-    }),
-                      this);
+    Engine::Rx::AddTo(
+        Engine::Rx::EveryUpdate().Where([this](int64_t) { return isSwipeValid; }).Subscribe([this](int64_t) {
+            CheckSwipe();
+            CheckPinch();
+        }),
+        this);
 }
 
 void SwipeManager::CheckSwipe() {
@@ -50,8 +51,10 @@ void SwipeManager::CheckSwipe() {
         direction = speed > 0 ? (v.x > 0 ? 1.0f : -1.0f) : 0.0f;
         if ((tapStartPoint - pos).SqrMagnitude() >= 1e-10f)
             degree = std::atan2(pos.y - prevTapPoint.y, pos.x - prevTapPoint.x) * 57.29578f - 90;
-        if (!moveWhileTap) prevTapPoint = pos;
-        else if (Engine::Vector2::Distance(prevTapPoint, pos) > prevDistanceMin) prevTapPoint += (pos - prevTapPoint) * 0.5f;
+        if (!moveWhileTap)
+            prevTapPoint = pos;
+        else if (Engine::Vector2::Distance(prevTapPoint, pos) > prevDistanceMin)
+            prevTapPoint += (pos - prevTapPoint) * 0.5f;
     }
     if (InputManager::IsEndSingleTap()) {
         const Engine::Vector2 path = pos - tracedStart;

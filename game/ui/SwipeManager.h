@@ -17,8 +17,9 @@ struct MoveInfo {
 
 // Turns the first finger's movement into a swipe record every frame (speed 0 without a finger) and
 // a swipe-end event when it lifts; and two fingers' spread into a pinch. Offered to screens that
-// need it; the boot scene starts one for the session that no game flow listens to. Traced: swipe {direction up/right/down/left/none, distance} at each
-// swipe end, pinch {distance: change of the fingers' spread} when two fingers stop being two.
+// need it; the boot scene starts one for the session that no game flow listens to. Traced: swipe {direction
+// up/right/down/left/none, distance} at each swipe end, pinch {distance: change of the fingers' spread} when
+// two fingers stop being two.
 class SwipeManager : public SingletonComponent<SwipeManager> {
     ENGINE_TYPE(SwipeManager, SingletonComponent<SwipeManager>, "Plume.SwipeManager")
 
@@ -34,7 +35,9 @@ public:
     void Initialize(bool isSpeedNormalized = true, bool moveWhileTap = true);
     void SetSwipeValid(bool isValid) { isSwipeValid = isValid; }
     Engine::Rx::Observable<MoveInfo> SwipeAsObservable() const { return swipeSubject.AsObservable(); }
-    Engine::Rx::Observable<Engine::Rx::Unit> SwipeEndAsObservable() const { return swipeEndSubject.AsObservable(); }
+    Engine::Rx::Observable<Engine::Rx::Unit> SwipeEndAsObservable() const {
+        return swipeEndSubject.AsObservable();
+    }
     // While exactly two fingers touch: each frame, how much their distance grew (pixels; negative
     // when they close), 0 on the first frame of the pair.
     Engine::Rx::Observable<float> PinchAsObservable() const { return pinchSubject.AsObservable(); }

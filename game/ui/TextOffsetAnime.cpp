@@ -14,9 +14,13 @@ namespace {
 constexpr float TwoPi = 2 * Engine::Mathf::PI;
 }
 
-void TextOffsetAnime::Awake() { text = gameObject()->GetComponent<Engine::UI::Text>(); }
+void TextOffsetAnime::Awake() {
+    text = gameObject()->GetComponent<Engine::UI::Text>();
+}
 
-void TextOffsetAnime::OnEnable() { time = 0; }
+void TextOffsetAnime::OnEnable() {
+    time = 0;
+}
 
 void TextOffsetAnime::OnDisable() {
     if (Engine::UI::Text* t = text.get()) t->ClearCharacterOffsets();

@@ -6,6 +6,8 @@ namespace Plume {
 
 ENGINE_REGISTER_TYPE(TitleUI)
 
-void TitleUI::SetActive(bool isActive) { gameObject()->SetActive(isActive); }
+void TitleUI::SetActive(bool isActive) {
+    gameObject()->SetActive(isActive);
+}
 
 }  // namespace Plume

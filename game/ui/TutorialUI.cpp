@@ -34,8 +34,8 @@ void TutorialUI::SetPosition(Engine::Transform* craneTr, Engine::Camera* mainCam
     if (!craneTr || !mainCamera || !rt) return;
     Engine::Vector3 screen = mainCamera->WorldToScreenPoint(craneTr->position());
     Engine::Vector2 local;
-    if (!Engine::UI::RectTransformUtility::ScreenPointToLocalPointInRectangle(rt, {screen.x, screen.y}, uiCamera.get(),
-                                                                             local))
+    if (!Engine::UI::RectTransformUtility::ScreenPointToLocalPointInRectangle(rt, {screen.x, screen.y},
+                                                                              uiCamera.get(), local))
         return;
     rt->transform()->setLocalPosition({local.x, local.y + 430, 0});
     rt->ApplyLayout();

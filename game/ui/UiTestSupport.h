@@ -21,7 +21,8 @@ protected:
         SaveTestEnvironment::SetUp();
         Engine::Screen::Apply(*Engine::DeviceProfile::Find(profileName));
         Engine::Input::Reset();
-        Engine::Runtime::AddFrameHook(Engine::FramePhase::PollInput, [] { Engine::Input::BeginFrame(); }, -100);
+        Engine::Runtime::AddFrameHook(
+            Engine::FramePhase::PollInput, [] { Engine::Input::BeginFrame(); }, -100);
         h.SetStartupHooks(false);
         Engine::Trace::CaptureBegin();
     }

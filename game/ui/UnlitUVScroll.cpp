@@ -11,8 +11,10 @@ ENGINE_REGISTER_TYPE(UnlitUVScroll)
 
 void UnlitUVScroll::Awake() {
     if (!renderer) renderer = gameObject()->GetComponent<Engine::RendererBase>();
-    if (Engine::RendererBase* r = renderer.get()) material = r->material();
-    else Engine::Log::Warningf("UnlitUVScroll on '{}': no renderer to scroll", gameObject()->name());
+    if (Engine::RendererBase* r = renderer.get())
+        material = r->material();
+    else
+        Engine::Log::Warningf("UnlitUVScroll on '{}': no renderer to scroll", gameObject()->name());
 }
 
 void UnlitUVScroll::Update() {

@@ -10,10 +10,11 @@
 
 namespace Plume {
 
-WorldFraming::Result WorldFraming::Frame(const Engine::Rect& usable, const Engine::Rect& playArea, float screenWidth,
-                                         float screenHeight) {
+WorldFraming::Result WorldFraming::Frame(const Engine::Rect& usable, const Engine::Rect& playArea,
+                                         float screenWidth, float screenHeight) {
     Result r{5, playArea.center()};
-    if (usable.width <= 0 || usable.height <= 0 || playArea.width <= 0 || playArea.height <= 0 || screenHeight <= 0)
+    if (usable.width <= 0 || usable.height <= 0 || playArea.width <= 0 || playArea.height <= 0 ||
+        screenHeight <= 0)
         return r;
     const float ppu = std::min(usable.width / playArea.width, usable.height / playArea.height);
     r.orthographicSize = screenHeight / (2 * ppu);
@@ -26,7 +27,8 @@ WorldFraming::Result WorldFraming::Frame(const Engine::Rect& usable, const Engin
 }
 
 void WorldFraming::Apply(Engine::Camera& camera, const Engine::Rect& usable, const Engine::Rect& playArea) {
-    Result r = Frame(usable, playArea, static_cast<float>(Engine::Screen::width()), static_cast<float>(Engine::Screen::height()));
+    Result r = Frame(usable, playArea, static_cast<float>(Engine::Screen::width()),
+                     static_cast<float>(Engine::Screen::height()));
     camera.orthographicSize = r.orthographicSize;
     Engine::Vector3 p = camera.transform()->position();
     camera.transform()->setPosition({r.cameraPosition.x, r.cameraPosition.y, p.z});
@@ -38,7 +40,8 @@ Engine::Rect WorldFraming::ToScreen(const Engine::Camera& camera, const Engine::
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
 }
 
-Engine::Rect WorldFraming::WorldBounds(Engine::GameObject* root, std::string_view skipName, Engine::GameObject* skipRoot) {
+Engine::Rect WorldFraming::WorldBounds(Engine::GameObject* root, std::string_view skipName,
+                                       Engine::GameObject* skipRoot) {
     bool any = false;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     auto add = [&](Engine::Vector3 p) {
@@ -52,8 +55,9 @@ Engine::Rect WorldFraming::WorldBounds(Engine::GameObject* root, std::string_vie
         y0 = std::min(y0, p.y);
         y1 = std::max(y1, p.y);
     };
-    std::vector<Engine::ShapeRenderer*> shapes = root ? root->GetComponentsInChildren<Engine::ShapeRenderer>()
-                                                      : Engine::SceneManager::FindObjectsOfType<Engine::ShapeRenderer>();
+    std::vector<Engine::ShapeRenderer*> shapes =
+        root ? root->GetComponentsInChildren<Engine::ShapeRenderer>()
+             : Engine::SceneManager::FindObjectsOfType<Engine::ShapeRenderer>();
     for (auto* s : shapes) {
         if (!s->isActiveAndEnabled()) continue;
         Engine::Transform* t = s->transform();
@@ -62,7 +66,8 @@ Engine::Rect WorldFraming::WorldBounds(Engine::GameObject* root, std::string_vie
         if (s->shape == Engine::ShapeRenderer::Shape::Polygon) {
             for (auto& p : s->points) add(t->TransformPoint({p.x, p.y, 0}));
         } else {
-            const float hx = s->size.x / 2, hy = (s->shape == Engine::ShapeRenderer::Shape::Circle ? s->size.x : s->size.y) / 2;
+            const float hx = s->size.x / 2,
+                        hy = (s->shape == Engine::ShapeRenderer::Shape::Circle ? s->size.x : s->size.y) / 2;
             for (float sx : {-1.0f, 1.0f})
                 for (float sy : {-1.0f, 1.0f}) add(t->TransformPoint({sx * hx, sy * hy, 0}));
         }

@@ -16,7 +16,8 @@ struct WorldFraming {
         Engine::Vector2 cameraPosition;  // x, y of the camera
     };
     // `usable` in screen pixels (origin bottom-left); `playArea` in world units.
-    static Result Frame(const Engine::Rect& usable, const Engine::Rect& playArea, float screenWidth, float screenHeight);
+    static Result Frame(const Engine::Rect& usable, const Engine::Rect& playArea, float screenWidth,
+                        float screenHeight);
     static void Apply(Engine::Camera& camera, const Engine::Rect& usable, const Engine::Rect& playArea);
     // A world rectangle as screen pixels through the camera.
     static Engine::Rect ToScreen(const Engine::Camera& camera, const Engine::Rect& world);

@@ -15,7 +15,8 @@ public:
     using AsyncFunction = std::function<Engine::Rx::Observable<DisposableResourcePtr<T>>(const std::string&)>;
     using SyncFunction = std::function<DisposableResourcePtr<T>(const std::string&)>;
 
-    AnonymousResourceLoader(AsyncFunction async, SyncFunction sync) : async(std::move(async)), sync(std::move(sync)) {}
+    AnonymousResourceLoader(AsyncFunction async, SyncFunction sync)
+        : async(std::move(async)), sync(std::move(sync)) {}
 
     Engine::Rx::Observable<DisposableResourcePtr<T>> LoadAsync(const std::string& name) override {
         if (!async) return Engine::Rx::Observable<DisposableResourcePtr<T>>::Return(nullptr);

@@ -26,15 +26,20 @@ const bool resetterRegistered = [] {
 }();
 }  // namespace
 
-bool IsKnown(LoadType type) { return type == LoadType::Network || type == LoadType::StreamingAssets || type == LoadType::ResourcesLoad; }
+bool IsKnown(LoadType type) {
+    return type == LoadType::Network || type == LoadType::StreamingAssets || type == LoadType::ResourcesLoad;
+}
 
 AssetBundleConfig* AssetBundleConfig::Instance() {
     State& s = S();
     if (AssetBundleConfig* c = s.instance.get()) return c;
     AssetBundleConfig* config = nullptr;
-    if (Engine::Resources::Exists(ConfigName)) config = dynamic_cast<AssetBundleConfig*>(Engine::Resources::Load(ConfigName));
+    if (Engine::Resources::Exists(ConfigName))
+        config = dynamic_cast<AssetBundleConfig*>(Engine::Resources::Load(ConfigName));
     if (!config) {
-        if (!s.reported) Engine::Log::Errorf("AssetBundleConfig: resource '{}' is missing or is not a {}", ConfigName, StaticType().fullName);
+        if (!s.reported)
+            Engine::Log::Errorf("AssetBundleConfig: resource '{}' is missing or is not a {}", ConfigName,
+                                StaticType().fullName);
         s.reported = true;
         return nullptr;
     }
@@ -71,7 +76,9 @@ std::string AssetBundleConfig::AssetVersion() {
     auto* c = Instance();
     return c ? c->defaultAssetVersion : std::string();
 }
-void AssetBundleConfig::SetAssetVersion(std::string version) { S().assetVersion = std::move(version); }
+void AssetBundleConfig::SetAssetVersion(std::string version) {
+    S().assetVersion = std::move(version);
+}
 
 void AssetBundleConfig::Serialize(Engine::Archive& ar) {
     ScriptableObject::Serialize(ar);

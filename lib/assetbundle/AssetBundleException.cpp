@@ -4,11 +4,16 @@ namespace Zelk::AssetBundle {
 
 const char* ToString(ErrorType type) {
     switch (type) {
-        case ErrorType::None: return "None";
-        case ErrorType::NotFound: return "NotFound";
-        case ErrorType::Null: return "Null";
-        case ErrorType::Timeout: return "Timeout";
-        case ErrorType::NotConnected: return "NotConnected";
+        case ErrorType::None:
+            return "None";
+        case ErrorType::NotFound:
+            return "NotFound";
+        case ErrorType::Null:
+            return "Null";
+        case ErrorType::Timeout:
+            return "Timeout";
+        case ErrorType::NotConnected:
+            return "NotConnected";
     }
     return "Unknown";
 }

@@ -20,7 +20,8 @@ const char* ToString(ErrorType type);
 // print it begin with ": "); what() names the kind, for debuggers and crash reports.
 class AssetBundleException : public std::exception {
 public:
-    explicit AssetBundleException(ErrorType type) : errorType(type), what_(std::string("AssetBundleException: ") + ToString(type)) {}
+    explicit AssetBundleException(ErrorType type)
+        : errorType(type), what_(std::string("AssetBundleException: ") + ToString(type)) {}
     const std::string& Message() const { return message; }
     ErrorType GetErrorType() const { return errorType; }
     const char* what() const noexcept override { return what_.c_str(); }
@@ -33,7 +34,8 @@ private:
 
 // The application's decision on a failed bundle download: it calls exactly one of the three, at
 // once or later: retry the download, give up everything, or skip the bundle.
-using RetryHandlingDelegate = std::function<void(const AssetBundleException& exception, std::function<void()> retryEvent,
-                                                 std::function<void()> criticalErrorEvent, std::function<void()> ignoreEvent)>;
+using RetryHandlingDelegate =
+    std::function<void(const AssetBundleException& exception, std::function<void()> retryEvent,
+                       std::function<void()> criticalErrorEvent, std::function<void()> ignoreEvent)>;
 
 }  // namespace Zelk::AssetBundle

@@ -24,20 +24,32 @@ ZelkDebug& AssetBundleLog::Debug() {
     return *c;
 }
 
-std::string AssetBundleLog::Output() { return Channel() ? Channel()->Output() : std::string(); }
-
-void AssetBundleLog::Succeeded(std::string_view bundle, const std::optional<std::string>& asset, bool isAlreadyLoaded) {
-    if (asset) Format(isAlreadyLoaded ? "Load Cached: {0} - {1}" : "Load Succeeded: {0} - {1}", bundle, *asset);
-    else Format(isAlreadyLoaded ? "Load cached: {0}" : "Load Succeeded: {0}", bundle);
+std::string AssetBundleLog::Output() {
+    return Channel() ? Channel()->Output() : std::string();
 }
 
-void AssetBundleLog::Error(std::string_view error, std::string_view bundle, const std::optional<std::string>& asset) {
-    if (asset) Error(fmt::format("{}: {} - {}", error, bundle, *asset));
-    else Error(fmt::format("{}: {}", error, bundle));
+void AssetBundleLog::Succeeded(std::string_view bundle, const std::optional<std::string>& asset,
+                               bool isAlreadyLoaded) {
+    if (asset)
+        Format(isAlreadyLoaded ? "Load Cached: {0} - {1}" : "Load Succeeded: {0} - {1}", bundle, *asset);
+    else
+        Format(isAlreadyLoaded ? "Load cached: {0}" : "Load Succeeded: {0}", bundle);
 }
 
-void AssetBundleLog::AddLine() { Debug().AddLine(); }
+void AssetBundleLog::Error(std::string_view error, std::string_view bundle,
+                           const std::optional<std::string>& asset) {
+    if (asset)
+        Error(fmt::format("{}: {} - {}", error, bundle, *asset));
+    else
+        Error(fmt::format("{}: {}", error, bundle));
+}
 
-void AssetBundleLog::Clear() { Channel().reset(); }
+void AssetBundleLog::AddLine() {
+    Debug().AddLine();
+}
+
+void AssetBundleLog::Clear() {
+    Channel().reset();
+}
 
 }  // namespace Zelk::AssetBundle

@@ -21,13 +21,18 @@ public:
     static std::string Output();
 
     template <typename T>
-    static void Add(const T& log) { Debug().AddLog(log); }
+    static void Add(const T& log) {
+        Debug().AddLog(log);
+    }
     template <typename... A>
-    static void Format(std::string_view format, const A&... logs) { Debug().AddLogFormat(format, logs...); }
+    static void Format(std::string_view format, const A&... logs) {
+        Debug().AddLogFormat(format, logs...);
+    }
 
     // "Load Succeeded: {bundle}", "Load cached: {bundle}", "Load Succeeded: {bundle} - {asset}" or
     // "Load Cached: {bundle} - {asset}".
-    static void Succeeded(std::string_view assetBundleName, const std::optional<std::string>& assetName = std::nullopt,
+    static void Succeeded(std::string_view assetBundleName,
+                          const std::optional<std::string>& assetName = std::nullopt,
                           bool isAlreadyLoaded = false);
     // "{error}: {bundle}" or "{error}: {bundle} - {asset}", in red.
     static void Error(std::string_view error, std::string_view assetBundleName,
@@ -39,7 +44,9 @@ public:
     }
     static void AddLine();
     template <typename T>
-    static void LogKey(std::string_view key, const T& log) { Debug().AddKey(key, log); }
+    static void LogKey(std::string_view key, const T& log) {
+        Debug().AddKey(key, log);
+    }
     // Forgets the channel; the next entry makes a new one.
     static void Clear();
 };

@@ -23,7 +23,9 @@ const bool resetterRegistered = [] {
     return true;
 }();
 
-std::string FileUrl(const std::string& path) { return path.find("://") == std::string::npos ? "file://" + path : path; }
+std::string FileUrl(const std::string& path) {
+    return path.find("://") == std::string::npos ? "file://" + path : path;
+}
 }  // namespace
 
 std::optional<std::string> AssetBundleUtil::PlatformBaseUrl() {
@@ -43,7 +45,8 @@ std::optional<std::string> AssetBundleUtil::PlatformBaseUrl() {
         }
         case LoadType::StreamingAssets:
             // Our web transport reads local files through file:// URLs only.
-            url = FileUrl(Engine::Application::streamingAssetsPath()) + "/" + folder + "/" + version + "/" + platform;
+            url = FileUrl(Engine::Application::streamingAssetsPath()) + "/" + folder + "/" + version + "/" +
+                  platform;
             break;
         case LoadType::Network: {
             if (!s.resourceServerAddress) s.resourceServerAddress = AssetBundleConfig::DefaultServerAddress();
@@ -63,16 +66,21 @@ std::optional<std::string> AssetBundleUtil::PlatformBaseUrl() {
 std::string AssetBundleUtil::PlatformFolderForAssetBundles() {
     State& s = S();
     if (!s.platformFolderForAssetBundles)
-        s.platformFolderForAssetBundles = GetPlatformFolderForAssetBundles(Engine::Application::platform()).value_or("");
+        s.platformFolderForAssetBundles =
+            GetPlatformFolderForAssetBundles(Engine::Application::platform()).value_or("");
     return *s.platformFolderForAssetBundles;
 }
 
-std::optional<std::string> AssetBundleUtil::GetPlatformFolderForAssetBundles(Engine::RuntimePlatform platform) {
+std::optional<std::string> AssetBundleUtil::GetPlatformFolderForAssetBundles(
+    Engine::RuntimePlatform platform) {
     switch (platform) {
-        case Engine::RuntimePlatform::Android: return "Android";
-        case Engine::RuntimePlatform::IPhonePlayer: return "iOS";
+        case Engine::RuntimePlatform::Android:
+            return "Android";
+        case Engine::RuntimePlatform::IPhonePlayer:
+            return "iOS";
         case Engine::RuntimePlatform::LinuxEditor:
-        case Engine::RuntimePlatform::LinuxPlayer: return "Linux";
+        case Engine::RuntimePlatform::LinuxPlayer:
+            return "Linux";
     }
     return std::nullopt;
 }
@@ -82,7 +90,11 @@ const std::vector<std::string>& AssetBundleUtil::AllPlatformFolders() {
     return folders;
 }
 
-std::string AssetBundleUtil::ResourceServerAddress() { return S().resourceServerAddress.value_or(""); }
-void AssetBundleUtil::SetResourceServerAddress(std::string address) { S().resourceServerAddress = std::move(address); }
+std::string AssetBundleUtil::ResourceServerAddress() {
+    return S().resourceServerAddress.value_or("");
+}
+void AssetBundleUtil::SetResourceServerAddress(std::string address) {
+    S().resourceServerAddress = std::move(address);
+}
 
 }  // namespace Zelk::AssetBundle

@@ -15,7 +15,8 @@ using namespace Zelk::AssetBundle;
 namespace {
 
 std::string Config(int loadType, const std::string& server, const std::string& version = "1") {
-    return R"({"type": "Zelk.AssetBundle.AssetBundleConfig", "fields": {"loadType": )" + std::to_string(loadType) +
+    return R"({"type": "Zelk.AssetBundle.AssetBundleConfig", "fields": {"loadType": )" +
+           std::to_string(loadType) +
            R"(, "assetBundleFolderName": "AssetBundles", "defaultServerAddress": ")" + server +
            R"(", "timeOutSeconds": 10, "defaultAssetVersion": ")" + version +
            R"(", "filenameExtension": ".bundle", "customManifestExtension": ".gz"}})";
@@ -56,7 +57,8 @@ TEST(AssetBundleUtil, LocalFormsAndUnknownLoadType) {
     {
         Engine::Testing::EngineHarness h;
         WriteConfig(h, Config(1, "http://s/"));
-        EXPECT_EQ(AssetBundleUtil::PlatformBaseUrl(), "file://" + Engine::Application::streamingAssetsPath() + "/AssetBundles/1/Linux");
+        EXPECT_EQ(AssetBundleUtil::PlatformBaseUrl(),
+                  "file://" + Engine::Application::streamingAssetsPath() + "/AssetBundles/1/Linux");
     }
     {
         Engine::Testing::EngineHarness h;
@@ -74,10 +76,13 @@ TEST(AssetBundleUtil, LocalFormsAndUnknownLoadType) {
 TEST(AssetBundleUtil, PlatformFolders) {
     Engine::Testing::EngineHarness h;
     EXPECT_EQ(AssetBundleUtil::GetPlatformFolderForAssetBundles(Engine::RuntimePlatform::Android), "Android");
-    EXPECT_EQ(AssetBundleUtil::GetPlatformFolderForAssetBundles(Engine::RuntimePlatform::IPhonePlayer), "iOS");
-    EXPECT_EQ(AssetBundleUtil::GetPlatformFolderForAssetBundles(Engine::RuntimePlatform::LinuxPlayer), "Linux");
+    EXPECT_EQ(AssetBundleUtil::GetPlatformFolderForAssetBundles(Engine::RuntimePlatform::IPhonePlayer),
+              "iOS");
+    EXPECT_EQ(AssetBundleUtil::GetPlatformFolderForAssetBundles(Engine::RuntimePlatform::LinuxPlayer),
+              "Linux");
     EXPECT_EQ(AssetBundleUtil::PlatformFolderForAssetBundles(), "Linux");
-    EXPECT_EQ(AssetBundleUtil::AllPlatformFolders(), (std::vector<std::string>{"OSX", "Windows", "iOS", "Android", "WebGL", "Linux"}));
+    EXPECT_EQ(AssetBundleUtil::AllPlatformFolders(),
+              (std::vector<std::string>{"OSX", "Windows", "iOS", "Android", "WebGL", "Linux"}));
 }
 
 TEST(AssetBundleUtil, ShippedConfigurationReads) {
@@ -99,12 +104,14 @@ TEST(AssetBundleUtil, LogLinesInDebugMode) {
     AssetBundleLog::Succeeded("b");
     AssetBundleLog::Succeeded("b", std::string("a"));
     AssetBundleLog::Error("Null", "b", std::string("a"));
-    AssetBundleLog::Error(Zelk::AssetBundle::AssetBundleException(Zelk::AssetBundle::ErrorType::Timeout).Message(), "b");
+    AssetBundleLog::Error(
+        Zelk::AssetBundle::AssetBundleException(Zelk::AssetBundle::ErrorType::Timeout).Message(), "b");
     AssetBundleLog::Format("LoadManifest: {0}", "http://s/x");
     const auto& lines = AssetBundleLog::Debug().Logs();
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()),
-              (std::vector<std::string>{"Load cached: b", "Load Cached: b - a", "Load Succeeded: b", "Load Succeeded: b - a",
-                                        "<color=red>Null: b - a</color>", "<color=red>: b</color>", "LoadManifest: http://s/x"}));
+              (std::vector<std::string>{"Load cached: b", "Load Cached: b - a", "Load Succeeded: b",
+                                        "Load Succeeded: b - a", "<color=red>Null: b - a</color>",
+                                        "<color=red>: b</color>", "LoadManifest: http://s/x"}));
     EXPECT_EQ(AssetBundleLog::Debug().LogName(), "Zelk.AssetBundle.AssetBundleLog");
     AssetBundleLog::Clear();
     EXPECT_EQ(AssetBundleLog::Output(), "");

@@ -36,38 +36,45 @@ public:
 
     // The asset `assetName` of the bundle as T (T = Engine::AssetBundle: the bundle itself).
     template <typename T>
-    static Engine::Rx::Observable<T*> LoadAsObservable(const std::string& assetBundleName, const std::string& assetName,
-                                                       bool isAutoUnload = false, RetryHandlingDelegate retry = {});
+    static Engine::Rx::Observable<T*> LoadAsObservable(const std::string& assetBundleName,
+                                                       const std::string& assetName,
+                                                       bool isAutoUnload = false,
+                                                       RetryHandlingDelegate retry = {});
     // A string literal names the asset: without this, ("bundle", "asset") would pick the form below,
     // the literal turned into its auto-unload flag.
     template <typename T>
-    static Engine::Rx::Observable<T*> LoadAsObservable(const std::string& assetBundleName, const char* assetName,
-                                                       bool isAutoUnload = false, RetryHandlingDelegate retry = {}) {
+    static Engine::Rx::Observable<T*> LoadAsObservable(const std::string& assetBundleName,
+                                                       const char* assetName, bool isAutoUnload = false,
+                                                       RetryHandlingDelegate retry = {}) {
         return LoadAsObservable<T>(assetBundleName, std::string(assetName), isAutoUnload, std::move(retry));
     }
     // The asset named like the bundle's last path segment (the resource at the bundle's path with
     // the resources back end).
     template <typename T>
-    static Engine::Rx::Observable<T*> LoadAsObservable(const std::string& assetBundleName, bool isAutoUnload = false,
+    static Engine::Rx::Observable<T*> LoadAsObservable(const std::string& assetBundleName,
+                                                       bool isAutoUnload = false,
                                                        RetryHandlingDelegate retry = {});
     // The named assets, in order (null where one is missing).
     template <typename T>
-    static Engine::Rx::Observable<std::vector<T*>> LoadAsObservable(const std::string& assetBundleName,
-                                                                    const std::vector<std::string>& assetNames,
-                                                                    bool isAutoUnload = true, RetryHandlingDelegate retry = {});
+    static Engine::Rx::Observable<std::vector<T*>> LoadAsObservable(
+        const std::string& assetBundleName, const std::vector<std::string>& assetNames,
+        bool isAutoUnload = true, RetryHandlingDelegate retry = {});
     // The scene named like the bundle's last path segment, added to the open scenes by default.
     static Engine::Rx::Observable<Engine::Rx::Unit> LoadSceneAsObservable(
-        const std::string& assetBundleName, Engine::LoadSceneMode sceneMode = Engine::LoadSceneMode::Additive);
+        const std::string& assetBundleName,
+        Engine::LoadSceneMode sceneMode = Engine::LoadSceneMode::Additive);
     // Rising progress values of the bundle and its dependencies, then 1 and completion once the
     // bundle is in the cache (at once when it and everything it needs are there already).
-    static Engine::Rx::Observable<float> DownloadAsObservable(const std::string& assetBundleName, RetryHandlingDelegate retry = {});
+    static Engine::Rx::Observable<float> DownloadAsObservable(const std::string& assetBundleName,
+                                                              RetryHandlingDelegate retry = {});
 
     static void LoadScene(const std::string& assetBundleName,
                           Engine::LoadSceneMode sceneMode = Engine::LoadSceneMode::Additive,
                           SceneCompletedDelegate completedEvent = {}, ErrorDelegate errorEvent = {});
     static void UnloadScene(const std::string& assetBundleName, bool isUnloadScene = true,
                             std::function<void()> completedEvent = {});
-    static void UnloadAsset(const std::string& assetBundleName, bool isForceRelease = false, bool unloadFlag = false);
+    static void UnloadAsset(const std::string& assetBundleName, bool isForceRelease = false,
+                            bool unloadFlag = false);
     static float DownloadProgress();
     static float DownloadProgress(const std::string& assetBundleName);
     static bool IsAlreadyDownloaded(const std::string& assetBundleName, bool isDependencies = true);
@@ -84,7 +91,8 @@ public:
                               std::function<void()> errorEvent, std::function<void()> ignoreEvent,
                               const RetryHandlingDelegate& custom);
     // The application-wide decision handlers (they survive Release).
-    static Engine::Event<const AssetBundleException&, std::function<void()>, std::function<void()>, std::function<void()>>&
+    static Engine::Event<const AssetBundleException&, std::function<void()>, std::function<void()>,
+                         std::function<void()>>&
     RetryHandlingEvent();
 
     // Variant suffixes the resources back end tries, in order, for a missing path; none by default.
@@ -142,17 +150,21 @@ Engine::Rx::Observable<T*> AssetLoader::Single(Start start) {
             observer->OnError(NoLoader());
             return Engine::Rx::Disposable::Empty;
         }
-        start(*loader, [observer](Engine::Object* asset) { Detail::EmitLast(observer, static_cast<T*>(asset)); },
-              Detail::StreamError(observer));
+        start(
+            *loader,
+            [observer](Engine::Object* asset) { Detail::EmitLast(observer, static_cast<T*>(asset)); },
+            Detail::StreamError(observer));
         return Engine::Rx::Disposable::Empty;
     });
 }
 
 template <typename T>
-Engine::Rx::Observable<T*> AssetLoader::LoadAsObservable(const std::string& bundle, const std::string& assetName,
-                                                         bool isAutoUnload, RetryHandlingDelegate retry) {
+Engine::Rx::Observable<T*> AssetLoader::LoadAsObservable(const std::string& bundle,
+                                                         const std::string& assetName, bool isAutoUnload,
+                                                         RetryHandlingDelegate retry) {
     return Single<T>([=](AssetLoaderBase& loader, AssetCompletedDelegate done, ErrorDelegate error) {
-        loader.Load(bundle, assetName, isAutoUnload, AssetType::Of<T>(), std::move(done), std::move(error), retry);
+        loader.Load(bundle, assetName, isAutoUnload, AssetType::Of<T>(), std::move(done), std::move(error),
+                    retry);
     });
 }
 
@@ -165,9 +177,9 @@ Engine::Rx::Observable<T*> AssetLoader::LoadAsObservable(const std::string& bund
 }
 
 template <typename T>
-Engine::Rx::Observable<std::vector<T*>> AssetLoader::LoadAsObservable(const std::string& bundle,
-                                                                      const std::vector<std::string>& assetNames,
-                                                                      bool isAutoUnload, RetryHandlingDelegate retry) {
+Engine::Rx::Observable<std::vector<T*>> AssetLoader::LoadAsObservable(
+    const std::string& bundle, const std::vector<std::string>& assetNames, bool isAutoUnload,
+    RetryHandlingDelegate retry) {
     using Array = std::vector<T*>;
     return Engine::Rx::Observable<Array>::Create([=](const Engine::Rx::ObserverPtr<Array>& observer) {
         AssetLoaderBase* loader = Loader();
@@ -178,7 +190,9 @@ Engine::Rx::Observable<std::vector<T*>> AssetLoader::LoadAsObservable(const std:
         if (auto* optimized = dynamic_cast<OptimizedAssetLoaderBase*>(loader)) {
             optimized->Load(
                 bundle, assetNames, isAutoUnload, AssetType::Of<T>(),
-                [observer](const std::vector<Engine::Object*>& assets) { Detail::EmitLast(observer, Cast<T>(assets)); },
+                [observer](const std::vector<Engine::Object*>& assets) {
+                    Detail::EmitLast(observer, Cast<T>(assets));
+                },
                 Detail::StreamError(observer), retry);
             return Engine::Rx::Disposable::Empty;
         }

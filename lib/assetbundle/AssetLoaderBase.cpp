@@ -24,7 +24,9 @@ namespace Zelk::AssetBundle {
 
 namespace {
 
-std::string Lower(const std::string& s) { return Engine::ToLowerAscii(s); }
+std::string Lower(const std::string& s) {
+    return Engine::ToLowerAscii(s);
+}
 
 template <typename F>
 void Guarded(F&& f, const std::string& who) {
@@ -57,7 +59,9 @@ AssetLoaderBase::~AssetLoaderBase() = default;
 // ---------------------------------------------------------------------------------------------
 // Names, URLs, time-outs
 
-float AssetLoaderBase::StallLimitSeconds() { return AssetBundleConfig::Instance() ? AssetBundleConfig::TimeOutSeconds() : 0; }
+float AssetLoaderBase::StallLimitSeconds() {
+    return AssetBundleConfig::Instance() ? AssetBundleConfig::TimeOutSeconds() : 0;
+}
 
 bool AssetLoaderBase::StallClock::Tick(int64_t bytes) {
     if (bytes != lastBytes) {
@@ -71,9 +75,11 @@ bool AssetLoaderBase::StallClock::Tick(int64_t bytes) {
     return limit > 0 && stopTime >= limit;
 }
 
-void AssetLoaderBase::Fail(const ErrorDelegate& errorEvent, ErrorType type, const std::string& why, const std::string& bundle) {
+void AssetLoaderBase::Fail(const ErrorDelegate& errorEvent, ErrorType type, const std::string& why,
+                           const std::string& bundle) {
     AssetBundleLog::Error(why, bundle);
-    if (errorEvent) Guarded([&] { errorEvent(AssetBundleException(type)); }, "an asset-bundle error callback");
+    if (errorEvent)
+        Guarded([&] { errorEvent(AssetBundleException(type)); }, "an asset-bundle error callback");
 }
 
 bool AssetLoaderBase::CheckName(const std::string& name, const ErrorDelegate& errorEvent) {
@@ -131,24 +137,29 @@ AssetLoaderBase::RecordPtr AssetLoaderBase::FirstUnloaded() const {
     return nullptr;
 }
 
-AssetLoaderBase::RecordPtr AssetLoaderBase::Request(const std::string& name, BundleCompletedDelegate completedEvent,
-                                                    ErrorDelegate errorEvent, RetryHandlingDelegate retryHandlingEvent) {
+AssetLoaderBase::RecordPtr AssetLoaderBase::Request(const std::string& name,
+                                                    BundleCompletedDelegate completedEvent,
+                                                    ErrorDelegate errorEvent,
+                                                    RetryHandlingDelegate retryHandlingEvent) {
     if (!CheckName(name, errorEvent)) return nullptr;
     if (RecordPtr existing = FindRecord(name)) {
         existing->Register(std::move(completedEvent), std::move(errorEvent));
-        Engine::Trace::Emit("bundleRequested", {{"name", existing->AssetBundleName()}, {"refCount", existing->ReferenceCount()}});
+        Engine::Trace::Emit("bundleRequested", {{"name", existing->AssetBundleName()},
+                                                {"refCount", existing->ReferenceCount()}});
         return existing;
     }
     CachedAssetBundleData::Records dependencies;
     if (assetBundleManifest) {
         for (const std::string& dep : assetBundleManifest->GetAllDependencies(name)) {
             // A dependency's failure reaches the request that brought it in.
-            RecordPtr r = Request(dep, [](Engine::AssetBundle*) {}, errorEvent, retryHandlingEvent);
+            RecordPtr r = Request(
+                dep, [](Engine::AssetBundle*) {}, errorEvent, retryHandlingEvent);
             if (r) dependencies.push_back(std::move(r));
         }
     }
-    auto record = std::make_shared<CachedAssetBundleData>(name, std::move(dependencies), std::move(completedEvent),
-                                                          std::move(errorEvent), std::move(retryHandlingEvent));
+    auto record =
+        std::make_shared<CachedAssetBundleData>(name, std::move(dependencies), std::move(completedEvent),
+                                                std::move(errorEvent), std::move(retryHandlingEvent));
     Append(record);
     Engine::Trace::Emit("bundleRequested", {{"name", name}, {"refCount", record->ReferenceCount()}});
     return record;
@@ -181,10 +192,12 @@ bool AssetLoaderBase::IsLoading() const {
 // Deferred requests and the frame work
 
 void AssetLoaderBase::SetManifestLoadedDelegate(ManifestLoadedDelegate request, ErrorDelegate dropped) {
-    ManifestLoadedEvent().push_back({Engine::Ref<AssetLoaderBase>(this), std::move(request), std::move(dropped)});
+    ManifestLoadedEvent().push_back(
+        {Engine::Ref<AssetLoaderBase>(this), std::move(request), std::move(dropped)});
 }
 
-void AssetLoaderBase::WatchEachFrame(std::function<bool()> poll, ErrorDelegate dropped, std::function<void()> cleanup) {
+void AssetLoaderBase::WatchEachFrame(std::function<bool()> poll, ErrorDelegate dropped,
+                                     std::function<void()> cleanup) {
     const uint64_t id = ++nextWatch;
     // Bound to this component: nothing runs after it is gone.
     auto subscription = Engine::Rx::EveryUpdate().Subscribe([this, id, poll = std::move(poll)](int64_t) {
@@ -203,7 +216,9 @@ void AssetLoaderBase::WatchEachFrame(std::function<bool()> poll, ErrorDelegate d
         if (!done) {
             // Released from inside its own step before it finished.
             if (w.cleanup) w.cleanup();
-            if (w.dropped) Guarded([&] { w.dropped(AssetBundleException(ErrorType::Null)); }, "an asset-bundle error callback");
+            if (w.dropped)
+                Guarded([&] { w.dropped(AssetBundleException(ErrorType::Null)); },
+                        "an asset-bundle error callback");
         }
     });
     Engine::Rx::AddTo(subscription, this);
@@ -238,17 +253,24 @@ bool AssetLoaderBase::Dispatch() {
     std::vector<Deferred> mine, orphaned;
     std::vector<Deferred> rest;
     for (Deferred& d : all) {
-        if (d.owner.get() == this) mine.push_back(std::move(d));
-        else if (!d.owner) orphaned.push_back(std::move(d));
-        else rest.push_back(std::move(d));
+        if (d.owner.get() == this)
+            mine.push_back(std::move(d));
+        else if (!d.owner)
+            orphaned.push_back(std::move(d));
+        else
+            rest.push_back(std::move(d));
     }
     all = std::move(rest);
     for (Deferred& d : orphaned)
-        if (d.dropped) Guarded([&] { d.dropped(AssetBundleException(ErrorType::Null)); }, "an asset-bundle error callback");
+        if (d.dropped)
+            Guarded([&] { d.dropped(AssetBundleException(ErrorType::Null)); },
+                    "an asset-bundle error callback");
     for (Deferred& d : mine) {
         if (!assetBundleManifest) {
             // Released by an earlier request of this batch.
-            if (d.dropped) Guarded([&] { d.dropped(AssetBundleException(ErrorType::Null)); }, "an asset-bundle error callback");
+            if (d.dropped)
+                Guarded([&] { d.dropped(AssetBundleException(ErrorType::Null)); },
+                        "an asset-bundle error callback");
             continue;
         }
         if (d.run) Guarded(d.run, "a deferred asset-bundle request");
@@ -287,7 +309,8 @@ bool AssetLoaderBase::Schedule() {
         },
         [self, record, run](const AssetBundleException& e) {
             AssetLoaderBase* loader = self.get();
-            if (loader && loader->serial == run && loader->loadingAsset == record) loader->OnBundleFailed(record, e);
+            if (loader && loader->serial == run && loader->loadingAsset == record)
+                loader->OnBundleFailed(record, e);
         });
     return true;
 }
@@ -331,8 +354,9 @@ void AssetLoaderBase::OnBundleFailed(const RecordPtr& record, const AssetBundleE
     auto take = [self, record, at, decided](const char* choice) -> AssetLoaderBase* {
         AssetLoaderBase* loader = self.get();
         if (*decided || !loader || !loader->TakeDecision(at, record)) {
-            Engine::Log::Warningf("asset bundle '{}': the '{}' decision came after another or too late; ignored",
-                                  record->AssetBundleName(), choice);
+            Engine::Log::Warningf(
+                "asset bundle '{}': the '{}' decision came after another or too late; ignored",
+                record->AssetBundleName(), choice);
             return nullptr;
         }
         *decided = true;
@@ -395,7 +419,8 @@ void AssetLoaderBase::Initialize(std::function<void()> completedEvent, ErrorDele
     AssetBundleLog::Format("LoadManifest: {0}", url);
     const uint64_t at = serial;
     Engine::Ref<AssetLoaderBase> self(this);
-    auto finish = [self, at, url](CustomAssetBundleManifest* manifest, std::optional<AssetBundleException> error) {
+    auto finish = [self, at, url](CustomAssetBundleManifest* manifest,
+                                  std::optional<AssetBundleException> error) {
         AssetLoaderBase* loader = self.get();
         if (!loader || loader->serial != at || !loader->initializing) return;
         loader->initializing = false;
@@ -432,15 +457,18 @@ ErrorDelegate AssetLoaderBase::DropHoldThen(const std::string& bundle, ErrorDele
 }
 
 void AssetLoaderBase::LoadFile(const std::string& bundle, const std::string& assetName, bool isAutoUnload,
-                               const AssetType& type, AssetCompletedDelegate completedEvent, ErrorDelegate errorEvent,
-                               RetryHandlingDelegate retry) {
+                               const AssetType& type, AssetCompletedDelegate completedEvent,
+                               ErrorDelegate errorEvent, RetryHandlingDelegate retry) {
     Engine::Ref<AssetLoaderBase> self(this);
     Request(
         bundle,
-        [self, bundle, assetName, isAutoUnload, type, completedEvent, errorEvent](Engine::AssetBundle* loaded) {
+        [self, bundle, assetName, isAutoUnload, type, completedEvent,
+         errorEvent](Engine::AssetBundle* loaded) {
             Engine::Object* asset = nullptr;
-            if (type.wholeBundle) asset = loaded;
-            else if (loaded && loaded->Contains(assetName)) asset = type.cast(loaded->LoadAsset(assetName));
+            if (type.wholeBundle)
+                asset = loaded;
+            else if (loaded && loaded->Contains(assetName))
+                asset = type.cast(loaded->LoadAsset(assetName));
             if (asset) {
                 // Guarded, so that the auto-unload below still happens.
                 if (completedEvent) Guarded([&] { completedEvent(asset); }, "an asset callback");
@@ -455,8 +483,9 @@ void AssetLoaderBase::LoadFile(const std::string& bundle, const std::string& ass
         DropHoldThen(bundle, errorEvent), std::move(retry));
 }
 
-void AssetLoaderBase::LoadSceneFile(const std::string& bundle, const std::string& sceneName, Engine::LoadSceneMode sceneMode,
-                                    SceneCompletedDelegate completedEvent, ErrorDelegate errorEvent) {
+void AssetLoaderBase::LoadSceneFile(const std::string& bundle, const std::string& sceneName,
+                                    Engine::LoadSceneMode sceneMode, SceneCompletedDelegate completedEvent,
+                                    ErrorDelegate errorEvent) {
     Engine::Ref<AssetLoaderBase> self(this);
     Request(
         bundle,
@@ -474,7 +503,8 @@ void AssetLoaderBase::LoadSceneFile(const std::string& bundle, const std::string
                         return true;
                     }
                     if (completedEvent)
-                        Guarded([&] { completedEvent(Engine::SceneManager::GetSceneByName(sceneName)); }, "a scene callback");
+                        Guarded([&] { completedEvent(Engine::SceneManager::GetSceneByName(sceneName)); },
+                                "a scene callback");
                     return true;
                 },
                 errorEvent);
@@ -489,7 +519,8 @@ void AssetLoaderBase::UnloadScene(const std::string& bundle, const std::string& 
         return;
     }
     std::shared_ptr<Engine::AsyncOperation> op;
-    if (Engine::SceneManager::GetSceneByName(sceneName)) op = Engine::SceneManager::UnloadSceneAsync(sceneName);
+    if (Engine::SceneManager::GetSceneByName(sceneName))
+        op = Engine::SceneManager::UnloadSceneAsync(sceneName);
     Engine::Ref<AssetLoaderBase> self(this);
     WatchEachFrame([self, op, bundle, completedEvent] {
         if (op && !op->IsDone()) return false;
@@ -499,7 +530,8 @@ void AssetLoaderBase::UnloadScene(const std::string& bundle, const std::string& 
     });
 }
 
-AssetLoaderBase::RecordPtr AssetLoaderBase::Download(const std::string& bundle, std::function<void()> completedEvent,
+AssetLoaderBase::RecordPtr AssetLoaderBase::Download(const std::string& bundle,
+                                                     std::function<void()> completedEvent,
                                                      ErrorDelegate errorEvent, RetryHandlingDelegate retry) {
     Engine::Ref<AssetLoaderBase> self(this);
     return Request(
@@ -526,7 +558,8 @@ bool AssetLoaderBase::IsAlreadyDownloaded(const std::string& name, bool isDepend
     if (!assetBundleManifest) return false;
     auto cached = [this](const std::string& n) {
         if (!Engine::IsSafeRelativePath(n)) return false;
-        return Engine::BundleCache::IsVersionCached(GetAssetBundleFileUrl(n), assetBundleManifest->GetAssetBundleHash(n));
+        return Engine::BundleCache::IsVersionCached(GetAssetBundleFileUrl(n),
+                                                    assetBundleManifest->GetAssetBundleHash(n));
     };
     if (!cached(name)) return false;
     if (!isDependencies) return true;
@@ -560,19 +593,27 @@ int AssetLoaderBase::ClearCache(bool onlyUnlisted) const {
         return assetBundleManifest ? assetBundleManifest->GetAssetBundleHash(n) : Engine::Hash128{};
     };
     for (const RecordPtr& r : cachedAssetList)
-        if (r->IsLoadCompleted() || r == loadingAsset) keep.emplace_back(GetAssetBundleFileUrl(r->AssetBundleName()), hashOf(r->AssetBundleName()));
-    if (loadingAsset) keep.emplace_back(GetAssetBundleFileUrl(loadingAsset->AssetBundleName()), hashOf(loadingAsset->AssetBundleName()));
+        if (r->IsLoadCompleted() || r == loadingAsset)
+            keep.emplace_back(GetAssetBundleFileUrl(r->AssetBundleName()), hashOf(r->AssetBundleName()));
+    if (loadingAsset)
+        keep.emplace_back(GetAssetBundleFileUrl(loadingAsset->AssetBundleName()),
+                          hashOf(loadingAsset->AssetBundleName()));
     if (onlyUnlisted && assetBundleManifest)
-        for (const std::string& n : assetBundleManifest->GetAllAssetBundles()) keep.emplace_back(GetAssetBundleFileUrl(n), hashOf(n));
+        for (const std::string& n : assetBundleManifest->GetAllAssetBundles())
+            keep.emplace_back(GetAssetBundleFileUrl(n), hashOf(n));
     return Engine::BundleCache::ClearExcept(keep);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Release
 
-void AssetLoaderBase::Release() { Release(AssetBundleException(ErrorType::Null)); }
+void AssetLoaderBase::Release() {
+    Release(AssetBundleException(ErrorType::Null));
+}
 
-void AssetLoaderBase::Release(const AssetBundleException& cause) { ReleaseAll(cause, true); }
+void AssetLoaderBase::Release(const AssetBundleException& cause) {
+    ReleaseAll(cause, true);
+}
 
 void AssetLoaderBase::ReleaseAll(const AssetBundleException& cause, bool tell) {
     ++serial;  // every callback of what is out now is stale

@@ -33,9 +33,12 @@ struct AssetType {
     template <typename T>
     static AssetType Of() {
         if constexpr (std::is_same_v<T, Engine::AssetBundle>) {
-            return {[](Engine::Object* o) -> Engine::Object* { return dynamic_cast<Engine::AssetBundle*>(o); }, true};
+            return {
+                [](Engine::Object* o) -> Engine::Object* { return dynamic_cast<Engine::AssetBundle*>(o); },
+                true};
         } else {
-            return {[](Engine::Object* o) -> Engine::Object* { return Engine::AssetBundle::As<T>(o); }, false};
+            return {[](Engine::Object* o) -> Engine::Object* { return Engine::AssetBundle::As<T>(o); },
+                    false};
         }
     }
 };
@@ -56,10 +59,10 @@ class LoaderInstance;
 struct BundleResult {
     std::string name;
     bool loaded = false;
-    bool cached = false;     // loaded from the bundle cache
-    int64_t bytes = 0;       // the bundle file's size when loaded
+    bool cached = false;  // loaded from the bundle cache
+    int64_t bytes = 0;    // the bundle file's size when loaded
     ErrorType error = ErrorType::None;
-    bool critical = false;   // failed, and the library was torn down for it
+    bool critical = false;  // failed, and the library was torn down for it
 };
 
 // The engine component that runs the asset-bundle library: it fetches the custom manifest, keeps
@@ -105,7 +108,8 @@ public:
                            Engine::LoadSceneMode sceneMode = Engine::LoadSceneMode::Additive,
                            SceneCompletedDelegate completedEvent = {}, ErrorDelegate errorEvent = {}) = 0;
     // The engine's own manifest bundle at `url` (the caller owns its unloading).
-    virtual void LoadManifest(const std::string& url, BundleCompletedDelegate completedEvent, ErrorDelegate errorEvent) = 0;
+    virtual void LoadManifest(const std::string& url, BundleCompletedDelegate completedEvent,
+                              ErrorDelegate errorEvent) = 0;
     // Calls exactly one callback, once: the parsed manifest or an error.
     virtual void LoadCustomManifest(const std::string& url, ManifestCompletedDelegate completedEvent,
                                     ErrorDelegate errorEvent) = 0;
@@ -119,8 +123,8 @@ public:
     virtual void Initialize(std::function<void()> completedEvent, ErrorDelegate errorEvent);
     // Drops the scene's bundle hold; with `isUnloadScene` unloads the scene first and then calls
     // `completedEvent` (never called without it).
-    virtual void UnloadScene(const std::string& assetBundleName, const std::string& sceneName, bool isUnloadScene,
-                             std::function<void()> completedEvent);
+    virtual void UnloadScene(const std::string& assetBundleName, const std::string& sceneName,
+                             bool isUnloadScene, std::function<void()> completedEvent);
     // Gets the bundle (and its dependencies) into the bundle cache without keeping it loaded.
     virtual RecordPtr Download(const std::string& assetBundleName, std::function<void()> completedEvent,
                                ErrorDelegate errorEvent = {}, RetryHandlingDelegate retryHandlingEvent = {});
@@ -140,15 +144,16 @@ public:
     // Typed forms of the loads.
     template <typename T>
     void Load(const std::string& assetBundleName, const std::string& assetName, bool isAutoUnload,
-              std::function<void(T*)> completedEvent, ErrorDelegate errorEvent, RetryHandlingDelegate retry = {}) {
+              std::function<void(T*)> completedEvent, ErrorDelegate errorEvent,
+              RetryHandlingDelegate retry = {}) {
         Load(assetBundleName, assetName, isAutoUnload, AssetType::Of<T>(), Typed(std::move(completedEvent)),
              std::move(errorEvent), std::move(retry));
     }
     template <typename T>
     void Load(const std::string& assetBundleName, bool isAutoUnload, std::function<void(T*)> completedEvent,
               ErrorDelegate errorEvent, RetryHandlingDelegate retry = {}) {
-        Load(assetBundleName, isAutoUnload, AssetType::Of<T>(), Typed(std::move(completedEvent)), std::move(errorEvent),
-             std::move(retry));
+        Load(assetBundleName, isAutoUnload, AssetType::Of<T>(), Typed(std::move(completedEvent)),
+             std::move(errorEvent), std::move(retry));
     }
 
     // Drops one hold of the bundle (all of them when forced); a bundle whose count reaches 0 is
@@ -176,13 +181,14 @@ protected:
     // Queues a request until this loader has a manifest; `dropped` hears the reason when the
     // loader is released first.
     void SetManifestLoadedDelegate(ManifestLoadedDelegate request, ErrorDelegate dropped = {});
-    RecordPtr Request(const std::string& assetBundleName, BundleCompletedDelegate completedEvent, ErrorDelegate errorEvent,
-                      RetryHandlingDelegate retryHandlingEvent = {});
+    RecordPtr Request(const std::string& assetBundleName, BundleCompletedDelegate completedEvent,
+                      ErrorDelegate errorEvent, RetryHandlingDelegate retryHandlingEvent = {});
     void LoadFile(const std::string& assetBundleName, const std::string& assetName, bool isAutoUnload,
                   const AssetType& type, AssetCompletedDelegate completedEvent, ErrorDelegate errorEvent,
                   RetryHandlingDelegate retryHandlingEvent);
-    void LoadSceneFile(const std::string& assetBundleName, const std::string& sceneName, Engine::LoadSceneMode sceneMode,
-                       SceneCompletedDelegate completedEvent, ErrorDelegate errorEvent);
+    void LoadSceneFile(const std::string& assetBundleName, const std::string& sceneName,
+                       Engine::LoadSceneMode sceneMode, SceneCompletedDelegate completedEvent,
+                       ErrorDelegate errorEvent);
     // The error path of the loads: the request's hold on the bundle goes, then `errorEvent` hears it.
     ErrorDelegate DropHoldThen(const std::string& assetBundleName, ErrorDelegate errorEvent);
     // UrlCombine(PlatformBaseUrl, lower-case name).
@@ -195,7 +201,8 @@ protected:
 
     // Runs `poll` at each frame update of this loader until it returns true. Release ends the
     // watch early: `cleanup` runs then, and `dropped` (when given) hears why.
-    void WatchEachFrame(std::function<bool()> poll, ErrorDelegate dropped = {}, std::function<void()> cleanup = {});
+    void WatchEachFrame(std::function<bool()> poll, ErrorDelegate dropped = {},
+                        std::function<void()> cleanup = {});
 
     // A transfer (a bundle download or a web request) watched each frame: stall tracking on the
     // bytes received in scaled frame time, progress reports while it runs, then `finish` with
@@ -222,7 +229,8 @@ protected:
     }
 
     // Error `type` for a request, logged, without a download (an unusable name, no manifest).
-    static void Fail(const ErrorDelegate& errorEvent, ErrorType type, const std::string& why, const std::string& bundle);
+    static void Fail(const ErrorDelegate& errorEvent, ErrorType type, const std::string& why,
+                     const std::string& bundle);
     // Whether the name may be requested; logs and fails `errorEvent` with Null when not.
     static bool CheckName(const std::string& assetBundleName, const ErrorDelegate& errorEvent);
 
@@ -264,7 +272,8 @@ private:
     template <typename T>
     static AssetCompletedDelegate Typed(std::function<void(T*)> completed) {
         if (!completed) return {};
-        return [completed = std::move(completed)](Engine::Object* asset) { completed(static_cast<T*>(asset)); };
+        return
+            [completed = std::move(completed)](Engine::Object* asset) { completed(static_cast<T*>(asset)); };
     }
 
     void SetLoadingAssetFlag(const RecordPtr& record);

@@ -17,22 +17,25 @@ void Guarded(F&& f, const char* who) {
 }
 }  // namespace
 
-void AssetLoaderFromResources::Load(const std::string& bundle, const std::string& assetName, bool, const AssetType& type,
-                                    AssetCompletedDelegate completed, ErrorDelegate error, RetryHandlingDelegate) {
+void AssetLoaderFromResources::Load(const std::string& bundle, const std::string& assetName, bool,
+                                    const AssetType& type, AssetCompletedDelegate completed,
+                                    ErrorDelegate error, RetryHandlingDelegate) {
     LoadResources(fmt::format("{}/{}", bundle, assetName), type, std::move(completed), std::move(error), 0);
 }
 
-void AssetLoaderFromResources::Load(const std::string& bundle, bool, const AssetType& type, AssetCompletedDelegate completed,
-                                    ErrorDelegate error, RetryHandlingDelegate) {
+void AssetLoaderFromResources::Load(const std::string& bundle, bool, const AssetType& type,
+                                    AssetCompletedDelegate completed, ErrorDelegate error,
+                                    RetryHandlingDelegate) {
     LoadResources(bundle, type, std::move(completed), std::move(error), 0);
 }
 
-std::string AssetLoaderFromResources::NextVariantPath(const std::string& path, const std::string& variant, int index,
-                                                      int& nextIndex) {
+std::string AssetLoaderFromResources::NextVariantPath(const std::string& path, const std::string& variant,
+                                                      int index, int& nextIndex) {
     std::vector<std::string> segments;
     for (size_t start = 0;;) {
         const size_t slash = path.find('/', start);
-        segments.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        segments.push_back(
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
@@ -42,7 +45,8 @@ std::string AssetLoaderFromResources::NextVariantPath(const std::string& path, c
             continue;
         }
         bool laterHasDot = false;
-        for (size_t j = i + 1; j < segments.size(); ++j) laterHasDot = laterHasDot || segments[j].find('.') != std::string::npos;
+        for (size_t j = i + 1; j < segments.size(); ++j)
+            laterHasDot = laterHasDot || segments[j].find('.') != std::string::npos;
         if (!laterHasDot) {
             segments[i] += "." + variant;
             break;
@@ -54,8 +58,9 @@ std::string AssetLoaderFromResources::NextVariantPath(const std::string& path, c
     return joined;
 }
 
-void AssetLoaderFromResources::LoadResources(const std::string& path, const AssetType& type, AssetCompletedDelegate completed,
-                                             ErrorDelegate error, int variantIndex) {
+void AssetLoaderFromResources::LoadResources(const std::string& path, const AssetType& type,
+                                             AssetCompletedDelegate completed, ErrorDelegate error,
+                                             int variantIndex) {
     // A path from outside must stay inside the resources folder.
     if (!CheckName(path, error)) return;
     ++loadingCount;
@@ -75,19 +80,23 @@ void AssetLoaderFromResources::LoadResources(const std::string& path, const Asse
             AssetLoaderFromResources* loader = self.get();
             if (loader && variants && variantIndex < int(variants->size())) {
                 int next = variantIndex;
-                const std::string candidate = NextVariantPath(path, (*variants)[size_t(variantIndex)], variantIndex, next);
+                const std::string candidate =
+                    NextVariantPath(path, (*variants)[size_t(variantIndex)], variantIndex, next);
                 loader->LoadResources(candidate, type, completed, error, next);
                 return true;
             }
             AssetBundleLog::Error("Null", path);
-            if (error) Guarded([&] { error(AssetBundleException(ErrorType::Null)); }, "an asset-bundle error callback");
+            if (error)
+                Guarded([&] { error(AssetBundleException(ErrorType::Null)); },
+                        "an asset-bundle error callback");
             return true;
         },
         error, [] { --loadingCount; });
 }
 
-void AssetLoaderFromResources::LoadScene(const std::string&, const std::string& sceneName, Engine::LoadSceneMode sceneMode,
-                                         SceneCompletedDelegate completed, ErrorDelegate error) {
+void AssetLoaderFromResources::LoadScene(const std::string&, const std::string& sceneName,
+                                         Engine::LoadSceneMode sceneMode, SceneCompletedDelegate completed,
+                                         ErrorDelegate error) {
     auto op = Engine::SceneManager::LoadSceneAsync(sceneName, sceneMode);
     WatchEachFrame(
         [op, sceneName, completed, error] {
@@ -95,15 +104,16 @@ void AssetLoaderFromResources::LoadScene(const std::string&, const std::string& 
             if (op->Failed()) {
                 Fail(error, ErrorType::Null, "Null", sceneName);
             } else if (completed) {
-                Guarded([&] { completed(Engine::SceneManager::GetSceneByName(sceneName)); }, "a scene callback");
+                Guarded([&] { completed(Engine::SceneManager::GetSceneByName(sceneName)); },
+                        "a scene callback");
             }
             return true;
         },
         error);
 }
 
-void AssetLoaderFromResources::UnloadScene(const std::string&, const std::string& sceneName, bool isUnloadScene,
-                                           std::function<void()> completed) {
+void AssetLoaderFromResources::UnloadScene(const std::string&, const std::string& sceneName,
+                                           bool isUnloadScene, std::function<void()> completed) {
     if (!isUnloadScene) return;
     auto op = Engine::SceneManager::UnloadSceneAsync(sceneName);
     WatchEachFrame([op, completed] {
@@ -113,15 +123,18 @@ void AssetLoaderFromResources::UnloadScene(const std::string&, const std::string
     });
 }
 
-void AssetLoaderFromResources::LoadManifest(const std::string& url, BundleCompletedDelegate, ErrorDelegate error) {
+void AssetLoaderFromResources::LoadManifest(const std::string& url, BundleCompletedDelegate,
+                                            ErrorDelegate error) {
     Fail(error, ErrorType::Null, "Null", url);
 }
 
-void AssetLoaderFromResources::LoadCustomManifest(const std::string& url, ManifestCompletedDelegate, ErrorDelegate error) {
+void AssetLoaderFromResources::LoadCustomManifest(const std::string& url, ManifestCompletedDelegate,
+                                                  ErrorDelegate error) {
     Fail(error, ErrorType::Null, "Null", url);
 }
 
-void AssetLoaderFromResources::LoadBundle(const RecordPtr& record, BundleCompletedDelegate, ErrorDelegate error) {
+void AssetLoaderFromResources::LoadBundle(const RecordPtr& record, BundleCompletedDelegate,
+                                          ErrorDelegate error) {
     Fail(error, ErrorType::Null, "Null", record->AssetBundleName());
 }
 
@@ -129,12 +142,15 @@ void AssetLoaderFromResources::Initialize(std::function<void()> completed, Error
     if (completed) Guarded(completed, "an Initialize callback");
 }
 
-AssetLoaderBase::RecordPtr AssetLoaderFromResources::Download(const std::string&, std::function<void()> completed,
-                                                              ErrorDelegate, RetryHandlingDelegate) {
+AssetLoaderBase::RecordPtr AssetLoaderFromResources::Download(const std::string&,
+                                                              std::function<void()> completed, ErrorDelegate,
+                                                              RetryHandlingDelegate) {
     if (completed) Guarded(completed, "a Download callback");
     return nullptr;
 }
 
-void AssetLoaderFromResources::Release(const AssetBundleException& cause) { ReleaseInstance<AssetLoaderFromResources>(cause); }
+void AssetLoaderFromResources::Release(const AssetBundleException& cause) {
+    ReleaseInstance<AssetLoaderFromResources>(cause);
+}
 
 }  // namespace Zelk::AssetBundle

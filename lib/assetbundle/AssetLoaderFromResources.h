@@ -16,7 +16,9 @@ class AssetLoaderFromResources final : public AssetLoaderBase {
 
 public:
     AssetLoaderFromResources() = default;
-    static AssetLoaderFromResources* CreateInstance() { return LoaderInstance<AssetLoaderFromResources>::Create(); }
+    static AssetLoaderFromResources* CreateInstance() {
+        return LoaderInstance<AssetLoaderFromResources>::Create();
+    }
     static AssetLoaderFromResources* Instance() { return LoaderInstance<AssetLoaderFromResources>::Get(); }
     // Resource loads in flight.
     static int32_t LoadingCount() { return loadingCount; }
@@ -24,22 +26,28 @@ public:
     using AssetLoaderBase::Load;
     using AssetLoaderBase::Release;
     bool IsLoading() const override { return loadingCount > 0; }
-    void Load(const std::string& assetBundleName, const std::string& assetName, bool isAutoUnload, const AssetType& type,
-              AssetCompletedDelegate completedEvent, ErrorDelegate errorEvent, RetryHandlingDelegate retry) override;
+    void Load(const std::string& assetBundleName, const std::string& assetName, bool isAutoUnload,
+              const AssetType& type, AssetCompletedDelegate completedEvent, ErrorDelegate errorEvent,
+              RetryHandlingDelegate retry) override;
     void Load(const std::string& assetBundleName, bool isAutoUnload, const AssetType& type,
-              AssetCompletedDelegate completedEvent, ErrorDelegate errorEvent, RetryHandlingDelegate retry) override;
+              AssetCompletedDelegate completedEvent, ErrorDelegate errorEvent,
+              RetryHandlingDelegate retry) override;
     // The build's scene `sceneName` (the bundle name is not used).
-    void LoadScene(const std::string& assetBundleName, const std::string& sceneName, Engine::LoadSceneMode sceneMode,
-                   SceneCompletedDelegate completedEvent, ErrorDelegate errorEvent) override;
+    void LoadScene(const std::string& assetBundleName, const std::string& sceneName,
+                   Engine::LoadSceneMode sceneMode, SceneCompletedDelegate completedEvent,
+                   ErrorDelegate errorEvent) override;
     // There are no manifests and no bundle files here: these fail with Null.
-    void LoadManifest(const std::string& url, BundleCompletedDelegate completedEvent, ErrorDelegate errorEvent) override;
-    void LoadCustomManifest(const std::string& url, ManifestCompletedDelegate completedEvent, ErrorDelegate errorEvent) override;
-    void LoadBundle(const RecordPtr& cachedAssetData, BundleCompletedDelegate completedEvent, ErrorDelegate errorEvent) override;
+    void LoadManifest(const std::string& url, BundleCompletedDelegate completedEvent,
+                      ErrorDelegate errorEvent) override;
+    void LoadCustomManifest(const std::string& url, ManifestCompletedDelegate completedEvent,
+                            ErrorDelegate errorEvent) override;
+    void LoadBundle(const RecordPtr& cachedAssetData, BundleCompletedDelegate completedEvent,
+                    ErrorDelegate errorEvent) override;
     void Initialize(std::function<void()> completedEvent, ErrorDelegate errorEvent) override;
     void UnloadScene(const std::string& assetBundleName, const std::string& sceneName, bool isUnloadScene,
                      std::function<void()> completedEvent) override;
-    RecordPtr Download(const std::string& assetBundleName, std::function<void()> completedEvent, ErrorDelegate errorEvent,
-                       RetryHandlingDelegate retry) override;
+    RecordPtr Download(const std::string& assetBundleName, std::function<void()> completedEvent,
+                       ErrorDelegate errorEvent, RetryHandlingDelegate retry) override;
     float DownloadProgress(const std::string&) const override { return 1; }
     bool IsAlreadyDownloaded(const std::string&, bool) const override { return false; }
     // Loads in flight end with an error; this object goes.
@@ -47,12 +55,12 @@ public:
 
     // The next path of the variant walk after `resourcePath` failed with variant `variantIndex`;
     // `nextIndex` is the index the next attempt uses.
-    static std::string NextVariantPath(const std::string& resourcePath, const std::string& variant, int variantIndex,
-                                       int& nextIndex);
+    static std::string NextVariantPath(const std::string& resourcePath, const std::string& variant,
+                                       int variantIndex, int& nextIndex);
 
 private:
-    void LoadResources(const std::string& resourcePath, const AssetType& type, AssetCompletedDelegate completedEvent,
-                       ErrorDelegate errorEvent, int variantIndex);
+    void LoadResources(const std::string& resourcePath, const AssetType& type,
+                       AssetCompletedDelegate completedEvent, ErrorDelegate errorEvent, int variantIndex);
     static inline int32_t loadingCount = 0;
 };
 

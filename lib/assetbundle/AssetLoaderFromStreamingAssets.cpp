@@ -14,7 +14,8 @@ void AssetLoaderFromStreamingAssets::LoadManifest(const std::string& url, Bundle
     FetchManifestBundle(url, Judge, std::move(completed), std::move(error));
 }
 
-void AssetLoaderFromStreamingAssets::LoadCustomManifest(const std::string& url, ManifestCompletedDelegate completed,
+void AssetLoaderFromStreamingAssets::LoadCustomManifest(const std::string& url,
+                                                        ManifestCompletedDelegate completed,
                                                         ErrorDelegate error) {
     FetchCustomManifest(url, ErrorType::Null, std::move(completed), std::move(error));
 }

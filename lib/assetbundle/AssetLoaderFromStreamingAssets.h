@@ -9,14 +9,18 @@ namespace Zelk::AssetBundle {
 // other failure is Null. The single-asset and scene loads keep the bundle name as given (look-ups
 // ignore case), the multi-asset load lower-cases it.
 class AssetLoaderFromStreamingAssets final : public BundleBackEnd<AssetLoaderFromStreamingAssets> {
-    ENGINE_TYPE(AssetLoaderFromStreamingAssets, OptimizedAssetLoaderBase, "Zelk.AssetBundle.AssetLoaderFromStreamingAssets")
+    ENGINE_TYPE(AssetLoaderFromStreamingAssets, OptimizedAssetLoaderBase,
+                "Zelk.AssetBundle.AssetLoaderFromStreamingAssets")
 
 public:
     AssetLoaderFromStreamingAssets() : BundleBackEnd(false) {}
 
-    void LoadManifest(const std::string& url, BundleCompletedDelegate completedEvent, ErrorDelegate errorEvent) override;
-    void LoadCustomManifest(const std::string& url, ManifestCompletedDelegate completedEvent, ErrorDelegate errorEvent) override;
-    void LoadBundle(const RecordPtr& cachedAssetData, BundleCompletedDelegate completedEvent, ErrorDelegate errorEvent) override;
+    void LoadManifest(const std::string& url, BundleCompletedDelegate completedEvent,
+                      ErrorDelegate errorEvent) override;
+    void LoadCustomManifest(const std::string& url, ManifestCompletedDelegate completedEvent,
+                            ErrorDelegate errorEvent) override;
+    void LoadBundle(const RecordPtr& cachedAssetData, BundleCompletedDelegate completedEvent,
+                    ErrorDelegate errorEvent) override;
 };
 
 }  // namespace Zelk::AssetBundle

@@ -2,18 +2,23 @@
 
 namespace Zelk::AssetBundle {
 
-void AssetLoaderFromWWW::LoadManifest(const std::string& url, BundleCompletedDelegate completed, ErrorDelegate error) {
+void AssetLoaderFromWWW::LoadManifest(const std::string& url, BundleCompletedDelegate completed,
+                                      ErrorDelegate error) {
     FetchManifestBundle(
         StampedUrl(url),
-        [](Engine::BundleDownload& d, bool) { return d.GetAssetBundle() ? ErrorType::None : ErrorType::Null; },
+        [](Engine::BundleDownload& d, bool) {
+            return d.GetAssetBundle() ? ErrorType::None : ErrorType::Null;
+        },
         std::move(completed), std::move(error));
 }
 
-void AssetLoaderFromWWW::LoadCustomManifest(const std::string& url, ManifestCompletedDelegate completed, ErrorDelegate error) {
+void AssetLoaderFromWWW::LoadCustomManifest(const std::string& url, ManifestCompletedDelegate completed,
+                                            ErrorDelegate error) {
     FetchCustomManifest(url, ErrorType::NotFound, std::move(completed), std::move(error));
 }
 
-void AssetLoaderFromWWW::LoadBundle(const RecordPtr& record, BundleCompletedDelegate completed, ErrorDelegate error) {
+void AssetLoaderFromWWW::LoadBundle(const RecordPtr& record, BundleCompletedDelegate completed,
+                                    ErrorDelegate error) {
     FetchBundle(
         record, true,
         [](Engine::BundleDownload& d, bool) {

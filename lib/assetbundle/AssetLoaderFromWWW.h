@@ -15,9 +15,12 @@ class AssetLoaderFromWWW final : public BundleBackEnd<AssetLoaderFromWWW> {
 public:
     AssetLoaderFromWWW() = default;
 
-    void LoadManifest(const std::string& url, BundleCompletedDelegate completedEvent, ErrorDelegate errorEvent) override;
-    void LoadCustomManifest(const std::string& url, ManifestCompletedDelegate completedEvent, ErrorDelegate errorEvent) override;
-    void LoadBundle(const RecordPtr& cachedAssetData, BundleCompletedDelegate completedEvent, ErrorDelegate errorEvent) override;
+    void LoadManifest(const std::string& url, BundleCompletedDelegate completedEvent,
+                      ErrorDelegate errorEvent) override;
+    void LoadCustomManifest(const std::string& url, ManifestCompletedDelegate completedEvent,
+                            ErrorDelegate errorEvent) override;
+    void LoadBundle(const RecordPtr& cachedAssetData, BundleCompletedDelegate completedEvent,
+                    ErrorDelegate errorEvent) override;
 };
 
 }  // namespace Zelk::AssetBundle

@@ -2,7 +2,8 @@
 
 namespace Zelk::AssetBundle {
 
-void AssetLoaderFromWebRequest::LoadManifest(const std::string& url, BundleCompletedDelegate completed, ErrorDelegate error) {
+void AssetLoaderFromWebRequest::LoadManifest(const std::string& url, BundleCompletedDelegate completed,
+                                             ErrorDelegate error) {
     FetchManifestBundle(
         StampedUrl(url),
         [](Engine::BundleDownload& d, bool stalled) {
@@ -13,12 +14,13 @@ void AssetLoaderFromWebRequest::LoadManifest(const std::string& url, BundleCompl
         std::move(completed), std::move(error));
 }
 
-void AssetLoaderFromWebRequest::LoadCustomManifest(const std::string& url, ManifestCompletedDelegate completed,
-                                                   ErrorDelegate error) {
+void AssetLoaderFromWebRequest::LoadCustomManifest(const std::string& url,
+                                                   ManifestCompletedDelegate completed, ErrorDelegate error) {
     FetchCustomManifest(url, ErrorType::NotFound, std::move(completed), std::move(error));
 }
 
-void AssetLoaderFromWebRequest::LoadBundle(const RecordPtr& record, BundleCompletedDelegate completed, ErrorDelegate error) {
+void AssetLoaderFromWebRequest::LoadBundle(const RecordPtr& record, BundleCompletedDelegate completed,
+                                           ErrorDelegate error) {
     FetchBundle(
         record, true,
         [](Engine::BundleDownload& d, bool stalled) {

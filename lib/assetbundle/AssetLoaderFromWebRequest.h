@@ -11,14 +11,18 @@ namespace Zelk::AssetBundle {
 // error status (404) is Null. The manifest request fails with NotFound (network or HTTP error),
 // Timeout (stall) or Null (unreadable).
 class AssetLoaderFromWebRequest final : public BundleBackEnd<AssetLoaderFromWebRequest> {
-    ENGINE_TYPE(AssetLoaderFromWebRequest, OptimizedAssetLoaderBase, "Zelk.AssetBundle.AssetLoaderFromWebRequest")
+    ENGINE_TYPE(AssetLoaderFromWebRequest, OptimizedAssetLoaderBase,
+                "Zelk.AssetBundle.AssetLoaderFromWebRequest")
 
 public:
     AssetLoaderFromWebRequest() = default;
 
-    void LoadManifest(const std::string& url, BundleCompletedDelegate completedEvent, ErrorDelegate errorEvent) override;
-    void LoadCustomManifest(const std::string& url, ManifestCompletedDelegate completedEvent, ErrorDelegate errorEvent) override;
-    void LoadBundle(const RecordPtr& cachedAssetData, BundleCompletedDelegate completedEvent, ErrorDelegate errorEvent) override;
+    void LoadManifest(const std::string& url, BundleCompletedDelegate completedEvent,
+                      ErrorDelegate errorEvent) override;
+    void LoadCustomManifest(const std::string& url, ManifestCompletedDelegate completedEvent,
+                            ErrorDelegate errorEvent) override;
+    void LoadBundle(const RecordPtr& cachedAssetData, BundleCompletedDelegate completedEvent,
+                    ErrorDelegate errorEvent) override;
 };
 
 }  // namespace Zelk::AssetBundle

@@ -17,8 +17,8 @@
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Application.h"
 #include "engine/web/WebRequest.h"
-#include "lib/assetbundle/AssetBundleLog.h"
 #include "lib/assetbundle/ArgumentException.h"
+#include "lib/assetbundle/AssetBundleLog.h"
 #include "lib/assetbundle/AssetLoaderFromResources.h"
 #include "lib/assetbundle/AssetLoaderFromWWW.h"
 #include "lib/assetbundle/AssetLoaderFromWebRequest.h"
@@ -57,8 +57,8 @@ struct Scripted {
     size_t next = 0;
     int asked = 0;
     RetryHandlingDelegate Handler() {
-        return [this](const AssetBundleException&, std::function<void()> retry, std::function<void()> critical,
-                      std::function<void()> ignore) {
+        return [this](const AssetBundleException&, std::function<void()> retry,
+                      std::function<void()> critical, std::function<void()> ignore) {
             ++asked;
             const std::string c = next < choices.size() ? choices[next++] : "ignore";
             (c == "retry" ? retry : c == "critical" ? critical : ignore)();
@@ -78,10 +78,12 @@ protected:
         ServeFolder(server, www);
         ASSERT_TRUE(server.Start());
         // Debug mode: the library's log keeps its lines.
-        h.WriteAsset("resources/Zelk.Basic.Config.json", R"({"type":"Zelk.BasicConfig","fields":{"isDebugMode":true}})");
+        h.WriteAsset("resources/Zelk.Basic.Config.json",
+                     R"({"type":"Zelk.BasicConfig","fields":{"isDebugMode":true}})");
         Configure(10);
         Engine::BundleCache::SetRoot(cache.string());
-        Engine::Application::SetInternetReachability(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+        Engine::Application::SetInternetReachability(
+            Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
     }
     void TearDown() override {
         AssetLoader::Release();
@@ -92,7 +94,8 @@ protected:
     }
 
     void Configure(float timeOutSeconds, int loadType = 0) {
-        h.WriteAsset("resources/Zelk.AssetBundle.Config.json", ConfigJson(server.BaseUrl(), timeOutSeconds, loadType));
+        h.WriteAsset("resources/Zelk.AssetBundle.Config.json",
+                     ConfigJson(server.BaseUrl(), timeOutSeconds, loadType));
     }
 
     // Answers of the file (under the platform folder) send their bytes only as the test lets them
@@ -225,10 +228,10 @@ TEST_F(AssetLoaderTest, AFailedBundleWaitsForTheDecision) {
     struct Case {
         const char* what;
         std::vector<std::string> choices;
-        int gets;                       // of the missing bundle
-        std::optional<ErrorType> error; // of its load
-        bool otherLoads;                // the bundle queued behind it
-        bool released;                  // the library torn down
+        int gets;                        // of the missing bundle
+        std::optional<ErrorType> error;  // of its load
+        bool otherLoads;                 // the bundle queued behind it
+        bool released;                   // the library torn down
     };
     const Case cases[] = {
         {"ignore", {"ignore"}, 1, ErrorType::Null, true, false},
@@ -310,8 +313,10 @@ TEST_F(AssetLoaderTest, BadManifestsFailInitializeAndNoBundleIsAskedFor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.bytes) std::ofstream(linux / "CustomLinuxManifest", std::ios::binary | std::ios::trunc) << *c.bytes;
-        else fs::remove(linux / "CustomLinuxManifest");
+        if (c.bytes)
+            std::ofstream(linux / "CustomLinuxManifest", std::ios::binary | std::ios::trunc) << *c.bytes;
+        else
+            fs::remove(linux / "CustomLinuxManifest");
         server.ClearRequests();
         Engine::Trace::CaptureBegin();
         auto load = LoadText("a");
@@ -331,7 +336,8 @@ TEST_F(AssetLoaderTest, BadManifestsFailInitializeAndNoBundleIsAskedFor) {
     // The hostile manifests wrote nothing anywhere: the scratch folder holds the served tree only.
     EXPECT_EQ(CacheEntries(), 0u);
     std::vector<std::string> scratch;
-    for (auto& e : fs::directory_iterator(fs::path(h.TempDir()).parent_path())) scratch.push_back(e.path().filename());
+    for (auto& e : fs::directory_iterator(fs::path(h.TempDir()).parent_path()))
+        scratch.push_back(e.path().filename());
     std::sort(scratch.begin(), scratch.end());
     EXPECT_EQ(scratch, (std::vector<std::string>{"assets", "scratch"}));
     std::vector<std::string> inScratch;
@@ -375,7 +381,8 @@ TEST_F(AssetLoaderTest, WrongBytesAreNeverCachedAndTheNextAttemptFetchesAgain) {
         EXPECT_FALSE(AnyPartFile());
         AssetLoader::Release();
         h.Step();
-        Engine::Application::SetInternetReachability(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+        Engine::Application::SetInternetReachability(
+            Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
     }
     server.ClearFaults();
     server.ClearRequests();
@@ -495,7 +502,8 @@ TEST_F(AssetLoaderTest, ReferenceCountsFollowRequestsAndReleases) {
         std::vector<std::string> unloaded;
         for (const auto& e : Engine::Trace::CaptureEnd())
             if (e["event"] == "bundleUnloaded") unloaded.push_back(e["name"]);
-        const auto a = std::find(unloaded.begin(), unloaded.end(), "a"), b = std::find(unloaded.begin(), unloaded.end(), "b");
+        const auto a = std::find(unloaded.begin(), unloaded.end(), "a"),
+                   b = std::find(unloaded.begin(), unloaded.end(), "b");
         if (a != unloaded.end() && b != unloaded.end()) {
             EXPECT_LT(b, a);
         }
@@ -509,10 +517,12 @@ TEST_F(AssetLoaderTest, AStringLiteralAfterTheBundleIsTheAssetName) {
     ASSERT_EQ(Init(), std::nullopt);
     Engine::TextAsset* face = nullptr;
     std::optional<ErrorType> nose;
-    AssetLoader::LoadAsObservable<Engine::TextAsset>("chara/face", "face").Subscribe([&](Engine::TextAsset* t) { face = t; });
+    AssetLoader::LoadAsObservable<Engine::TextAsset>("chara/face", "face")
+        .Subscribe([&](Engine::TextAsset* t) { face = t; });
     // Not the flag: a name the bundle lacks fails, it does not give the bundle's own asset.
     AssetLoader::LoadAsObservable<Engine::TextAsset>("chara/face", "nose")
-        .Subscribe([&](Engine::TextAsset*) { nose = ErrorType::None; }, [&](std::exception_ptr e) { nose = KindOf(e); });
+        .Subscribe([&](Engine::TextAsset*) { nose = ErrorType::None; },
+                   [&](std::exception_ptr e) { nose = KindOf(e); });
     ASSERT_TRUE(Run([&] { return face && nose; }));
     EXPECT_EQ(face->text(), "smile");
     EXPECT_EQ(nose, ErrorType::Null);
@@ -535,10 +545,11 @@ TEST_F(AssetLoaderTest, LoadsShareOneDownloadAndAutoUnloadKeepsTheAssetUsable) {
     // Auto-unload with one holder: the bundle goes, the delivered asset stays.
     Engine::Ref<Engine::TextAsset> kept;
     bool done = false;
-    AssetLoader::LoadAsObservable<Engine::TextAsset>("chara/face", "face", true).Subscribe([&](Engine::TextAsset* t) {
-        kept = t;
-        done = true;
-    });
+    AssetLoader::LoadAsObservable<Engine::TextAsset>("chara/face", "face", true)
+        .Subscribe([&](Engine::TextAsset* t) {
+            kept = t;
+            done = true;
+        });
     ASSERT_TRUE(Run([&] { return done; }));
     EXPECT_TRUE(AssetLoader::CachedAssetList()->empty());
     EXPECT_EQ(Engine::AssetBundle::FindLoaded("chara/face"), nullptr);
@@ -549,14 +560,18 @@ TEST_F(AssetLoaderTest, LoadsShareOneDownloadAndAutoUnloadKeepsTheAssetUsable) {
     // Several assets in one go, and the bundle itself.
     std::vector<Engine::TextAsset*> many;
     Engine::AssetBundle* whole = nullptr;
-    AssetLoader::LoadAsObservable<Engine::TextAsset>("chara/face", std::vector<std::string>{"none", "face"}).Subscribe([&](auto v) { many = v; });
-    AssetLoader::LoadAsObservable<Engine::AssetBundle>("chara/face").Subscribe([&](Engine::AssetBundle* b) { whole = b; });
+    AssetLoader::LoadAsObservable<Engine::TextAsset>("chara/face", std::vector<std::string>{"none", "face"})
+        .Subscribe([&](auto v) { many = v; });
+    AssetLoader::LoadAsObservable<Engine::AssetBundle>("chara/face").Subscribe([&](Engine::AssetBundle* b) {
+        whole = b;
+    });
     ASSERT_TRUE(Run([&] { return many.size() == 2 && whole; }));
     EXPECT_EQ(many[0], nullptr);
     ASSERT_TRUE(many[1]);
     EXPECT_EQ(many[1]->text(), "smile");
     EXPECT_EQ(whole->bundleName(), "chara/face");
-    EXPECT_EQ(CountOf("chara/face"), 1) << "the multi-asset load gave its hold back, the bundle load keeps one";
+    EXPECT_EQ(CountOf("chara/face"), 1)
+        << "the multi-asset load gave its hold back, the bundle load keeps one";
 
     // An unsafe name is refused without a request.
     server.ClearRequests();
@@ -634,7 +649,8 @@ TEST_F(AssetLoaderTest, DownloadsReportProgressAndEndWithTheirDoneCallback) {
     bool completed = false;
     Engine::Trace::CaptureBegin();
     std::vector<std::pair<int64_t, float>> perFrame;
-    AssetLoader::DownloadAsObservable("a").Subscribe([&](float v) { values.push_back(v); }, [&] { completed = true; });
+    AssetLoader::DownloadAsObservable("a").Subscribe([&](float v) { values.push_back(v); },
+                                                     [&] { completed = true; });
     ASSERT_TRUE(Run([&] {
         perFrame.emplace_back(Engine::Time::frameCount(), AssetLoader::DownloadProgress());
         return completed;
@@ -659,7 +675,8 @@ TEST_F(AssetLoaderTest, DownloadsReportProgressAndEndWithTheirDoneCallback) {
     server.ClearRequests();
     values.clear();
     completed = false;
-    AssetLoader::DownloadAsObservable("a").Subscribe([&](float v) { values.push_back(v); }, [&] { completed = true; });
+    AssetLoader::DownloadAsObservable("a").Subscribe([&](float v) { values.push_back(v); },
+                                                     [&] { completed = true; });
     EXPECT_TRUE(completed);
     EXPECT_EQ(values, std::vector<float>{1.0f});
     EXPECT_EQ(server.RequestCount(), 0);
@@ -676,8 +693,9 @@ TEST_F(AssetLoaderTest, DownloadsReportProgressAndEndWithTheirDoneCallback) {
     std::function<void()> retry;
     completed = false;
     bool failed = false;
-    AssetLoader::DownloadAsObservable("a", [&](const AssetBundleException&, auto r, auto, auto) { retry = r; })
-        .Subscribe([](float) {}, [&](std::exception_ptr) { failed = true; }, [&] { completed = true; });
+    AssetLoader::DownloadAsObservable("a", [&](const AssetBundleException&, auto r, auto, auto) {
+        retry = r;
+    }).Subscribe([](float) {}, [&](std::exception_ptr) { failed = true; }, [&] { completed = true; });
     ASSERT_TRUE(Run([&] { return bool(retry); }));
     Run([] { return false; }, 20);
     EXPECT_FALSE(completed || failed);
@@ -735,8 +753,11 @@ TEST_F(AssetLoaderTest, TheOlderLoaderJudgesAFailedTransferByItsErrorText) {
     std::optional<ErrorType> error;
     std::string text;
     auto ignore = [](const AssetBundleException&, auto, auto, auto i) { i(); };
-    www->Load<Engine::TextAsset>("ghost", false, [](Engine::TextAsset*) {}, [&](const AssetBundleException& e) { error = e.GetErrorType(); }, ignore);
-    www->Load<Engine::TextAsset>("A", false, [&](Engine::TextAsset* t) { text = t->text(); }, nullptr, ignore);
+    www->Load<Engine::TextAsset>(
+        "ghost", false, [](Engine::TextAsset*) {},
+        [&](const AssetBundleException& e) { error = e.GetErrorType(); }, ignore);
+    www->Load<Engine::TextAsset>(
+        "A", false, [&](Engine::TextAsset* t) { text = t->text(); }, nullptr, ignore);
     ASSERT_TRUE(Run([&] { return error && !text.empty(); }));
     EXPECT_EQ(*error, ErrorType::NotFound) << "an HTTP error has an error text";
     www->Release();
@@ -750,11 +771,12 @@ TEST(AssetLoaderVariantsTest, TheSuffixMovesFromTheFirstSegmentToTheLastThenTheN
     int index = 0;
     while (index < int(variants.size())) {
         int next = index;
-        attempts.push_back(AssetLoaderFromResources::NextVariantPath(attempts.back(), variants[size_t(index)], index, next));
+        attempts.push_back(
+            AssetLoaderFromResources::NextVariantPath(attempts.back(), variants[size_t(index)], index, next));
         index = next;
     }
-    EXPECT_EQ(attempts, (std::vector<std::string>{"ui/icon", "ui.hd/icon", "ui/icon.hd", "ui/icon", "ui.sd/icon",
-                                                  "ui/icon.sd", "ui/icon"}));
+    EXPECT_EQ(attempts, (std::vector<std::string>{"ui/icon", "ui.hd/icon", "ui/icon.hd", "ui/icon",
+                                                  "ui.sd/icon", "ui/icon.sd", "ui/icon"}));
     EXPECT_THROW(AssetLoader::SetVariants(std::vector<std::string>{"hd/../x"}), ArgumentException);
     EXPECT_THROW(AssetLoader::SetVariants(std::vector<std::string>{""}), ArgumentException);
     EXPECT_FALSE(AssetLoader::Variants());
@@ -777,7 +799,8 @@ TEST_F(AssetLoaderTest, ScenesOfBundlesComeAndGoWithTheirHold) {
     bool loaded = false;
     AssetLoader::LoadSceneAsObservable("scenes/Room").Subscribe([&](Engine::Rx::Unit) { loaded = true; });
     ASSERT_TRUE(Run([&] { return loaded; }));
-    ASSERT_TRUE(Engine::SceneManager::GetSceneByName("Room")) << "the scene named like the last segment, added";
+    ASSERT_TRUE(Engine::SceneManager::GetSceneByName("Room"))
+        << "the scene named like the last segment, added";
     EXPECT_EQ(CountOf("scenes/room"), 1) << "held while the scene is in use";
     bool unloaded = false;
     AssetLoader::UnloadScene("scenes/Room", true, [&] { unloaded = true; });
@@ -787,8 +810,9 @@ TEST_F(AssetLoaderTest, ScenesOfBundlesComeAndGoWithTheirHold) {
 
     // A scene its bundle does not hold is no success.
     std::optional<ErrorType> missing;
-    AssetLoaderFromWebRequest::Instance()->LoadScene("scenes/room", "Cellar", Engine::LoadSceneMode::Additive, nullptr,
-                                                     [&](const AssetBundleException& e) { missing = e.GetErrorType(); });
+    AssetLoaderFromWebRequest::Instance()->LoadScene(
+        "scenes/room", "Cellar", Engine::LoadSceneMode::Additive, nullptr,
+        [&](const AssetBundleException& e) { missing = e.GetErrorType(); });
     ASSERT_TRUE(Run([&] { return missing.has_value(); }));
     EXPECT_TRUE(AssetLoader::CachedAssetList()->empty()) << "and its hold given back";
 }
@@ -823,7 +847,8 @@ TEST_F(AssetLoaderTest, LoadCompletedComesOnceInTheFirstFrameWithNothingLeftToLo
 TEST_F(AssetLoaderTest, TheEnginesManifestBundleIsAskedForWithATimeStamp) {
     Engine::BundleWriter w("Linux");
     std::string why;
-    ASSERT_TRUE(w.Add(Engine::AssetKind::DataAsset, std::string(Engine::AssetBundleManifest::AssetName) + ".json",
+    ASSERT_TRUE(w.Add(Engine::AssetKind::DataAsset,
+                      std::string(Engine::AssetBundleManifest::AssetName) + ".json",
                       R"({"type": "Engine.AssetBundleManifest", "fields": {"bundles": []}})", why))
         << why;
     fs::create_directories(linux);
@@ -832,8 +857,10 @@ TEST_F(AssetLoaderTest, TheEnginesManifestBundleIsAskedForWithATimeStamp) {
     const std::string base = server.BaseUrl() + "/AssetBundles/1/Linux/";
     Engine::AssetBundle* got = nullptr;
     std::optional<ErrorType> error;
-    loader->LoadManifest(base + "Linux", [&](Engine::AssetBundle* b) { got = b; }, nullptr);
-    loader->LoadManifest(base + "Gone", nullptr, [&](const AssetBundleException& e) { error = e.GetErrorType(); });
+    loader->LoadManifest(
+        base + "Linux", [&](Engine::AssetBundle* b) { got = b; }, nullptr);
+    loader->LoadManifest(base + "Gone", nullptr,
+                         [&](const AssetBundleException& e) { error = e.GetErrorType(); });
     ASSERT_TRUE(Run([&] { return got && error; }));
     EXPECT_EQ(*error, ErrorType::Null) << "an HTTP error yields no bundle";
     EXPECT_NE(got->LoadAsset<Engine::AssetBundleManifest>(Engine::AssetBundleManifest::AssetName), nullptr);
@@ -845,7 +872,8 @@ TEST_F(AssetLoaderTest, TheEnginesManifestBundleIsAskedForWithATimeStamp) {
         ASSERT_NE(at, std::string::npos) << t;
         const std::string stamp = t.substr(at + 3);
         EXPECT_EQ(stamp.size(), 14u) << t;
-        EXPECT_TRUE(std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; })) << t;
+        EXPECT_TRUE(std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            << t;
     }
     got->Unload(true);
 }
@@ -868,7 +896,8 @@ TEST_F(AssetLoaderTest, ABundleGivenBackWhileItDownloadsIsUnloadedWhenItArrives)
     EXPECT_TRUE(a->values.empty());
     EXPECT_EQ(Engine::AssetBundle::FindLoaded("a"), nullptr);
     bool unloaded = false;
-    for (const auto& e : Engine::Trace::CaptureEnd()) unloaded = unloaded || (e["event"] == "bundleUnloaded" && e["name"] == "a");
+    for (const auto& e : Engine::Trace::CaptureEnd())
+        unloaded = unloaded || (e["event"] == "bundleUnloaded" && e["name"] == "a");
     EXPECT_TRUE(unloaded);
     ASSERT_EQ(AssetLoader::CachedAssetList()->size(), 1u);
     EXPECT_EQ(AssetLoader::CachedAssetList()->front()->AssetBundleName(), "b");

@@ -34,7 +34,8 @@ inline std::string BundleBytes(const TestBundle& b) {
     Engine::BundleWriter w(b.name);
     std::string error;
     const auto slash = b.name.rfind('/');
-    w.Add(Engine::AssetKind::Text, (slash == std::string::npos ? b.name : b.name.substr(slash + 1)) + ".txt", b.text, error);
+    w.Add(Engine::AssetKind::Text, (slash == std::string::npos ? b.name : b.name.substr(slash + 1)) + ".txt",
+          b.text, error);
     for (const auto& [file, text] : b.more) w.Add(Engine::AssetKind::Text, file, text, error);
     return w.Finish();
 }

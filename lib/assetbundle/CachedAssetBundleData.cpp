@@ -42,13 +42,16 @@ std::string FileName(const std::string& name) {
 CachedAssetBundleData::CachedAssetBundleData(std::string assetBundleName, Records dependenciesAssets,
                                              CompletedDelegate completedEvent, ErrorDelegate errorEvent,
                                              RetryHandlingDelegate retryHandlingEvent)
-    : dependencies(std::move(dependenciesAssets)), name(std::move(assetBundleName)), retryHandling(std::move(retryHandlingEvent)) {
+    : dependencies(std::move(dependenciesAssets)),
+      name(std::move(assetBundleName)),
+      retryHandling(std::move(retryHandlingEvent)) {
     if (completedEvent) completedEvents.push_back(std::move(completedEvent));
     if (errorEvent) errorEvents.push_back(std::move(errorEvent));
 }
 
 CachedAssetBundleData::CachedAssetBundleData(std::string assetBundleName, CompletedDelegate completedEvent,
-                                             ErrorDelegate errorEvent, RetryHandlingDelegate retryHandlingEvent)
+                                             ErrorDelegate errorEvent,
+                                             RetryHandlingDelegate retryHandlingEvent)
     : CachedAssetBundleData(std::move(assetBundleName), {}, std::move(completedEvent), std::move(errorEvent),
                             std::move(retryHandlingEvent)) {}
 
@@ -99,8 +102,12 @@ CachedAssetBundleData::Records CachedAssetBundleData::Release(bool unloadFlag, b
     return released;
 }
 
-std::string CachedAssetBundleData::GetFilename(const CustomAssetBundleManifest&) const { return FileName(name); }
-std::string CachedAssetBundleData::GetFilename(const Engine::AssetBundleManifest&) const { return FileName(name); }
+std::string CachedAssetBundleData::GetFilename(const CustomAssetBundleManifest&) const {
+    return FileName(name);
+}
+std::string CachedAssetBundleData::GetFilename(const Engine::AssetBundleManifest&) const {
+    return FileName(name);
+}
 
 float CachedAssetBundleData::TotalProgress() const {
     // Each dependency's own value is worked out once, bottom up, so a long chain of started but

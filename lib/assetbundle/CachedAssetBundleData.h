@@ -27,10 +27,11 @@ public:
     using Records = std::vector<std::shared_ptr<CachedAssetBundleData>>;
 
     // Count 1, not loaded, not failed.
-    CachedAssetBundleData(std::string assetBundleName, Records dependenciesAssets, CompletedDelegate completedEvent,
-                          ErrorDelegate errorEvent, RetryHandlingDelegate retryHandlingEvent);
-    CachedAssetBundleData(std::string assetBundleName, CompletedDelegate completedEvent, ErrorDelegate errorEvent,
+    CachedAssetBundleData(std::string assetBundleName, Records dependenciesAssets,
+                          CompletedDelegate completedEvent, ErrorDelegate errorEvent,
                           RetryHandlingDelegate retryHandlingEvent);
+    CachedAssetBundleData(std::string assetBundleName, CompletedDelegate completedEvent,
+                          ErrorDelegate errorEvent, RetryHandlingDelegate retryHandlingEvent);
 
     // One more holder: called at once with the bundle when it is loaded, else added to the listeners.
     void Register(CompletedDelegate completedEvent, ErrorDelegate errorEvent);

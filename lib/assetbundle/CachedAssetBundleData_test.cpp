@@ -22,8 +22,10 @@ AssetBundle* LoadBundle(const std::string& name) {
 }
 
 Record MakeRecord(const std::string& name, CachedAssetBundleData::Records deps = {},
-                  CachedAssetBundleData::CompletedDelegate done = nullptr, CachedAssetBundleData::ErrorDelegate failed = nullptr) {
-    return std::make_shared<CachedAssetBundleData>(name, std::move(deps), std::move(done), std::move(failed), nullptr);
+                  CachedAssetBundleData::CompletedDelegate done = nullptr,
+                  CachedAssetBundleData::ErrorDelegate failed = nullptr) {
+    return std::make_shared<CachedAssetBundleData>(name, std::move(deps), std::move(done), std::move(failed),
+                                                   nullptr);
 }
 
 class CachedAssetBundleDataTest : public ::testing::Test {
@@ -77,7 +79,8 @@ TEST_F(CachedAssetBundleDataTest, ForcedReleaseDropsTheRecordButOneCountOfEachDe
 
 TEST_F(CachedAssetBundleDataTest, ListenersAreCalledOnceAndAThrowingOneDoesNotStopTheOthers) {
     int done = 0, failed = 0;
-    Record r = MakeRecord("r", {}, [&](AssetBundle*) { ++done; }, [&](const AssetBundleException&) { ++failed; });
+    Record r = MakeRecord(
+        "r", {}, [&](AssetBundle*) { ++done; }, [&](const AssetBundleException&) { ++failed; });
     r->Register([](AssetBundle*) { throw std::runtime_error("listener bug"); }, nullptr);
     r->Register([&](AssetBundle* b) { done += b ? 10 : 0; }, nullptr);
     int thrown = 0;
@@ -103,10 +106,12 @@ TEST_F(CachedAssetBundleDataTest, ListenersAreCalledOnceAndAThrowingOneDoesNotSt
 
 TEST_F(CachedAssetBundleDataTest, ErrorsReachErrorListenersOnlyWhileCompletionListenersWait) {
     int failed = 0;
-    Record r = MakeRecord("r", {}, [](AssetBundle*) {}, [&](const AssetBundleException& e) {
-        EXPECT_EQ(e.GetErrorType(), ErrorType::Timeout);
-        ++failed;
-    });
+    Record r = MakeRecord(
+        "r", {}, [](AssetBundle*) {},
+        [&](const AssetBundleException& e) {
+            EXPECT_EQ(e.GetErrorType(), ErrorType::Timeout);
+            ++failed;
+        });
     r->Register(nullptr, [](const AssetBundleException&) { throw 42; });
     r->Error(AssetBundleException(ErrorType::Timeout));
     EXPECT_EQ(failed, 1);
@@ -151,8 +156,9 @@ TEST_F(CachedAssetBundleDataTest, FilenameIsLowerCaseWithTheConfiguredExtension)
     const CustomAssetBundleManifest manifest;
     const Engine::AssetBundleManifest engineManifest;
     EXPECT_EQ(r->GetFilename(manifest), "chara/face");
-    h.WriteAsset("resources/Zelk.AssetBundle.Config.json",
-                 R"({"type": "Zelk.AssetBundle.AssetBundleConfig", "fields": {"filenameExtension": ".bundle"}})");
+    h.WriteAsset(
+        "resources/Zelk.AssetBundle.Config.json",
+        R"({"type": "Zelk.AssetBundle.AssetBundleConfig", "fields": {"filenameExtension": ".bundle"}})");
     EXPECT_EQ(r->GetFilename(manifest), "chara/face.bundle");
     EXPECT_EQ(r->GetFilename(engineManifest), "chara/face.bundle");
 }

@@ -20,7 +20,8 @@ namespace {
 
 // The first entry on a dependency cycle (a self-dependency included), or none. Iterative, so a
 // chain of any depth is checked without growing the call stack.
-std::optional<size_t> FindCycle(size_t n, const std::vector<size_t>& firstEdge, const std::vector<int32_t>& edges) {
+std::optional<size_t> FindCycle(size_t n, const std::vector<size_t>& firstEdge,
+                                const std::vector<int32_t>& edges) {
     enum : uint8_t { White, Grey, Black };
     std::vector<uint8_t> colour(n, White);
     std::vector<std::pair<size_t, size_t>> stack;  // node, next edge
@@ -53,7 +54,8 @@ CustomAssetBundleManifest::CustomAssetBundleManifest(std::string_view data) {
     if (!Load(data, error, DefaultMaxInflatedSize)) throw std::runtime_error(error);
 }
 
-std::optional<CustomAssetBundleManifest> CustomAssetBundleManifest::Parse(std::string_view data, std::string& error,
+std::optional<CustomAssetBundleManifest> CustomAssetBundleManifest::Parse(std::string_view data,
+                                                                          std::string& error,
                                                                           size_t maxInflatedSize) {
     CustomAssetBundleManifest m;
     if (!m.Load(data, error, maxInflatedSize)) return std::nullopt;
@@ -109,7 +111,7 @@ std::optional<size_t> CustomAssetBundleManifest::NameIndex::Find(const std::vect
                                                                  std::string_view name) const {
     if (slots.empty()) return std::nullopt;
     const size_t mask = slots.size() - 1;
-    size_t at = std::hash<std::string_view>{}(name) & mask;
+    size_t at = std::hash<std::string_view>{}(name)&mask;
     while (slots[at]) {
         if (names[slots[at] - 1] == name) return slots[at] - 1;
         at = (at + 1) & mask;
@@ -127,9 +129,11 @@ bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, 
     };
 
     std::string payload;
-    if (const Engine::GzipStatus s = Engine::Gzip::Decompress(data, maxInflatedSize, payload); s != Engine::GzipStatus::Ok)
-        return fail(s == Engine::GzipStatus::TooLarge ? fmt::format("inflates to more than {} bytes", maxInflatedSize)
-                                                      : Engine::Gzip::Describe(s));
+    if (const Engine::GzipStatus s = Engine::Gzip::Decompress(data, maxInflatedSize, payload);
+        s != Engine::GzipStatus::Ok)
+        return fail(s == Engine::GzipStatus::TooLarge
+                        ? fmt::format("inflates to more than {} bytes", maxInflatedSize)
+                        : Engine::Gzip::Describe(s));
     Engine::BinaryReader r(payload);
 
     int32_t count = 0;
@@ -137,7 +141,8 @@ bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, 
     if (count < 0) return fail(fmt::format("negative entry count {}", count));
     // Each entry takes at least a 1-byte name, a dependency count, a 33-byte hash text, a size and a flag.
     constexpr size_t MinEntryBytes = 1 + 4 + 33 + 8 + 1;
-    if (size_t(count) > r.Left() / MinEntryBytes) return fail(fmt::format("entry count {} is past the end", count));
+    if (size_t(count) > r.Left() / MinEntryBytes)
+        return fail(fmt::format("entry count {} is past the end", count));
     const size_t n = size_t(count);
 
     std::vector<std::string> readNames;
@@ -150,12 +155,14 @@ bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, 
     for (size_t i = 0; i < n; ++i) {
         std::string_view name;
         if (const char* problem = r.String(name)) return fail(fmt::format("name {}: {}", i, problem));
-        if (!Engine::IsSafeRelativePath(name, &why)) return fail(fmt::format("bundle name '{}': {}", name, why));
+        if (!Engine::IsSafeRelativePath(name, &why))
+            return fail(fmt::format("bundle name '{}': {}", name, why));
         readNames.emplace_back(name);
         readInfos.emplace_back().SetFileNameHash(GetAssetBunldeFileNameHash(name));
     }
     if (timed) {
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         ZelkDebug::Log(fmt::format("CreateFileNameHash:{}ms", ms));
     }
 
@@ -163,22 +170,26 @@ bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, 
     for (size_t i = 0; i < n; ++i) {
         int32_t deps = 0;
         if (!r.I32(deps)) return fail(fmt::format("dependency count {} is past the end", i));
-        if (deps < 0) return fail(fmt::format("bundle '{}' has a negative dependency count {}", readNames[i], deps));
+        if (deps < 0)
+            return fail(fmt::format("bundle '{}' has a negative dependency count {}", readNames[i], deps));
         firstEdge[i + 1] = firstEdge[i] + size_t(deps);
     }
     // The references, hash texts, sizes and flags that must still follow.
     const size_t totalEdges = firstEdge[n];
     const size_t tail = n * (33 + 8 + 1);
-    if (r.Left() < tail || totalEdges > (r.Left() - tail) / 4) return fail("dependency counts run past the end");
+    if (r.Left() < tail || totalEdges > (r.Left() - tail) / 4)
+        return fail("dependency counts run past the end");
     std::vector<int32_t> edges(totalEdges);
     for (size_t e = 0; e < totalEdges; ++e) {
         r.I32(edges[e]);
         if (edges[e] < 0 || size_t(edges[e]) >= n)
-            return fail(fmt::format("dependency reference {} is out of range 0 to {}", edges[e], int64_t(n) - 1));
+            return fail(
+                fmt::format("dependency reference {} is out of range 0 to {}", edges[e], int64_t(n) - 1));
     }
     for (size_t i = 0; i < n; ++i) {
         std::string_view text;
-        if (const char* problem = r.String(text)) return fail(fmt::format("hash of '{}': {}", readNames[i], problem));
+        if (const char* problem = r.String(text))
+            return fail(fmt::format("hash of '{}': {}", readNames[i], problem));
         const std::optional<Engine::Hash128> hash = Engine::Hash128::Parse(text);
         if (!hash) return fail(fmt::format("hash of '{}' is not 32 hex digits", readNames[i]));
         readInfos[i].SetHash(*hash);
@@ -196,7 +207,8 @@ bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, 
     if (r.Left() != 0) return fail(fmt::format("{} bytes left after the last column", r.Left()));
 
     if (const auto cyclic = FindCycle(n, firstEdge, edges))
-        return fail(fmt::format("bundle '{}' depends on itself through its dependencies", readNames[*cyclic]));
+        return fail(
+            fmt::format("bundle '{}' depends on itself through its dependencies", readNames[*cyclic]));
     for (size_t i = 0; i < n; ++i) {
         std::vector<std::string> deps;
         deps.reserve(firstEdge[i + 1] - firstEdge[i]);
@@ -206,7 +218,8 @@ bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, 
     NameIndex readIndex;
     readIndex.Reserve(readNames, n);
     for (size_t i = 0; i < n; ++i)
-        if (!readIndex.Insert(readNames, i)) return fail(fmt::format("bundle '{}' is listed twice", readNames[i]));
+        if (!readIndex.Insert(readNames, i))
+            return fail(fmt::format("bundle '{}' is listed twice", readNames[i]));
 
     names = std::move(readNames);
     infos = std::move(readInfos);
@@ -223,7 +236,8 @@ bool CustomAssetBundleManifest::ToBytes(std::string& out, std::string& error, in
             // Names are unique, so the first equal one is the only one.
             const std::optional<size_t> at = index.Find(names, dep);
             if (!at) {
-                error = fmt::format("manifest: bundle '{}' depends on '{}', which is not in the manifest", names[i], dep);
+                error = fmt::format("manifest: bundle '{}' depends on '{}', which is not in the manifest",
+                                    names[i], dep);
                 return false;
             }
             edges.push_back(int32_t(*at));
@@ -231,14 +245,16 @@ bool CustomAssetBundleManifest::ToBytes(std::string& out, std::string& error, in
         firstEdge[i + 1] = edges.size();
     }
     if (const auto cyclic = FindCycle(n, firstEdge, edges)) {
-        error = fmt::format("manifest: bundle '{}' depends on itself through its dependencies", names[*cyclic]);
+        error =
+            fmt::format("manifest: bundle '{}' depends on itself through its dependencies", names[*cyclic]);
         return false;
     }
     std::string payload;
     payload.reserve(4 + n * 64 + edges.size() * 4);
     Engine::BinaryWrite::U32(payload, uint32_t(n));
     for (const std::string& name : names) Engine::BinaryWrite::String(payload, name);
-    for (size_t i = 0; i < n; ++i) Engine::BinaryWrite::U32(payload, uint32_t(infos[i].Dependencies().size()));
+    for (size_t i = 0; i < n; ++i)
+        Engine::BinaryWrite::U32(payload, uint32_t(infos[i].Dependencies().size()));
     for (int32_t e : edges) Engine::BinaryWrite::U32(payload, uint32_t(e));
     for (const Info& info : infos) Engine::BinaryWrite::String(payload, info.Hash().ToString());
     for (const Info& info : infos) Engine::BinaryWrite::U64(payload, uint64_t(info.FileSize()));
@@ -261,9 +277,10 @@ bool CustomAssetBundleManifest::Save(const std::string& filePath, std::string* e
     return true;
 }
 
-void CustomAssetBundleManifest::Add(std::string bundleName, std::vector<std::string> dependencies, Engine::Hash128 hash,
-                                    int64_t fileSize, bool byPlatform) {
-    if (index.Find(names, bundleName)) throw std::invalid_argument("An item with the same key has already been added. Key: " + bundleName);
+void CustomAssetBundleManifest::Add(std::string bundleName, std::vector<std::string> dependencies,
+                                    Engine::Hash128 hash, int64_t fileSize, bool byPlatform) {
+    if (index.Find(names, bundleName))
+        throw std::invalid_argument("An item with the same key has already been added. Key: " + bundleName);
     names.push_back(std::move(bundleName));
     index.Insert(names, names.size() - 1);
     infos.emplace_back(std::move(dependencies), hash, fileSize, byPlatform);
@@ -329,6 +346,8 @@ bool CustomAssetBundleManifest::GetAssetBundleByPlayformFlag(std::string_view bu
     return info && info->ByPlatform();
 }
 
-std::vector<std::string> CustomAssetBundleManifest::GetAllAssetBundles() const { return names; }
+std::vector<std::string> CustomAssetBundleManifest::GetAllAssetBundles() const {
+    return names;
+}
 
 }  // namespace Zelk::AssetBundle

@@ -25,7 +25,10 @@ public:
     public:
         Info() = default;
         Info(std::vector<std::string> dependencies, Engine::Hash128 hash, int64_t fileSize, bool byPlatform)
-            : dependencies_(std::move(dependencies)), hash_(hash), fileSize_(fileSize), byPlatform_(byPlatform) {}
+            : dependencies_(std::move(dependencies)),
+              hash_(hash),
+              fileSize_(fileSize),
+              byPlatform_(byPlatform) {}
 
         const std::vector<std::string>& Dependencies() const { return dependencies_; }
         void SetDependencies(std::vector<std::string> v) { dependencies_ = std::move(v); }
@@ -64,8 +67,8 @@ public:
     bool Save(const std::string& filePath, std::string* error = nullptr) const;
 
     // Adds an entry (its FileNameHash zero). A name already present throws std::invalid_argument.
-    void Add(std::string bundleName, std::vector<std::string> dependencies, Engine::Hash128 hash, int64_t fileSize,
-             bool byPlatform);
+    void Add(std::string bundleName, std::vector<std::string> dependencies, Engine::Hash128 hash,
+             int64_t fileSize, bool byPlatform);
 
     // The entry of the lower-cased name, or null.
     const Info* GetInfo(std::string_view bundleName) const;

@@ -18,7 +18,8 @@ namespace {
 
 std::string FromHex(std::string_view hex) {
     std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += char(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
     return out;
 }
 std::string ToHex(std::string_view bytes) {
@@ -38,7 +39,9 @@ std::string Inflate(std::string_view gz) {
 
 // The payload of an independent writer's file with the two entries of the vector below.
 const char* VectorPayload =
-    "0200000006636f6d6d6f6e0a63686172612f66616365000000000100000000000000203030303030303030303030303030303030303030303030303030303030303031203031323334353637383961626364656630313233343536373839616263646566d2040000000000002e160000000000000001";
+    "0200000006636f6d6d6f6e0a63686172612f66616365000000000100000000000000203030303030303030303030303030303030"
+    "303030303030303030303030303031203031323334353637383961626364656630313233343536373839616263646566d2040000"
+    "000000002e160000000000000001";
 
 CustomAssetBundleManifest VectorManifest() {
     CustomAssetBundleManifest m;
@@ -74,7 +77,8 @@ const std::string HashA(32, 'a');
 }  // namespace
 
 TEST(CustomAssetBundleManifest, WritesAndReadsTheIndependentVector) {
-    EXPECT_EQ(CustomAssetBundleManifest::GetAssetBunldeFileNameHash("chara/face").ToString(), "989867630e8ace61e6029ceb96a8e00c");
+    EXPECT_EQ(CustomAssetBundleManifest::GetAssetBunldeFileNameHash("chara/face").ToString(),
+              "989867630e8ace61e6029ceb96a8e00c");
 
     std::string gz, error;
     ASSERT_TRUE(VectorManifest().ToBytes(gz, error)) << error;
@@ -91,7 +95,8 @@ TEST(CustomAssetBundleManifest, WritesAndReadsTheIndependentVector) {
     EXPECT_FALSE(read->GetAssetBundleByPlayformFlag("common"));
     EXPECT_TRUE(read->GetAssetBundleByPlayformFlag("chara/face"));
     for (const std::string& name : read->GetAllAssetBundles())
-        EXPECT_EQ(read->GetAssetBundleFileNameHash(name), CustomAssetBundleManifest::GetAssetBunldeFileNameHash(name));
+        EXPECT_EQ(read->GetAssetBundleFileNameHash(name),
+                  CustomAssetBundleManifest::GetAssetBunldeFileNameHash(name));
 }
 
 TEST(CustomAssetBundleManifest, LookupsLowerTheRequestedName) {
@@ -154,7 +159,11 @@ TEST(CustomAssetBundleManifest, EmptyFileAndDebugTiming) {
 
 TEST(CustomAssetBundleManifest, HostileFilesFailWholeWithTheirReason) {
     const std::string tail = Payload().Str(HashA).I64(1).Raw(std::string(1, '\1')).bytes;
-    struct Case { const char* what; std::string gz; const char* message; };
+    struct Case {
+        const char* what;
+        std::string gz;
+        const char* message;
+    };
     std::string bomb = Payload().I32(0).bytes + std::string(size_t(2) << 20, '\0');
     const Case cases[] = {
         {"not gzip", "plain bytes", "not a gzip stream"},
@@ -165,21 +174,56 @@ TEST(CustomAssetBundleManifest, HostileFilesFailWholeWithTheirReason) {
         {"varint over 5 bytes",
          Payload().I32(1).Raw(std::string("\x80\x80\x80\x80\x80\x01", 6)).Raw(std::string(60, 'x')).Gz(),
          "more than 5 bytes"},
-        {"string past the end", Payload().I32(1).Raw("\x7f").Raw(std::string(50, 'x')).Gz(), "a string past the end"},
-        {"unsafe name", Payload{Payload().I32(1).Str("../up").I32(0).bytes + tail}.Gz(), "'.' or '..' path segment"},
-        {"negative dependency count", Payload{Payload().I32(1).Str("a").I32(-3).bytes + tail}.Gz(), "negative dependency count"},
-        {"dependency counts past the end", Payload{Payload().I32(1).Str("a").I32(1000).bytes + tail}.Gz(), "run past the end"},
-        {"reference -1", Payload{Payload().I32(1).Str("a").I32(1).I32(-1).bytes + tail}.Gz(), "reference -1 is out of range"},
-        {"reference N", Payload{Payload().I32(1).Str("a").I32(1).I32(1).bytes + tail}.Gz(), "reference 1 is out of range"},
-        {"self-dependency", Payload{Payload().I32(1).Str("a").I32(1).I32(0).bytes + tail}.Gz(), "'a' depends on itself"},
+        {"string past the end", Payload().I32(1).Raw("\x7f").Raw(std::string(50, 'x')).Gz(),
+         "a string past the end"},
+        {"unsafe name", Payload{Payload().I32(1).Str("../up").I32(0).bytes + tail}.Gz(),
+         "'.' or '..' path segment"},
+        {"negative dependency count", Payload{Payload().I32(1).Str("a").I32(-3).bytes + tail}.Gz(),
+         "negative dependency count"},
+        {"dependency counts past the end", Payload{Payload().I32(1).Str("a").I32(1000).bytes + tail}.Gz(),
+         "run past the end"},
+        {"reference -1", Payload{Payload().I32(1).Str("a").I32(1).I32(-1).bytes + tail}.Gz(),
+         "reference -1 is out of range"},
+        {"reference N", Payload{Payload().I32(1).Str("a").I32(1).I32(1).bytes + tail}.Gz(),
+         "reference 1 is out of range"},
+        {"self-dependency", Payload{Payload().I32(1).Str("a").I32(1).I32(0).bytes + tail}.Gz(),
+         "'a' depends on itself"},
         {"cycle",
-         Payload().I32(2).Str("a").Str("b").I32(1).I32(1).I32(1).I32(0).Str(HashA).Str(HashA).I64(1).I64(1).Raw("\1\1").Gz(),
+         Payload()
+             .I32(2)
+             .Str("a")
+             .Str("b")
+             .I32(1)
+             .I32(1)
+             .I32(1)
+             .I32(0)
+             .Str(HashA)
+             .Str(HashA)
+             .I64(1)
+             .I64(1)
+             .Raw("\1\1")
+             .Gz(),
          "depends on itself"},
-        {"hash of 31 digits", Payload().I32(1).Str("a").I32(0).Str(HashA.substr(1)).I64(1).Raw("\1").Raw("xxxxx").Gz(), "not 32 hex digits"},
-        {"hash not hex", Payload().I32(1).Str("a").I32(0).Str(std::string(32, 'g')).I64(1).Raw("\1").Gz(), "not 32 hex digits"},
+        {"hash of 31 digits",
+         Payload().I32(1).Str("a").I32(0).Str(HashA.substr(1)).I64(1).Raw("\1").Raw("xxxxx").Gz(),
+         "not 32 hex digits"},
+        {"hash not hex", Payload().I32(1).Str("a").I32(0).Str(std::string(32, 'g')).I64(1).Raw("\1").Gz(),
+         "not 32 hex digits"},
         {"missing flag", Payload().I32(1).Str("a").I32(0).Str(HashA).I64(1).Gz(), "run past the end"},
         {"trailing bytes", Payload{Payload().I32(1).Str("a").I32(0).bytes + tail + "z"}.Gz(), "1 bytes left"},
-        {"duplicate name", Payload().I32(2).Str("a").Str("a").I32(0).I32(0).Str(HashA).Str(HashA).I64(1).I64(1).Raw("\1\1").Gz(),
+        {"duplicate name",
+         Payload()
+             .I32(2)
+             .Str("a")
+             .Str("a")
+             .I32(0)
+             .I32(0)
+             .Str(HashA)
+             .Str(HashA)
+             .I64(1)
+             .I64(1)
+             .Raw("\1\1")
+             .Gz(),
          "'a' is listed twice"},
         {"inflates past the cap", Engine::Gzip::Compress(bomb), "inflates to more than 1048576 bytes"},
     };
@@ -210,7 +254,8 @@ TEST(CustomAssetBundleManifest, SaveIsAtomicAndRefusesUnknownDependencies) {
     EXPECT_FALSE(broken.Save(path, &error));
     EXPECT_NE(error.find("'stage' depends on 'ghost'"), std::string::npos) << error;
     std::ifstream again(path, std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), saved) << "the old file is left as it was";
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), saved)
+        << "the old file is left as it was";
 
     CustomAssetBundleManifest cyclic;
     cyclic.Add("x", {"y"}, {}, 1, false);

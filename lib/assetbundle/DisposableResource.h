@@ -114,7 +114,8 @@ public:
         : src(std::move(source)), refCounter(std::make_shared<Engine::Rx::RefCountDisposable>(src)) {}
 
     // A holder over a handle of `val` whose disposal calls `dispose` once.
-    static std::shared_ptr<RefCountDisposableResource<T>> Create(std::function<void()> dispose, ValueType val);
+    static std::shared_ptr<RefCountDisposableResource<T>> Create(std::function<void()> dispose,
+                                                                 ValueType val);
 
     ValueType Value() const override { return src->Value(); }
     // One more handle of the value; disposing it gives back its share.
@@ -148,20 +149,24 @@ public:
     }
 
     template <typename T>
-        requires EngineObjectType<T>
-    static std::shared_ptr<AnonymousDisposableResourceFromValue<T>> Create(Engine::Rx::DisposablePtr dispose, T* value) {
+    requires EngineObjectType<T>
+    static std::shared_ptr<AnonymousDisposableResourceFromValue<T>> Create(Engine::Rx::DisposablePtr dispose,
+                                                                           T* value) {
         return std::make_shared<AnonymousDisposableResourceFromValue<T>>(std::move(dispose), value);
     }
     template <typename T>
-        requires(!EngineObjectType<T> && !EngineObjectType<std::remove_pointer_t<T>>)
-    static std::shared_ptr<AnonymousDisposableResourceFromValue<T>> Create(Engine::Rx::DisposablePtr dispose, T value) {
-        return std::make_shared<AnonymousDisposableResourceFromValue<T>>(std::move(dispose), std::move(value));
+    requires(!EngineObjectType<T> && !EngineObjectType<std::remove_pointer_t<T>>) static std::shared_ptr<
+        AnonymousDisposableResourceFromValue<T>> Create(Engine::Rx::DisposablePtr dispose, T value) {
+        return std::make_shared<AnonymousDisposableResourceFromValue<T>>(std::move(dispose),
+                                                                         std::move(value));
     }
 
     // `src`'s value; disposal disposes `src`, then calls `act`.
     template <typename R, typename T = typename R::ResourceType>
-    static std::shared_ptr<DisposableResourcePlusAction<T>> DoOnDispose(std::shared_ptr<R> src, std::function<void()> act) {
-        return std::make_shared<DisposableResourcePlusAction<T>>(DisposableResourcePtr<T>(std::move(src)), std::move(act));
+    static std::shared_ptr<DisposableResourcePlusAction<T>> DoOnDispose(std::shared_ptr<R> src,
+                                                                        std::function<void()> act) {
+        return std::make_shared<DisposableResourcePlusAction<T>>(DisposableResourcePtr<T>(std::move(src)),
+                                                                 std::move(act));
     }
 
     template <typename R, typename T = typename R::ResourceType>
@@ -171,8 +176,9 @@ public:
 
     // None for none; else a handle of `resource` whose disposal destroys it if it still exists.
     template <typename T>
-        requires EngineObjectType<T>
-    static std::shared_ptr<AnonymousDisposableResourceFromValue<T>> CreateDestructionUponDisposal(T* resource) {
+    requires EngineObjectType<T>
+    static std::shared_ptr<AnonymousDisposableResourceFromValue<T>> CreateDestructionUponDisposal(
+        T* resource) {
         if (!resource) return nullptr;
         Engine::Ref<T> target(resource);
         auto destroyer = std::make_shared<Detail::ActionDisposable>([target] {
@@ -183,8 +189,8 @@ public:
 };
 
 template <typename T>
-std::shared_ptr<RefCountDisposableResource<T>> RefCountDisposableResource<T>::Create(std::function<void()> dispose,
-                                                                                     ValueType val) {
+std::shared_ptr<RefCountDisposableResource<T>> RefCountDisposableResource<T>::Create(
+    std::function<void()> dispose, ValueType val) {
     auto once = std::make_shared<Detail::ActionDisposable>(std::move(dispose));
     return DisposableResource::RefCount(DisposableResource::Create<T>(std::move(once), std::move(val)));
 }

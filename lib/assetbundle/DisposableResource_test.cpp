@@ -62,8 +62,10 @@ TEST(BaseDisposableTest, AThrowingStepIsLoggedAndTheOtherStillRuns) {
 TEST(DisposableResourceValueTest, ValuesAfterDisposalAndDisposingTwice) {
     int given = 0, acted = 0;
     auto anon = DisposableResource::Create<int>([&] { ++given; }, [] { return 7; });
-    auto fromValue = DisposableResource::Create<std::string>(Disposable::Create([&] { ++given; }), std::string("kept"));
-    auto plus = DisposableResource::DoOnDispose(DisposableResource::Create<int>([&] { ++given; }, [] { return 3; }), [&] { ++acted; });
+    auto fromValue =
+        DisposableResource::Create<std::string>(Disposable::Create([&] { ++given; }), std::string("kept"));
+    auto plus = DisposableResource::DoOnDispose(
+        DisposableResource::Create<int>([&] { ++given; }, [] { return 3; }), [&] { ++acted; });
     EXPECT_EQ(anon->Value(), 7);
     EXPECT_EQ(plus->Value(), 3);
     for (int i = 0; i < 2; ++i) {
@@ -112,14 +114,19 @@ TEST(DisposableResourceValueTest, DroppedHandlesGiveBackWhatTheyHold) {
     EXPECT_EQ(given, 1) << "the dropped and the last share both gave their count back";
 
     int anon = 0;
-    { auto dropped = DisposableResource::Create<int>([&] { ++anon; }, [] { return 1; }); }
+    {
+        auto dropped = DisposableResource::Create<int>([&] { ++anon; }, [] { return 1; });
+    }
     EXPECT_EQ(anon, 1);
     int inner = 0;
     {
-        auto dropped = DisposableResource::DoOnDispose(DisposableResource::Create<int>([&] { ++inner; }, [] { return 1; }), [] {});
+        auto dropped = DisposableResource::DoOnDispose(
+            DisposableResource::Create<int>([&] { ++inner; }, [] { return 1; }), [] {});
     }
     EXPECT_EQ(inner, 1) << "the inner handle went with its owner";
-    EXPECT_NO_THROW({ auto d = DisposableResource::Create<int>([] { throw std::runtime_error("x"); }, [] { return 1; }); });
+    EXPECT_NO_THROW({
+        auto d = DisposableResource::Create<int>([] { throw std::runtime_error("x"); }, [] { return 1; });
+    });
 }
 
 TEST_F(DisposableResourceTest, EngineObjectsReadNullOnceGoneAndAreDestroyedOnDisposal) {
@@ -142,7 +149,8 @@ TEST_F(DisposableResourceTest, EngineObjectsReadNullOnceGoneAndAreDestroyedOnDis
 
     // A counted handle of an object reads null after the object went, and gives it back once.
     auto* crate = Engine::GameObject::Create("Crate");
-    auto holder = RefCountDisposableResource<Engine::GameObject>::Create([crate] { Engine::Object::Destroy(crate); }, crate);
+    auto holder = RefCountDisposableResource<Engine::GameObject>::Create(
+        [crate] { Engine::Object::Destroy(crate); }, crate);
     auto a = holder->DisposeAndGetDisposableResouce();
     auto b = holder->GetDisposableResource();
     a->Dispose();

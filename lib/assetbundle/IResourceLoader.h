@@ -71,66 +71,70 @@ void DisposeAll(const ResourceHandles<T>& handles) {
 // handles that had already arrived are disposed (nobody else will ever see them); so are handles
 // that arrive after the subscription ended.
 template <typename T>
-Engine::Rx::Observable<ResourceHandles<T>> LoadAll(const ResourceLoaderPtr<T>& src, const std::vector<std::string>& names) {
-    if (auto optimized = std::dynamic_pointer_cast<IOptimizedResourceLoader<T>>(src)) return optimized->LoadAsync(names);
+Engine::Rx::Observable<ResourceHandles<T>> LoadAll(const ResourceLoaderPtr<T>& src,
+                                                   const std::vector<std::string>& names) {
+    if (auto optimized = std::dynamic_pointer_cast<IOptimizedResourceLoader<T>>(src))
+        return optimized->LoadAsync(names);
     using Array = ResourceHandles<T>;
-    return Engine::Rx::Observable<Array>::Create([src, names](const Engine::Rx::ObserverPtr<Array>& observer) {
-        struct Gather {
-            Array handles;
-            size_t left = 0;
-            bool ended = false;
-            std::shared_ptr<Engine::Rx::CompositeDisposable> subscriptions = std::make_shared<Engine::Rx::CompositeDisposable>();
-            void Fail() {
-                ended = true;
-                Array arrived = std::move(handles);
-                handles.clear();
-                DisposeAll<T>(arrived);
+    return Engine::Rx::Observable<Array>::Create(
+        [src, names](const Engine::Rx::ObserverPtr<Array>& observer) {
+            struct Gather {
+                Array handles;
+                size_t left = 0;
+                bool ended = false;
+                std::shared_ptr<Engine::Rx::CompositeDisposable> subscriptions =
+                    std::make_shared<Engine::Rx::CompositeDisposable>();
+                void Fail() {
+                    ended = true;
+                    Array arrived = std::move(handles);
+                    handles.clear();
+                    DisposeAll<T>(arrived);
+                }
+            };
+            auto g = std::make_shared<Gather>();
+            g->handles.assign(names.size(), nullptr);
+            g->left = names.size();
+            if (names.empty()) {
+                observer->OnNext(Array{});
+                observer->OnCompleted();
+                return Engine::Rx::Disposable::Empty;
             }
-        };
-        auto g = std::make_shared<Gather>();
-        g->handles.assign(names.size(), nullptr);
-        g->left = names.size();
-        if (names.empty()) {
-            observer->OnNext(Array{});
-            observer->OnCompleted();
-            return Engine::Rx::Disposable::Empty;
-        }
-        for (size_t i = 0; i < names.size() && !g->ended; ++i) {
-            Engine::Rx::Observable<DisposableResourcePtr<T>> one;
-            try {
-                one = src->LoadAsync(names[i]);
-            } catch (...) {
-                g->Fail();
-                observer->OnError(std::current_exception());
-                break;
-            }
-            g->subscriptions->Add(one.Subscribe(
-                [g, i](const DisposableResourcePtr<T>& h) {
-                    if (g->ended) {
-                        if (h) h->Dispose();
-                        return;
-                    }
-                    if (g->handles[i] && g->handles[i] != h) g->handles[i]->Dispose();
-                    g->handles[i] = h;
-                },
-                [g, observer](std::exception_ptr e) {
-                    if (g->ended) return;
+            for (size_t i = 0; i < names.size() && !g->ended; ++i) {
+                Engine::Rx::Observable<DisposableResourcePtr<T>> one;
+                try {
+                    one = src->LoadAsync(names[i]);
+                } catch (...) {
                     g->Fail();
-                    observer->OnError(e);
-                },
-                [g, observer] {
-                    if (g->ended || --g->left > 0) return;
-                    g->ended = true;
-                    Array out = std::move(g->handles);
-                    observer->OnNext(out);
-                    observer->OnCompleted();
-                }));
-        }
-        return Engine::Rx::Disposable::Create([g] {
-            if (!g->ended) g->Fail();
-            g->subscriptions->Dispose();
+                    observer->OnError(std::current_exception());
+                    break;
+                }
+                g->subscriptions->Add(one.Subscribe(
+                    [g, i](const DisposableResourcePtr<T>& h) {
+                        if (g->ended) {
+                            if (h) h->Dispose();
+                            return;
+                        }
+                        if (g->handles[i] && g->handles[i] != h) g->handles[i]->Dispose();
+                        g->handles[i] = h;
+                    },
+                    [g, observer](std::exception_ptr e) {
+                        if (g->ended) return;
+                        g->Fail();
+                        observer->OnError(e);
+                    },
+                    [g, observer] {
+                        if (g->ended || --g->left > 0) return;
+                        g->ended = true;
+                        Array out = std::move(g->handles);
+                        observer->OnNext(out);
+                        observer->OnCompleted();
+                    }));
+            }
+            return Engine::Rx::Disposable::Create([g] {
+                if (!g->ended) g->Fail();
+                g->subscriptions->Dispose();
+            });
         });
-    });
 }
 
 }  // namespace Detail

@@ -38,7 +38,8 @@ public:
         auto left = Detail::LoadAll<T>(ifTrue, trueNames);
         auto right = Detail::LoadAll<T>(ifFalse, falseNames);
         return Engine::Rx::Observable<ResourceHandles<T>>::Create(
-            [left, right, trueAt, falseAt, count](const Engine::Rx::ObserverPtr<ResourceHandles<T>>& observer) {
+            [left, right, trueAt, falseAt,
+             count](const Engine::Rx::ObserverPtr<ResourceHandles<T>>& observer) {
                 struct Both {
                     std::optional<ResourceHandles<T>> a, b;
                     bool ended = false;
@@ -48,8 +49,10 @@ public:
                     if (both->ended || !both->a || !both->b) return;
                     both->ended = true;
                     ResourceHandles<T> out(count);
-                    for (size_t k = 0; k < trueAt.size() && k < both->a->size(); ++k) out[trueAt[k]] = (*both->a)[k];
-                    for (size_t k = 0; k < falseAt.size() && k < both->b->size(); ++k) out[falseAt[k]] = (*both->b)[k];
+                    for (size_t k = 0; k < trueAt.size() && k < both->a->size(); ++k)
+                        out[trueAt[k]] = (*both->a)[k];
+                    for (size_t k = 0; k < falseAt.size() && k < both->b->size(); ++k)
+                        out[falseAt[k]] = (*both->b)[k];
                     observer->OnNext(out);
                     observer->OnCompleted();
                 };
@@ -60,7 +63,8 @@ public:
                     if (both->b) Detail::DisposeAll<T>(*both->b);
                     observer->OnError(e);
                 };
-                auto take = [both](std::optional<ResourceHandles<T>>& slot, const ResourceHandles<T>& handles) {
+                auto take = [both](std::optional<ResourceHandles<T>>& slot,
+                                   const ResourceHandles<T>& handles) {
                     if (both->ended) {
                         Detail::DisposeAll<T>(handles);
                         return;
@@ -68,10 +72,10 @@ public:
                     slot = handles;
                 };
                 auto subs = std::make_shared<Engine::Rx::CompositeDisposable>();
-                subs->Add(left.Subscribe([both, take](const ResourceHandles<T>& h) { take(both->a, h); }, fail,
-                                         [finish] { finish(); }));
-                subs->Add(right.Subscribe([both, take](const ResourceHandles<T>& h) { take(both->b, h); }, fail,
-                                          [finish] { finish(); }));
+                subs->Add(left.Subscribe([both, take](const ResourceHandles<T>& h) { take(both->a, h); },
+                                         fail, [finish] { finish(); }));
+                subs->Add(right.Subscribe([both, take](const ResourceHandles<T>& h) { take(both->b, h); },
+                                          fail, [finish] { finish(); }));
                 // Ended early: what arrived is nobody's.
                 return Engine::Rx::Disposable::Create([both, subs] {
                     subs->Dispose();
@@ -84,7 +88,9 @@ public:
     }
 
 private:
-    const ResourceLoaderPtr<T>& Choose(const std::string& name) const { return pred(name) ? ifTrue : ifFalse; }
+    const ResourceLoaderPtr<T>& Choose(const std::string& name) const {
+        return pred(name) ? ifTrue : ifFalse;
+    }
 
     ResourceLoaderPtr<T> ifTrue;
     ResourceLoaderPtr<T> ifFalse;

@@ -14,23 +14,28 @@
 
 namespace Zelk::AssetBundle {
 
-void OptimizedAssetLoaderBase::LoadFiles(const std::string& bundle, const std::vector<std::string>& assetNames,
-                                         bool isAutoUnload, const AssetType& type, AssetsCompletedDelegate completedEvent,
+void OptimizedAssetLoaderBase::LoadFiles(const std::string& bundle,
+                                         const std::vector<std::string>& assetNames, bool isAutoUnload,
+                                         const AssetType& type, AssetsCompletedDelegate completedEvent,
                                          ErrorDelegate errorEvent, RetryHandlingDelegate retry) {
     Engine::Ref<AssetLoaderBase> self(this);
     Request(
         bundle,
-        [self, bundle, assetNames, isAutoUnload, type, completedEvent, errorEvent](Engine::AssetBundle* loaded) {
+        [self, bundle, assetNames, isAutoUnload, type, completedEvent,
+         errorEvent](Engine::AssetBundle* loaded) {
             std::vector<Engine::Object*> assets(assetNames.size(), nullptr);
             bool any = false;
             for (size_t i = 0; i < assetNames.size(); ++i) {
-                if (type.wholeBundle) assets[i] = loaded;
-                else if (loaded && loaded->Contains(assetNames[i])) assets[i] = type.cast(loaded->LoadAsset(assetNames[i]));
+                if (type.wholeBundle)
+                    assets[i] = loaded;
+                else if (loaded && loaded->Contains(assetNames[i]))
+                    assets[i] = type.cast(loaded->LoadAsset(assetNames[i]));
                 any = any || assets[i];
             }
             if (any) {
                 if (completedEvent)
-                    Engine::RunGuarded([&] { completedEvent(assets); }, [] { return std::string("an assets callback"); });
+                    Engine::RunGuarded([&] { completedEvent(assets); },
+                                       [] { return std::string("an assets callback"); });
             } else {
                 AssetBundleLog::Error("Null", bundle);
                 if (errorEvent) errorEvent(AssetBundleException(ErrorType::Null));
@@ -48,13 +53,15 @@ void OptimizedAssetLoaderBase::DeferLoadFile(std::string bundle, std::string ass
     Engine::Ref<OptimizedAssetLoaderBase> self(this);
     SetManifestLoadedDelegate(
         [=] {
-            if (auto* loader = self.get()) loader->LoadFile(bundle, assetName, isAutoUnload, type, completedEvent, errorEvent, retry);
+            if (auto* loader = self.get())
+                loader->LoadFile(bundle, assetName, isAutoUnload, type, completedEvent, errorEvent, retry);
         },
         errorEvent);
 }
 
-void OptimizedAssetLoaderBase::DeferLoadFiles(std::string bundle, std::vector<std::string> assetNames, bool isAutoUnload,
-                                              const AssetType& type, AssetsCompletedDelegate completedEvent,
+void OptimizedAssetLoaderBase::DeferLoadFiles(std::string bundle, std::vector<std::string> assetNames,
+                                              bool isAutoUnload, const AssetType& type,
+                                              AssetsCompletedDelegate completedEvent,
                                               ErrorDelegate errorEvent, RetryHandlingDelegate retry) {
     Engine::Ref<OptimizedAssetLoaderBase> self(this);
     SetManifestLoadedDelegate(
@@ -65,12 +72,15 @@ void OptimizedAssetLoaderBase::DeferLoadFiles(std::string bundle, std::vector<st
         errorEvent);
 }
 
-void OptimizedAssetLoaderBase::DeferLoadSceneFile(std::string bundle, std::string sceneName, Engine::LoadSceneMode sceneMode,
-                                                  SceneCompletedDelegate completedEvent, ErrorDelegate errorEvent) {
+void OptimizedAssetLoaderBase::DeferLoadSceneFile(std::string bundle, std::string sceneName,
+                                                  Engine::LoadSceneMode sceneMode,
+                                                  SceneCompletedDelegate completedEvent,
+                                                  ErrorDelegate errorEvent) {
     Engine::Ref<OptimizedAssetLoaderBase> self(this);
     SetManifestLoadedDelegate(
         [=] {
-            if (auto* loader = self.get()) loader->LoadSceneFile(bundle, sceneName, sceneMode, completedEvent, errorEvent);
+            if (auto* loader = self.get())
+                loader->LoadSceneFile(bundle, sceneName, sceneMode, completedEvent, errorEvent);
         },
         errorEvent);
 }
@@ -79,23 +89,27 @@ std::string OptimizedAssetLoaderBase::NameFor(const std::string& bundle) const {
     return lowerCaseNames ? Engine::ToLowerAscii(bundle) : bundle;
 }
 
-void OptimizedAssetLoaderBase::Load(const std::string& bundle, const std::string& assetName, bool isAutoUnload,
-                                    const AssetType& type, AssetCompletedDelegate completed, ErrorDelegate error,
+void OptimizedAssetLoaderBase::Load(const std::string& bundle, const std::string& assetName,
+                                    bool isAutoUnload, const AssetType& type,
+                                    AssetCompletedDelegate completed, ErrorDelegate error,
                                     RetryHandlingDelegate retry) {
-    DeferLoadFile(NameFor(bundle), assetName, isAutoUnload, type, std::move(completed), std::move(error), std::move(retry));
-}
-
-void OptimizedAssetLoaderBase::Load(const std::string& bundle, bool isAutoUnload, const AssetType& type,
-                                    AssetCompletedDelegate completed, ErrorDelegate error, RetryHandlingDelegate retry) {
-    DeferLoadFile(NameFor(bundle), AssetNameOf(bundle), isAutoUnload, type, std::move(completed), std::move(error),
+    DeferLoadFile(NameFor(bundle), assetName, isAutoUnload, type, std::move(completed), std::move(error),
                   std::move(retry));
 }
 
+void OptimizedAssetLoaderBase::Load(const std::string& bundle, bool isAutoUnload, const AssetType& type,
+                                    AssetCompletedDelegate completed, ErrorDelegate error,
+                                    RetryHandlingDelegate retry) {
+    DeferLoadFile(NameFor(bundle), AssetNameOf(bundle), isAutoUnload, type, std::move(completed),
+                  std::move(error), std::move(retry));
+}
+
 void OptimizedAssetLoaderBase::LoadAll(const std::string& bundle, const std::vector<std::string>& assetNames,
-                                       bool isAutoUnload, const AssetType& type, AssetsCompletedDelegate completed,
-                                       ErrorDelegate error, RetryHandlingDelegate retry) {
-    DeferLoadFiles(Engine::ToLowerAscii(bundle), assetNames, isAutoUnload, type, std::move(completed), std::move(error),
-                   std::move(retry));
+                                       bool isAutoUnload, const AssetType& type,
+                                       AssetsCompletedDelegate completed, ErrorDelegate error,
+                                       RetryHandlingDelegate retry) {
+    DeferLoadFiles(Engine::ToLowerAscii(bundle), assetNames, isAutoUnload, type, std::move(completed),
+                   std::move(error), std::move(retry));
 }
 
 void OptimizedAssetLoaderBase::LoadScene(const std::string& bundle, const std::string& sceneName,
@@ -114,22 +128,24 @@ std::string OptimizedAssetLoaderBase::StampedUrl(const std::string& url) {
 }
 
 ErrorType OptimizedAssetLoaderBase::NetworkFailure() {
-    return Engine::Application::internetReachability() == Engine::NetworkReachability::NotReachable ? ErrorType::NotConnected
-                                                                                                     : ErrorType::NotFound;
+    return Engine::Application::internetReachability() == Engine::NetworkReachability::NotReachable
+               ? ErrorType::NotConnected
+               : ErrorType::NotFound;
 }
 
 namespace {
 void SayWhy(const std::string& what, Engine::BundleDownload& d, bool stalled) {
     if (stalled)
-        Engine::Log::Warningf("asset bundle '{}': no new byte for {} s; given up", what, (AssetBundleConfig::Instance() ? AssetBundleConfig::TimeOutSeconds() : 0.0f));
+        Engine::Log::Warningf("asset bundle '{}': no new byte for {} s; given up", what,
+                              (AssetBundleConfig::Instance() ? AssetBundleConfig::TimeOutSeconds() : 0.0f));
     else if (!d.Error().empty())
         Engine::Log::Warningf("asset bundle '{}': {}", what, d.Error());
 }
 // The end of a bundle transfer: the bundle, or the judged error (a bundle that came with a failure
 // is not used).
-std::function<void(Engine::BundleDownload&, bool)> Outcome(std::string what,
-                                                          std::function<ErrorType(Engine::BundleDownload&, bool)> judge,
-                                                          BundleCompletedDelegate completedEvent, ErrorDelegate errorEvent) {
+std::function<void(Engine::BundleDownload&, bool)> Outcome(
+    std::string what, std::function<ErrorType(Engine::BundleDownload&, bool)> judge,
+    BundleCompletedDelegate completedEvent, ErrorDelegate errorEvent) {
     return [what, judge, completedEvent, errorEvent](Engine::BundleDownload& d, bool stalled) {
         const ErrorType kind = judge(d, stalled);
         if (kind == ErrorType::None) {
@@ -150,7 +166,8 @@ void OptimizedAssetLoaderBase::FetchBundle(const RecordPtr& record, bool useCach
     const auto base = AssetBundleUtil::PlatformBaseUrl();
     if (!info || !base) {
         Engine::Log::Warningf("asset bundle '{}': {}", name,
-                              base ? "not in the manifest, so nothing to check its file against" : "no base URL (no configuration)");
+                              base ? "not in the manifest, so nothing to check its file against"
+                                   : "no base URL (no configuration)");
         Fail(errorEvent, ErrorType::Null, "Null", name);
         return;
     }
@@ -159,8 +176,8 @@ void OptimizedAssetLoaderBase::FetchBundle(const RecordPtr& record, bool useCach
     options.expectedSize = info->FileSize();
     options.useCache = useCache;
     record->Progress = 0;
-    auto download = std::shared_ptr<Engine::BundleDownload>(
-        Engine::BundleDownload::Get(StringExtensions::UrlCombine(*base, record->GetFilename(*assetBundleManifest)), options));
+    auto download = std::shared_ptr<Engine::BundleDownload>(Engine::BundleDownload::Get(
+        StringExtensions::UrlCombine(*base, record->GetFilename(*assetBundleManifest)), options));
     std::weak_ptr<CachedAssetBundleData> weak = record;
     WatchTransfer<Engine::BundleDownload>(
         std::move(download),
@@ -171,14 +188,17 @@ void OptimizedAssetLoaderBase::FetchBundle(const RecordPtr& record, bool useCach
 }
 
 void OptimizedAssetLoaderBase::FetchManifestBundle(const std::string& url, BundleJudge judge,
-                                                   BundleCompletedDelegate completedEvent, ErrorDelegate errorEvent) {
+                                                   BundleCompletedDelegate completedEvent,
+                                                   ErrorDelegate errorEvent) {
     auto download = std::shared_ptr<Engine::BundleDownload>(Engine::BundleDownload::Get(url, {}));
-    WatchTransfer<Engine::BundleDownload>(std::move(download), nullptr,
-                                          Outcome(url, std::move(judge), std::move(completedEvent), std::move(errorEvent)));
+    WatchTransfer<Engine::BundleDownload>(
+        std::move(download), nullptr,
+        Outcome(url, std::move(judge), std::move(completedEvent), std::move(errorEvent)));
 }
 
 void OptimizedAssetLoaderBase::FetchCustomManifest(const std::string& url, ErrorType transferFailure,
-                                                   ManifestCompletedDelegate completedEvent, ErrorDelegate errorEvent) {
+                                                   ManifestCompletedDelegate completedEvent,
+                                                   ErrorDelegate errorEvent) {
     Engine::Web::WebRequestOptions options;
     // Outside bytes: no more than the reader would inflate.
     options.maxBodyBytes = CustomAssetBundleManifest::DefaultMaxInflatedSize;
@@ -187,7 +207,9 @@ void OptimizedAssetLoaderBase::FetchCustomManifest(const std::string& url, Error
         std::move(request), nullptr,
         [url, transferFailure, completedEvent, errorEvent](Engine::Web::WebRequest& r, bool stalled) {
             if (stalled) {
-                Engine::Log::Warningf("bundle manifest '{}': no new byte for {} s; given up", url, (AssetBundleConfig::Instance() ? AssetBundleConfig::TimeOutSeconds() : 0.0f));
+                Engine::Log::Warningf(
+                    "bundle manifest '{}': no new byte for {} s; given up", url,
+                    (AssetBundleConfig::Instance() ? AssetBundleConfig::TimeOutSeconds() : 0.0f));
                 errorEvent(AssetBundleException(ErrorType::Timeout));
                 return;
             }

@@ -132,7 +132,8 @@ private:
     T* Self() { return static_cast<T*>(this); }
     // Destroyed, or to be destroyed at the end of this frame: either way no longer the pool's.
     static bool Gone(T* copy) {
-        return !copy || copy->IsDestroyRequested() || !copy->gameObject() || copy->gameObject()->IsDestroyRequested();
+        return !copy || copy->IsDestroyRequested() || !copy->gameObject() ||
+               copy->gameObject()->IsDestroyRequested();
     }
 };
 

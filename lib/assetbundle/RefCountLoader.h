@@ -26,13 +26,15 @@ public:
     using IOptimizedResourceLoader<T>::LoadAsync;
 
     // Throws ArgumentNullException("source") without a source.
-    explicit RefCountLoader(ResourceLoaderPtr<T> source) : srcLoader(std::move(source)), table(std::make_shared<Table>()) {
+    explicit RefCountLoader(ResourceLoaderPtr<T> source)
+        : srcLoader(std::move(source)), table(std::make_shared<Table>()) {
         if (!srcLoader) throw ArgumentNullException("source");
     }
 
     Engine::Rx::Observable<DisposableResourcePtr<T>> LoadAsync(const std::string& name) override {
         TraceNames();
-        if (auto handle = Share(name)) return Engine::Rx::Observable<DisposableResourcePtr<T>>::Return(handle);
+        if (auto handle = Share(name))
+            return Engine::Rx::Observable<DisposableResourcePtr<T>>::Return(handle);
         auto t = table;
         return srcLoader->LoadAsync(name).Select(
             [t, name](const DisposableResourcePtr<T>& r) { return Finish(t, name, r); });
@@ -77,7 +79,8 @@ public:
                         size_t k = 0;
                         try {
                             for (; k < rest.size(); ++k)
-                                (*out)[restAt[k]] = Finish(t, rest[k], k < loaded.size() ? loaded[k] : nullptr);
+                                (*out)[restAt[k]] =
+                                    Finish(t, rest[k], k < loaded.size() ? loaded[k] : nullptr);
                         } catch (...) {
                             for (size_t j = k + 1; j < loaded.size(); ++j)
                                 if (loaded[j]) loaded[j]->Dispose();
@@ -164,7 +167,8 @@ private:
                     Entry removed;
                     if (auto live = weak.lock()) {
                         std::lock_guard<std::mutex> lock(live->mutex);
-                        if (auto it = live->cache.find(name); it != live->cache.end() && it->second.get() == *slot) {
+                        if (auto it = live->cache.find(name);
+                            it != live->cache.end() && it->second.get() == *slot) {
                             removed = std::move(it->second);
                             live->cache.erase(it);
                         }

@@ -65,7 +65,8 @@ protected:
     void SetUp() override {
         ServeFolder(server, www);
         ASSERT_TRUE(server.Start());
-        h.WriteAsset("resources/Zelk.Basic.Config.json", R"({"type":"Zelk.BasicConfig","fields":{"isDebugMode":false}})");
+        h.WriteAsset("resources/Zelk.Basic.Config.json",
+                     R"({"type":"Zelk.BasicConfig","fields":{"isDebugMode":false}})");
         h.WriteAsset("resources/Zelk.AssetBundle.Config.json", ConfigJson(server.BaseUrl(), 10));
         Engine::BundleCache::SetRoot((fs::path(h.TempDir()) / "cache").string());
         WriteTree(linux, {{"ui/icons", {}, "all icons", {{"star.txt", "a star"}, {"moon.txt", "a moon"}}},

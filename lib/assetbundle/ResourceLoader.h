@@ -19,26 +19,31 @@ namespace Zelk::AssetBundle {
 
 // Makes and combines resource loaders. A typical composition: assets of one bundle by name, each
 // shared between its users and released when the last handle goes:
-//     auto icons = ResourceLoader::ToRefCountLoader(ResourceLoader::CreateFromAssetLoader<Engine::Texture2D>("ui/icons"));
+//     auto icons =
+//     ResourceLoader::ToRefCountLoader(ResourceLoader::CreateFromAssetLoader<Engine::Texture2D>("ui/icons"));
 class ResourceLoader {
 public:
     template <typename T>
-    static std::shared_ptr<AnonymousResourceLoader<T>> Create(typename AnonymousResourceLoader<T>::AsyncFunction loadAsync,
-                                                              typename AnonymousResourceLoader<T>::SyncFunction loadSync) {
+    static std::shared_ptr<AnonymousResourceLoader<T>> Create(
+        typename AnonymousResourceLoader<T>::AsyncFunction loadAsync,
+        typename AnonymousResourceLoader<T>::SyncFunction loadSync) {
         return std::make_shared<AnonymousResourceLoader<T>>(std::move(loadAsync), std::move(loadSync));
     }
     // LoadAsync yields loadSync(name), computed when LoadAsync is called.
     template <typename T>
-    static std::shared_ptr<AnonymousResourceLoader<T>> Create(typename AnonymousResourceLoader<T>::SyncFunction loadSync) {
+    static std::shared_ptr<AnonymousResourceLoader<T>> Create(
+        typename AnonymousResourceLoader<T>::SyncFunction loadSync) {
         auto sync = loadSync;
         return Create<T>(
-            [sync](const std::string& name) { return Engine::Rx::Observable<DisposableResourcePtr<T>>::Return(sync(name)); },
+            [sync](const std::string& name) {
+                return Engine::Rx::Observable<DisposableResourcePtr<T>>::Return(sync(name));
+            },
             std::move(loadSync));
     }
 
     template <typename T>
-    static std::shared_ptr<IfThenElseLoader<T>> If(typename IfThenElseLoader<T>::Predicate pred, ResourceLoaderPtr<T> then,
-                                                   ResourceLoaderPtr<T> else_) {
+    static std::shared_ptr<IfThenElseLoader<T>> If(typename IfThenElseLoader<T>::Predicate pred,
+                                                   ResourceLoaderPtr<T> then, ResourceLoaderPtr<T> else_) {
         return std::make_shared<IfThenElseLoader<T>>(std::move(pred), std::move(then), std::move(else_));
     }
 
@@ -65,18 +70,19 @@ public:
     // handles in the order of the names; one failing name fails the stream (the handles that had
     // arrived are disposed).
     template <typename T>
-    static Engine::Rx::Observable<ResourceHandles<T>> LoadAsync(ResourceLoaderPtr<T> src, const std::vector<std::string>& names) {
+    static Engine::Rx::Observable<ResourceHandles<T>> LoadAsync(ResourceLoaderPtr<T> src,
+                                                                const std::vector<std::string>& names) {
         return Detail::LoadAll<T>(src, names);
     }
 
     template <typename T>
-    static std::shared_ptr<ResourceLoaderFromAssetLoader<T>> CreateFromAssetLoader(std::string assetBundleName,
-                                                                                  bool unlodFlag = true) {
+    static std::shared_ptr<ResourceLoaderFromAssetLoader<T>> CreateFromAssetLoader(
+        std::string assetBundleName, bool unlodFlag = true) {
         return std::make_shared<ResourceLoaderFromAssetLoader<T>>(std::move(assetBundleName), unlodFlag);
     }
     template <typename T>
-    static std::shared_ptr<ResourceLoaderFromAssetLoader<T>> CreateFromAssetLoader(const char* assetBundleName,
-                                                                                  bool unlodFlag = true) {
+    static std::shared_ptr<ResourceLoaderFromAssetLoader<T>> CreateFromAssetLoader(
+        const char* assetBundleName, bool unlodFlag = true) {
         return CreateFromAssetLoader<T>(std::string(assetBundleName ? assetBundleName : ""), unlodFlag);
     }
     // Bundles of one asset each, without a root folder.

@@ -17,7 +17,8 @@ public:
 
     virtual std::string UrlRoot() const { return urlRoot; }
 
-    Engine::Rx::Observable<DisposableResourcePtr<Engine::AssetBundle>> LoadAsync(const std::string& name) override;
+    Engine::Rx::Observable<DisposableResourcePtr<Engine::AssetBundle>> LoadAsync(
+        const std::string& name) override;
     DisposableResourcePtr<Engine::AssetBundle> Load(const std::string& name) override;
 
 protected:

@@ -41,7 +41,8 @@ public:
 
 private:
     static DisposableResourcePtr<T> Wrap(Engine::Object* asset) {
-        return DisposableResource::Create<T>(Engine::Rx::Disposable::Empty, Engine::AssetBundle::As<T>(asset));
+        return DisposableResource::Create<T>(Engine::Rx::Disposable::Empty,
+                                             Engine::AssetBundle::As<T>(asset));
     }
 
     Engine::Ref<Engine::AssetBundle> assetBundle;

@@ -28,8 +28,9 @@ public:
     Engine::Rx::Observable<DisposableResourcePtr<T>> LoadAsync(const std::string& name) override {
         const std::string bundle = assetBundleName;
         const bool flag = unloadFlag;
-        return AssetLoader::LoadAsObservable<T>(bundle, name, false).Select(
-            [bundle, flag](T* asset) { return CreateDisposableAsset(asset, bundle, flag); });
+        return AssetLoader::LoadAsObservable<T>(bundle, name, false).Select([bundle, flag](T* asset) {
+            return CreateDisposableAsset(asset, bundle, flag);
+        });
     }
 
     // One load of the bundle for all the names: its one hold is shared by the handles and given back
@@ -37,17 +38,20 @@ public:
     Engine::Rx::Observable<ResourceHandles<T>> LoadAsync(const std::vector<std::string>& names) override {
         const std::string bundle = assetBundleName;
         const bool flag = unloadFlag;
-        return AssetLoader::LoadAsObservable<T>(bundle, names, false).Select([bundle, flag](const std::vector<T*>& assets) {
-            auto hold = std::make_shared<Engine::Rx::RefCountDisposable>(
-                std::make_shared<Detail::ActionDisposable>([bundle, flag] { AssetLoader::UnloadAsset(bundle, false, flag); }));
-            ResourceHandles<T> handles;
-            handles.reserve(assets.size());
-            for (T* asset : assets)
-                handles.push_back(asset ? DisposableResourcePtr<T>(DisposableResource::Create<T>(hold->GetDisposable(), asset))
-                                        : nullptr);
-            hold->Dispose();
-            return handles;
-        });
+        return AssetLoader::LoadAsObservable<T>(bundle, names, false)
+            .Select([bundle, flag](const std::vector<T*>& assets) {
+                auto hold = std::make_shared<Engine::Rx::RefCountDisposable>(
+                    std::make_shared<Detail::ActionDisposable>(
+                        [bundle, flag] { AssetLoader::UnloadAsset(bundle, false, flag); }));
+                ResourceHandles<T> handles;
+                handles.reserve(assets.size());
+                for (T* asset : assets)
+                    handles.push_back(asset ? DisposableResourcePtr<T>(
+                                                  DisposableResource::Create<T>(hold->GetDisposable(), asset))
+                                            : nullptr);
+                hold->Dispose();
+                return handles;
+            });
     }
 
     DisposableResourcePtr<T> Load(const std::string&) override {
@@ -57,11 +61,13 @@ public:
 
     // None for none; else a handle of `asset` whose disposal drops one hold of the bundle `name`
     // (its loaded objects destroyed with it when `unloadFlag` and it was the last).
-    static DisposableResourcePtr<T> CreateDisposableAsset(T* asset, const std::string& name, bool unloadFlag) {
+    static DisposableResourcePtr<T> CreateDisposableAsset(T* asset, const std::string& name,
+                                                          bool unloadFlag) {
         if (!asset) return nullptr;
         Engine::Ref<T> ref(asset);
-        return DisposableResource::Create<T>([name, unloadFlag] { AssetLoader::UnloadAsset(name, false, unloadFlag); },
-                                             [ref] { return ref.get(); });
+        return DisposableResource::Create<T>(
+            [name, unloadFlag] { AssetLoader::UnloadAsset(name, false, unloadFlag); },
+            [ref] { return ref.get(); });
     }
 
 private:
@@ -74,7 +80,8 @@ private:
 template <typename T>
 class ResourceLoaderFromSingleAsset : public IResourceLoader<T> {
 public:
-    explicit ResourceLoaderFromSingleAsset(std::optional<std::string> rootDir = std::nullopt, bool unlodFlag = true)
+    explicit ResourceLoaderFromSingleAsset(std::optional<std::string> rootDir = std::nullopt,
+                                           bool unlodFlag = true)
         : rootDir(std::move(rootDir)), unloadFlag(unlodFlag) {}
 
     Engine::Rx::Observable<DisposableResourcePtr<T>> LoadAsync(const std::string& name) override {

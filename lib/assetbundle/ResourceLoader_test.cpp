@@ -13,8 +13,8 @@
 using namespace Zelk::AssetBundle;
 using Handle = DisposableResourcePtr<std::string>;
 using Handles = ResourceHandles<std::string>;
-using Engine::Rx::ObserverPtr;
 using Engine::Rx::Observable;
+using Engine::Rx::ObserverPtr;
 
 namespace {
 
@@ -167,7 +167,8 @@ TEST_F(ResourceLoaderTest, MultiNameLoadKeepsTheOrderOfTheNamesAndDisposesWhatAr
 TEST_F(ResourceLoaderTest, IfThenElseRoutesEachNameAndPutsTheHandlesBack) {
     Source other;
     auto then = std::make_shared<OptimizedSource>(&source);
-    auto routed = ResourceLoader::If<std::string>([](const std::string& n) { return n == "b"; }, then, other.Loader());
+    auto routed =
+        ResourceLoader::If<std::string>([](const std::string& n) { return n == "b"; }, then, other.Loader());
     auto got = Watch(routed->LoadAsync(std::vector<std::string>{"a", "b", "c"}));
     ASSERT_TRUE(got->value);
     EXPECT_EQ(Values(*got->value), (std::vector<std::string>{"value of a", "value of b", "value of c"}));

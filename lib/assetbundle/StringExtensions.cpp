@@ -10,8 +10,8 @@ std::string StringExtensions::EscapeQueryPart(std::string_view text) {
     out.reserve(text.size());
     for (const char ch : text) {
         const unsigned char c = static_cast<unsigned char>(ch);
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                                c == '.' || c == '_' || c == '~';
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
         if (unreserved) {
             out += ch;
         } else {
@@ -23,7 +23,8 @@ std::string StringExtensions::EscapeQueryPart(std::string_view text) {
     return out;
 }
 
-std::string StringExtensions::AddQueryString(std::string_view url, std::string_view key, const std::optional<std::string>& value) {
+std::string StringExtensions::AddQueryString(std::string_view url, std::string_view key,
+                                             const std::optional<std::string>& value) {
     if (key.empty()) throw ArgumentException("key is null or empty", "key");
     if (!value) throw ArgumentNullException("value");
     std::string out(url);
@@ -41,14 +42,18 @@ std::string StringExtensions::AddQueryParameter(std::string_view url, const Para
     return out;
 }
 
-std::string StringExtensions::Combine(std::string_view url, std::string_view path, std::string_view delimiter) {
+std::string StringExtensions::Combine(std::string_view url, std::string_view path,
+                                      std::string_view delimiter) {
     if (url.empty() || path.empty() || delimiter.empty()) return {};
     const bool urlEnds = url.ends_with(delimiter);
     const bool pathStarts = path.starts_with(delimiter);
     std::string out(url);
-    if (urlEnds && pathStarts) out += path.substr(delimiter.size());
-    else if (urlEnds || pathStarts) out += path;
-    else out.append(delimiter).append(path);
+    if (urlEnds && pathStarts)
+        out += path.substr(delimiter.size());
+    else if (urlEnds || pathStarts)
+        out += path;
+    else
+        out.append(delimiter).append(path);
     return out;
 }
 

@@ -16,10 +16,11 @@ public:
     // url + "?"|"&" + key=value, with key and value percent-encoded (letters, digits and "-._~"
     // stay as they are). An empty key throws ArgumentException("key is null or empty"); no value
     // (nullopt) throws ArgumentNullException naming "value".
-    static std::string AddQueryString(std::string_view url, std::string_view key, const std::optional<std::string>& value);
+    static std::string AddQueryString(std::string_view url, std::string_view key,
+                                      const std::optional<std::string>& value);
     template <typename T>
-        requires(!std::convertible_to<const T&, std::optional<std::string>>)
-    static std::string AddQueryString(std::string_view url, std::string_view key, const T& value) {
+    requires(!std::convertible_to<const T&, std::optional<std::string>>) static std::string
+        AddQueryString(std::string_view url, std::string_view key, const T& value) {
         return AddQueryString(url, key, std::optional<std::string>(fmt::format("{}", value)));
     }
 
@@ -29,8 +30,12 @@ public:
 
     // One "/" (or "\") at the seam: "a/" + "/b", "a" + "b" and "a/" + "b" all give "a/b". Empty
     // when either part is empty.
-    static std::string UrlCombine(std::string_view url, std::string_view path) { return Combine(url, path, "/"); }
-    static std::string PathCombine(std::string_view url, std::string_view path) { return Combine(url, path, "\\"); }
+    static std::string UrlCombine(std::string_view url, std::string_view path) {
+        return Combine(url, path, "/");
+    }
+    static std::string PathCombine(std::string_view url, std::string_view path) {
+        return Combine(url, path, "\\");
+    }
 
     // Percent-encoding of everything but letters, digits and "-._~".
     static std::string EscapeQueryPart(std::string_view text);

@@ -118,7 +118,8 @@ bool Succeed(const Waiter& w, Texture2D* texture, const char* source) {
     } catch (...) {
         const std::string why = ExceptionText(std::current_exception());
         if (w.onError)
-            Engine::RunGuarded([&] { w.onError(why); }, [] { return std::string("TextureLoader errorEvent"); });
+            Engine::RunGuarded([&] { w.onError(why); },
+                               [] { return std::string("TextureLoader errorEvent"); });
         else
             Engine::Log::Errorf("TextureLoader completeEvent threw: {}", why);
         return false;
@@ -169,7 +170,8 @@ void Finish(Download* finished) {
     State& s = S();
     // Out of the tables before any callback runs, so a callback that asks again starts afresh.
     std::unique_ptr<Download> own;
-    auto it = std::find_if(s.downloads.begin(), s.downloads.end(), [&](auto& d) { return d.get() == finished; });
+    auto it =
+        std::find_if(s.downloads.begin(), s.downloads.end(), [&](auto& d) { return d.get() == finished; });
     if (it == s.downloads.end()) return;
     own = std::move(*it);
     s.downloads.erase(it);
@@ -178,7 +180,8 @@ void Finish(Download* finished) {
 
     Engine::Web::WebRequest& r = *own->request;
     if (r.IsNetworkError() || r.IsHttpError()) {
-        const std::string error = r.Error().empty() ? std::string("TextureLoader: download failed") : r.Error();
+        const std::string error =
+            r.Error().empty() ? std::string("TextureLoader: download failed") : r.Error();
         for (const Waiter& w : own->waiters) Fail(w, error);
         return;
     }
@@ -212,8 +215,9 @@ void Finish(Download* finished) {
         }
         Texture2D* texture = nullptr;
         if (wantsOne) {
-            texture = --texturesLeft == 0 ? static_cast<Texture2D*>(Engine::RuntimeAsset::Adopt(std::move(decoded)))
-                                          : Copy(*decoded);
+            texture = --texturesLeft == 0
+                          ? static_cast<Texture2D*>(Engine::RuntimeAsset::Adopt(std::move(decoded)))
+                          : Copy(*decoded);
         }
         Succeed(w, texture, "network");
     }
@@ -257,8 +261,9 @@ void LoadCached(const std::string& filePath, Waiter w) {
         else
             why = ec.message();
         if (decoded) {
-            Texture2D* texture = w.onTexture ? static_cast<Texture2D*>(Engine::RuntimeAsset::Adopt(std::move(decoded)))
-                                             : nullptr;
+            Texture2D* texture =
+                w.onTexture ? static_cast<Texture2D*>(Engine::RuntimeAsset::Adopt(std::move(decoded)))
+                            : nullptr;
             if (Succeed(w, texture, "cache")) ZelkDebug::LogFormat("Read: {0}", localPath);
             return;
         }
@@ -278,8 +283,9 @@ Waiter SpriteWaiter(TextureLoader::SpriteCompleteEvent complete, TextureLoader::
     Waiter w;
     if (complete) {
         w.onTexture = [complete = std::move(complete)](Texture2D* texture) {
-            complete(Engine::Sprite::Create(texture, Engine::Rect{0, 0, float(texture->width()), float(texture->height())},
-                                            {0.5f, 0.5f}));
+            complete(Engine::Sprite::Create(
+                texture, Engine::Rect{0, 0, float(texture->width()), float(texture->height())},
+                {0.5f, 0.5f}));
         };
     }
     w.onError = std::move(error);
@@ -288,15 +294,21 @@ Waiter SpriteWaiter(TextureLoader::SpriteCompleteEvent complete, TextureLoader::
 
 }  // namespace
 
-bool TextureLoader::IsLoading() { return !S().loadingList.empty(); }
+bool TextureLoader::IsLoading() {
+    return !S().loadingList.empty();
+}
 
-const std::vector<std::string>& TextureLoader::LoadingList() { return S().loadingList; }
+const std::vector<std::string>& TextureLoader::LoadingList() {
+    return S().loadingList;
+}
 
 std::string TextureLoader::LocalPath(const std::string& fileName) {
     return StringFormat("{0}/{1}", Engine::Application::persistentDataPath(), fileName);
 }
 
-std::string TextureLoader::VersionKey(const std::string& fileName) { return VersionKeyPrefix + fileName; }
+std::string TextureLoader::VersionKey(const std::string& fileName) {
+    return VersionKeyPrefix + fileName;
+}
 
 Texture2D* TextureLoader::GetTexture(std::span<const uint8_t> bytes, std::string* error) {
     std::string why;
@@ -318,8 +330,9 @@ void TextureLoader::LoadTextureOnCache(const std::string& filePath, const std::s
     LoadCached(filePath, std::move(w));
 }
 
-void TextureLoader::LoadSpriteOnCache(const std::string& filePath, const std::string& fileName, const std::string& hash,
-                                      SpriteCompleteEvent completeEvent, ErrorEvent errorEvent) {
+void TextureLoader::LoadSpriteOnCache(const std::string& filePath, const std::string& fileName,
+                                      const std::string& hash, SpriteCompleteEvent completeEvent,
+                                      ErrorEvent errorEvent) {
     Waiter w = SpriteWaiter(std::move(completeEvent), std::move(errorEvent));
     w.fileName = fileName;
     w.hash = hash;
@@ -327,16 +340,19 @@ void TextureLoader::LoadSpriteOnCache(const std::string& filePath, const std::st
     LoadCached(filePath, std::move(w));
 }
 
-void TextureLoader::LoadTexture(const std::string& filePath, TextureCompleteEvent completeEvent, ErrorEvent errorEvent) {
+void TextureLoader::LoadTexture(const std::string& filePath, TextureCompleteEvent completeEvent,
+                                ErrorEvent errorEvent) {
     StartOrJoin(filePath, TextureWaiter(std::move(completeEvent), std::move(errorEvent)));
 }
 
-void TextureLoader::LoadSprite(const std::string& filePath, SpriteCompleteEvent completeEvent, ErrorEvent errorEvent) {
+void TextureLoader::LoadSprite(const std::string& filePath, SpriteCompleteEvent completeEvent,
+                               ErrorEvent errorEvent) {
     StartOrJoin(filePath, SpriteWaiter(std::move(completeEvent), std::move(errorEvent)));
 }
 
-void TextureLoader::PreLoadTexture(const std::string& filePath, const std::string& fileName, const std::string& hash,
-                                   CompleteEvent completeEvent, ErrorEvent errorEvent) {
+void TextureLoader::PreLoadTexture(const std::string& filePath, const std::string& fileName,
+                                   const std::string& hash, CompleteEvent completeEvent,
+                                   ErrorEvent errorEvent) {
     Waiter w;
     w.fileName = fileName;
     w.hash = hash;

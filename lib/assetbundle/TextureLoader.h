@@ -47,10 +47,12 @@ public:
     static const std::vector<std::string>& LoadingList();
 
     // The cached copy when its version is `hash`, else a download that replaces it.
-    static void LoadTextureOnCache(const std::string& filePath, const std::string& fileName, const std::string& hash,
-                                   TextureCompleteEvent completeEvent = {}, ErrorEvent errorEvent = {});
-    static void LoadSpriteOnCache(const std::string& filePath, const std::string& fileName, const std::string& hash,
-                                  SpriteCompleteEvent completeEvent = {}, ErrorEvent errorEvent = {});
+    static void LoadTextureOnCache(const std::string& filePath, const std::string& fileName,
+                                   const std::string& hash, TextureCompleteEvent completeEvent = {},
+                                   ErrorEvent errorEvent = {});
+    static void LoadSpriteOnCache(const std::string& filePath, const std::string& fileName,
+                                  const std::string& hash, SpriteCompleteEvent completeEvent = {},
+                                  ErrorEvent errorEvent = {});
     // Always downloads; keeps nothing on disk.
     static void LoadTexture(const std::string& filePath, TextureCompleteEvent completeEvent = {},
                             ErrorEvent errorEvent = {});
@@ -58,8 +60,9 @@ public:
                            ErrorEvent errorEvent = {});
     // Fills the cache without making a texture. When the cached copy is current it does nothing and
     // calls neither callback.
-    static void PreLoadTexture(const std::string& filePath, const std::string& fileName, const std::string& hash,
-                               CompleteEvent completeEvent = {}, ErrorEvent errorEvent = {});
+    static void PreLoadTexture(const std::string& filePath, const std::string& fileName,
+                               const std::string& hash, CompleteEvent completeEvent = {},
+                               ErrorEvent errorEvent = {});
 
     // A texture (run-time store) of encoded picture bytes, sized as the decoder reads them (each side
     // at most Texture2D::MaxSize). Null with `error` set for fewer than 24 bytes or no picture.

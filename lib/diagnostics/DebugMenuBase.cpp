@@ -59,25 +59,28 @@ void DebugMenuBase::Hide() {
     open = false;
 }
 
-bool DebugMenuBase::IsShown() const { return open && gameObject()->activeSelf(); }
+bool DebugMenuBase::IsShown() const {
+    return open && gameObject()->activeSelf();
+}
 
 void DebugMenuBase::Init() {
     // Real time: at time scale 0 a scaled throttle would never end.
     if (auto* close = closeButton.get()) {
-        Engine::Rx::AddTo(close->OnClickAsObservable().ThrottleFirst(ClickThrottleSeconds, true).Subscribe([this](Engine::Rx::Unit) {
-                              Hide();
-                          }),
+        Engine::Rx::AddTo(close->OnClickAsObservable()
+                              .ThrottleFirst(ClickThrottleSeconds, true)
+                              .Subscribe([this](Engine::Rx::Unit) { Hide(); }),
                           this);
     }
     if (auto* reset = resetButton.get()) {
-        Engine::Rx::AddTo(reset->OnClickAsObservable().ThrottleFirst(ClickThrottleSeconds, true).Subscribe([this](Engine::Rx::Unit) {
-                              ResetValue();
-                          }),
+        Engine::Rx::AddTo(reset->OnClickAsObservable()
+                              .ThrottleFirst(ClickThrottleSeconds, true)
+                              .Subscribe([this](Engine::Rx::Unit) { ResetValue(); }),
                           this);
     }
 }
 
-std::vector<Engine::Ref<DebugMenuContentBase>>* DebugMenuBase::Group(const std::string& key, const char* adding) {
+std::vector<Engine::Ref<DebugMenuContentBase>>* DebugMenuBase::Group(const std::string& key,
+                                                                     const char* adding) {
     for (auto& [k, rows] : contentGroupDictionary)
         if (k == key) return &rows;
     Engine::Log::Warningf("DebugMenu: no group '{}' for the {} row; nothing added", key, adding);
@@ -117,8 +120,9 @@ std::string DebugMenuBase::AddGroup(const std::string& label) {
     header->Init(GroupMark + label);
     header->gameObject()->SetActive(true);
     headers.emplace_back(label, header);
-    Engine::Rx::AddTo(header->OnClickAsObservable().Subscribe([this, label](Engine::Rx::Unit) { ToggleGroup(label); }),
-                      header);
+    Engine::Rx::AddTo(
+        header->OnClickAsObservable().Subscribe([this, label](Engine::Rx::Unit) { ToggleGroup(label); }),
+        header);
     return label;
 }
 
@@ -133,7 +137,8 @@ void DebugMenuBase::ToggleGroup(const std::string& key) {
 }
 
 template <typename R, typename I>
-R* DebugMenuBase::AddRow(const std::string& key, const std::string& label, R* prototype, const char* kind, I init) {
+R* DebugMenuBase::AddRow(const std::string& key, const std::string& label, R* prototype, const char* kind,
+                         I init) {
     auto* group = Group(key, kind);
     if (!group) return nullptr;
     Engine::Transform* content = Content();
@@ -154,33 +159,38 @@ R* DebugMenuBase::AddRow(const std::string& key, const std::string& label, R* pr
 
 DebugMenuButtonContent* DebugMenuBase::AddButtonContent(const std::string& key, const std::string& label,
                                                         std::function<void()> onClick) {
-    return AddRow(key, label, buttonContentTemplate.get(), "button",
-                  [&](DebugMenuButtonContent& row, const std::string& text) { row.Init(text, std::move(onClick)); });
+    return AddRow(
+        key, label, buttonContentTemplate.get(), "button",
+        [&](DebugMenuButtonContent& row, const std::string& text) { row.Init(text, std::move(onClick)); });
 }
 
 DebugMenuIntContent* DebugMenuBase::AddIntContent(const std::string& key, const std::string& label,
                                                   DebugMenuIntContent::GetParamDelegate getter,
-                                                  DebugMenuIntContent::SetParamDelegate setter, int min, int max) {
-    return AddRow(key, label, intContentTemplate.get(), "integer", [&](DebugMenuIntContent& row, const std::string& text) {
-        row.Init(text, std::move(getter), std::move(setter), min, max);
-    });
+                                                  DebugMenuIntContent::SetParamDelegate setter, int min,
+                                                  int max) {
+    return AddRow(key, label, intContentTemplate.get(), "integer",
+                  [&](DebugMenuIntContent& row, const std::string& text) {
+                      row.Init(text, std::move(getter), std::move(setter), min, max);
+                  });
 }
 
 DebugMenuFloatContent* DebugMenuBase::AddFloatContent(const std::string& key, const std::string& label,
                                                       DebugMenuFloatContent::GetParamDelegate getter,
-                                                      DebugMenuFloatContent::SetParamDelegate setter, float min,
-                                                      float max) {
-    return AddRow(key, label, floatContentTemplate.get(), "float", [&](DebugMenuFloatContent& row, const std::string& text) {
-        row.Init(text, std::move(getter), std::move(setter), min, max);
-    });
+                                                      DebugMenuFloatContent::SetParamDelegate setter,
+                                                      float min, float max) {
+    return AddRow(key, label, floatContentTemplate.get(), "float",
+                  [&](DebugMenuFloatContent& row, const std::string& text) {
+                      row.Init(text, std::move(getter), std::move(setter), min, max);
+                  });
 }
 
 DebugMenuBoolContent* DebugMenuBase::AddBoolContent(const std::string& key, const std::string& label,
                                                     DebugMenuBoolContent::GetParamDelegate getter,
                                                     DebugMenuBoolContent::SetParamDelegate setter) {
-    return AddRow(key, label, boolContentTemplate.get(), "toggle", [&](DebugMenuBoolContent& row, const std::string& text) {
-        row.Init(text, std::move(getter), std::move(setter));
-    });
+    return AddRow(key, label, boolContentTemplate.get(), "toggle",
+                  [&](DebugMenuBoolContent& row, const std::string& text) {
+                      row.Init(text, std::move(getter), std::move(setter));
+                  });
 }
 
 void DebugMenuBase::ResetValue() {

@@ -61,7 +61,8 @@ public:
                                        DebugMenuIntContent::SetParamDelegate setter, int min, int max);
     DebugMenuFloatContent* AddFloatContent(const std::string& key, const std::string& label,
                                            DebugMenuFloatContent::GetParamDelegate getter,
-                                           DebugMenuFloatContent::SetParamDelegate setter, float min, float max);
+                                           DebugMenuFloatContent::SetParamDelegate setter, float min,
+                                           float max);
     DebugMenuBoolContent* AddBoolContent(const std::string& key, const std::string& label,
                                          DebugMenuBoolContent::GetParamDelegate getter,
                                          DebugMenuBoolContent::SetParamDelegate setter);
@@ -69,7 +70,8 @@ public:
     void ResetValue();
 
     // The rows of each group in creation order, groups in the order they were added.
-    const std::vector<std::pair<std::string, std::vector<Engine::Ref<DebugMenuContentBase>>>>& Groups() const {
+    const std::vector<std::pair<std::string, std::vector<Engine::Ref<DebugMenuContentBase>>>>& Groups()
+        const {
         return contentGroupDictionary;
     }
     // The header row of a group (null when there is none).
@@ -90,7 +92,8 @@ private:
     static inline Engine::Ref<DebugMenuBase> instance;
     std::string resourcePath;
     bool open = false;
-    std::vector<std::pair<std::string, std::vector<Engine::Ref<DebugMenuContentBase>>>> contentGroupDictionary;
+    std::vector<std::pair<std::string, std::vector<Engine::Ref<DebugMenuContentBase>>>>
+        contentGroupDictionary;
     std::vector<std::pair<std::string, Engine::Ref<DebugMenuHeader>>> headers;
 };
 

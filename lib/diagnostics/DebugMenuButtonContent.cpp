@@ -11,8 +11,9 @@ void DebugMenuButtonContent::Init(const std::string& labelText, std::function<vo
     DebugMenuContentBase::Init(labelText);
     auto* b = button.get();
     if (!b || !onClick) return;
-    Engine::Rx::AddTo(b->OnClickAsObservable().Subscribe([onClick = std::move(onClick)](Engine::Rx::Unit) { onClick(); }),
-                      this);
+    Engine::Rx::AddTo(
+        b->OnClickAsObservable().Subscribe([onClick = std::move(onClick)](Engine::Rx::Unit) { onClick(); }),
+        this);
 }
 
 void DebugMenuButtonContent::Serialize(Engine::Archive& ar) {

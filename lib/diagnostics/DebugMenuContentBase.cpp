@@ -12,7 +12,9 @@ void DebugMenuContentBase::Init(const std::string& labelText) {
 }
 
 void DebugMenuContentBase::OnPushed(nlohmann::json value) {
-    if (pushedOnce) Engine::Trace::Emit("debugMenu", {{"what", "changed"}, {"key", traceKey}, {"value", std::move(value)}});
+    if (pushedOnce)
+        Engine::Trace::Emit("debugMenu",
+                            {{"what", "changed"}, {"key", traceKey}, {"value", std::move(value)}});
     pushedOnce = true;
 }
 

@@ -30,8 +30,8 @@ std::string_view WithoutPlus(std::string_view s) {
 }  // namespace
 
 template <typename T>
-void DebugMenuNumberContent<T>::Init(const std::string& labelText, GetParamDelegate getter, SetParamDelegate setter,
-                                     T min, T max) {
+void DebugMenuNumberContent<T>::Init(const std::string& labelText, GetParamDelegate getter,
+                                     SetParamDelegate setter, T min, T max) {
     DebugMenuContentBase::Init(labelText);
     setDelegate = std::move(setter);
     const T v = getter ? getter() : T{};
@@ -42,23 +42,24 @@ void DebugMenuNumberContent<T>::Init(const std::string& labelText, GetParamDeleg
         s->maxValue = static_cast<float>(std::max(v, max));
         s->wholeNumbers = WholeNumbers();
         s->SetValue(static_cast<float>(v));
-        Engine::Rx::AddTo(Engine::UI::SliderValueAsObservable(s).Subscribe([this](float value) {
-                              currentValue = FromSlider(value);
-                          }),
+        Engine::Rx::AddTo(Engine::UI::SliderValueAsObservable(s).Subscribe(
+                              [this](float value) { currentValue = FromSlider(value); }),
                           this);
     }
     if (Engine::UI::InputField* field = inputField.get()) {
-        Engine::Rx::AddTo(field->OnEndEditAsObservable().Subscribe([this](const std::string& text) { OnEndEdit(text); }),
-                          this);
+        Engine::Rx::AddTo(
+            field->OnEndEditAsObservable().Subscribe([this](const std::string& text) { OnEndEdit(text); }),
+            this);
     }
     Engine::Ref<DebugMenuNumberContent<T>> self(this);
-    auto poll = Engine::Rx::ObserveEveryValueChanged([self] { return self->currentValue; }, [self] { return bool(self); });
+    auto poll = Engine::Rx::ObserveEveryValueChanged([self] { return self->currentValue; },
+                                                     [self] { return bool(self); });
     Engine::Rx::AddTo(poll.Subscribe([this](T value) {
-                          if (auto* s = slider.get()) s->SetValue(static_cast<float>(value));
-                          if (auto* field = inputField.get()) field->SetText(Text(value));
-                          if (setDelegate) setDelegate(value);
-                          OnPushed(value);
-                      }),
+        if (auto* s = slider.get()) s->SetValue(static_cast<float>(value));
+        if (auto* field = inputField.get()) field->SetText(Text(value));
+        if (setDelegate) setDelegate(value);
+        OnPushed(value);
+    }),
                       this);
 }
 
@@ -94,7 +95,9 @@ void DebugMenuNumberContent<T>::Serialize(Engine::Archive& ar) {
 template class DebugMenuNumberContent<int>;
 template class DebugMenuNumberContent<float>;
 
-std::string DebugMenuIntContent::Text(int value) const { return StringFormat("{0}", value); }
+std::string DebugMenuIntContent::Text(int value) const {
+    return StringFormat("{0}", value);
+}
 
 std::optional<int> DebugMenuIntContent::Parse(std::string_view text) const {
     text = WithoutPlus(text);
@@ -106,12 +109,16 @@ std::optional<int> DebugMenuIntContent::Parse(std::string_view text) const {
 
 int DebugMenuIntContent::FromSlider(float value) const {
     // Truncated, as a cast of the slider's value is; the slider keeps whole numbers anyway.
-    if (!(value > static_cast<float>(std::numeric_limits<int>::min()))) return std::numeric_limits<int>::min();
-    if (!(value < static_cast<float>(std::numeric_limits<int>::max()))) return std::numeric_limits<int>::max();
+    if (!(value > static_cast<float>(std::numeric_limits<int>::min())))
+        return std::numeric_limits<int>::min();
+    if (!(value < static_cast<float>(std::numeric_limits<int>::max())))
+        return std::numeric_limits<int>::max();
     return static_cast<int>(value);
 }
 
-std::string DebugMenuFloatContent::Text(float value) const { return StringFormat("{0:f4}", value); }
+std::string DebugMenuFloatContent::Text(float value) const {
+    return StringFormat("{0:f4}", value);
+}
 
 std::optional<float> DebugMenuFloatContent::Parse(std::string_view text) const {
     text = WithoutPlus(text);

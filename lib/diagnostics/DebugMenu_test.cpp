@@ -57,7 +57,8 @@ protected:
     static std::vector<std::string> MenuTrace() {
         std::vector<std::string> out;
         for (const auto& e : Engine::Trace::Captured())
-            if (e["event"] == "debugMenu") out.push_back(e["what"].get<std::string>() + " " + e["key"].get<std::string>());
+            if (e["event"] == "debugMenu")
+                out.push_back(e["what"].get<std::string>() + " " + e["key"].get<std::string>());
         return out;
     }
     static void Type(Engine::UI::InputField* field, const std::string& text) {
@@ -97,8 +98,10 @@ TEST_F(DebugMenuTest, GroupsHoldTheirRowsAndFoldWithoutLeavingGaps) {
     DebugMenuBase* menu = Open();
     int a = 1, b = 2;
     const std::string first = menu->AddGroup("First");
-    auto* rowA = menu->AddIntContent(first, "A", [&] { return a; }, [&](int v) { a = v; }, 0, 10);
-    auto* rowB = menu->AddIntContent(first, "B", [&] { return b; }, [&](int v) { b = v; }, 0, 10);
+    auto* rowA = menu->AddIntContent(
+        first, "A", [&] { return a; }, [&](int v) { a = v; }, 0, 10);
+    auto* rowB = menu->AddIntContent(
+        first, "B", [&] { return b; }, [&](int v) { b = v; }, 0, 10);
     const std::string second = menu->AddGroup("Second");
     ASSERT_TRUE(rowA && rowB);
     EXPECT_EQ(menu->Header(first)->label->text, "\u25A0First");
@@ -131,7 +134,8 @@ TEST_F(DebugMenuTest, RowsStartFoldedWhenTheMenuSaysSo) {
     menu->isContentExpand = false;
     const std::string key = menu->AddGroup("G");
     bool on = false;
-    auto* row = menu->AddBoolContent(key, "On", [&] { return on; }, [&](bool v) { on = v; });
+    auto* row = menu->AddBoolContent(
+        key, "On", [&] { return on; }, [&](bool v) { on = v; });
     EXPECT_FALSE(row->gameObject()->activeSelf());
     menu->Header(key)->button->Click();
     EXPECT_TRUE(row->gameObject()->activeSelf());
@@ -144,7 +148,9 @@ TEST_F(DebugMenuTest, DuplicateGroupsAndUnknownKeysAreLoggedAndAddNothing) {
     EXPECT_EQ(menu->AddGroup("G"), "G");
     int clicks = 0;
     EXPECT_EQ(menu->AddButtonContent("Nope", "x", [&] { ++clicks; }), nullptr);
-    EXPECT_EQ(menu->AddFloatContent("Nope", "x", [] { return 1.0f; }, [](float) {}, 0, 1), nullptr);
+    EXPECT_EQ(menu->AddFloatContent(
+                  "Nope", "x", [] { return 1.0f; }, [](float) {}, 0, 1),
+              nullptr);
     EXPECT_EQ(Engine::Log::WarningCount(), warnings + 3);
     ASSERT_EQ(menu->Groups().size(), 1u);
     EXPECT_TRUE(menu->Groups()[0].second.empty());
@@ -155,7 +161,8 @@ TEST_F(DebugMenuTest, IntegerRowKeepsItsValueInRangeAndRestoresBadText) {
     DebugMenuBase* menu = Open();
     std::vector<int> set;
     const std::string key = menu->AddGroup("G");
-    auto* row = menu->AddIntContent(key, "Level", [] { return 150; }, [&](int v) { set.push_back(v); }, 0, 100);
+    auto* row = menu->AddIntContent(
+        key, "Level", [] { return 150; }, [&](int v) { set.push_back(v); }, 0, 100);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->slider->minValue, 0);
     EXPECT_EQ(row->slider->maxValue, 150) << "the range always holds the starting value";
@@ -178,7 +185,8 @@ TEST_F(DebugMenuTest, IntegerRowKeepsItsValueInRangeAndRestoresBadText) {
         EXPECT_EQ(row->currentValue, kept) << typed;
         EXPECT_EQ(row->inputField->text(), std::to_string(kept)) << typed;
     }
-    EXPECT_EQ(set, (std::vector<int>{150, 7, 150, 0, 12})) << "the setter never sees a value outside the range";
+    EXPECT_EQ(set, (std::vector<int>{150, 7, 150, 0, 12}))
+        << "the setter never sees a value outside the range";
     row->slider->SetValue(42.0f);
     h.Step();
     EXPECT_EQ(set.back(), 42);
@@ -189,7 +197,8 @@ TEST_F(DebugMenuTest, FloatRowShowsFourDecimalsAndRejectsWhatNoSliderHolds) {
     DebugMenuBase* menu = Open();
     float value = 1.5f;
     const std::string key = menu->AddGroup("G");
-    auto* row = menu->AddFloatContent(key, "Speed", [&] { return value; }, [&](float v) { value = v; }, 1, 10);
+    auto* row = menu->AddFloatContent(
+        key, "Speed", [&] { return value; }, [&](float v) { value = v; }, 1, 10);
     EXPECT_EQ(row->inputField->text(), "1.5000");
     EXPECT_FALSE(row->slider->wholeNumbers);
     Type(row->inputField.get(), "2.25");
@@ -212,8 +221,10 @@ TEST_F(DebugMenuTest, ResetPutsEveryValueBackAndItsButtonIsThrottledOnRealTime) 
     bool on = false;
     int clicks = 0;
     const std::string key = menu->AddGroup("G");
-    auto* intRow = menu->AddIntContent(key, "Level", [&] { return level; }, [&](int v) { level = v; }, 1, 9);
-    auto* boolRow = menu->AddBoolContent(key, "On", [&] { return on; }, [&](bool v) { on = v; });
+    auto* intRow = menu->AddIntContent(
+        key, "Level", [&] { return level; }, [&](int v) { level = v; }, 1, 9);
+    auto* boolRow = menu->AddBoolContent(
+        key, "On", [&] { return on; }, [&](bool v) { on = v; });
     auto* buttonRow = menu->AddButtonContent(key, "Go", [&] { ++clicks; });
     boolRow->toggle->SetIsOn(true);
     Type(intRow->inputField.get(), "8");
@@ -250,7 +261,8 @@ TEST_F(DebugMenuTest, DestroyingTheMenuResetsEveryValue) {
     DebugMenuBase* menu = Open();
     float speed = 2;
     const std::string key = menu->AddGroup("G");
-    auto* row = menu->AddFloatContent(key, "Speed", [&] { return speed; }, [&](float v) { speed = v; }, 1, 10);
+    auto* row = menu->AddFloatContent(
+        key, "Speed", [&] { return speed; }, [&](float v) { speed = v; }, 1, 10);
     row->slider->SetValue(9);
     h.Step();
     EXPECT_EQ(speed, 9);

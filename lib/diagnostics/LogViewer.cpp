@@ -40,7 +40,9 @@ void LogViewer::Reset() {
     isShowLog = false;
 }
 
-void LogViewer::Select(ZelkDebug* debug) { showLog = debug; }
+void LogViewer::Select(ZelkDebug* debug) {
+    showLog = debug;
+}
 
 void LogViewer::ResetLogs() {
     for (ZelkDebug* debug : debugList) debug->Clear();
@@ -76,7 +78,8 @@ void LogViewer::OnGUI() {
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(width, layout.groupHeight));
     const ImGuiWindowFlags overlay = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+                                     ImGuiWindowFlags_NoSavedSettings |
+                                     ImGuiWindowFlags_NoBringToFrontOnFocus;
     if (ImGui::Begin("##ZelkLogViewer", nullptr, overlay)) {
         const float listWidth = layout.logButtonSize.x + style.ScrollbarSize + style.WindowPadding.x * 2;
         ImGui::BeginChild("##logs", ImVec2(listWidth, 0), false);
@@ -107,8 +110,8 @@ void LogViewer::OnGUI() {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     bool reset = false, close = false;
     if (ImGui::Begin("##ZelkLogViewerButtons", nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                         ImGuiWindowFlags_NoBackground)) {
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground)) {
         ImGui::SetCursorScreenPos(ImVec2(layout.resetButton.x, layout.resetButton.y));
         reset = ImGui::Button("Reset", ImVec2(layout.resetButton.width, layout.resetButton.height));
         ImGui::SetCursorScreenPos(ImVec2(layout.closeButton.x, layout.closeButton.y));
@@ -128,8 +131,8 @@ void LogViewer::DrawLogBox(float width) {
     const float boxHeight = std::max(ImGui::GetContentRegionAvail().y, textHeight + style.FramePadding.y * 2);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->AddRectFilled(origin, ImVec2(origin.x + width, origin.y + boxHeight), ImGui::GetColorU32(ImGuiCol_FrameBg),
-                        style.FrameRounding);
+    draw->AddRectFilled(origin, ImVec2(origin.x + width, origin.y + boxHeight),
+                        ImGui::GetColorU32(ImGuiCol_FrameBg), style.FrameRounding);
     draw->AddRect(origin, ImVec2(origin.x + width, origin.y + boxHeight), ImGui::GetColorU32(ImGuiCol_Border),
                   style.FrameRounding);
 
@@ -144,7 +147,8 @@ void LogViewer::DrawLogBox(float width) {
             if (!firstRun) ImGui::SameLine(0, 0);
             firstRun = false;
             if (run.color) {
-                ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(run.color->r, run.color->g, run.color->b, run.color->a));
+                ImGui::PushStyleColor(ImGuiCol_Text,
+                                      ImVec4(run.color->r, run.color->g, run.color->b, run.color->a));
                 ImGui::TextUnformatted(run.text.c_str(), run.text.c_str() + run.text.size());
                 ImGui::PopStyleColor();
             } else {

@@ -135,7 +135,8 @@ protected:
         auto surface = Engine::Gfx::Screenshot::Capture(display);
         int n = 0;
         for (int y = 0; y < display.RenderHeight(); ++y)
-            for (int x = 160; x < display.RenderWidth(); ++x) n += want(Engine::Gfx::Screenshot::PixelAt(surface.get(), x, y));
+            for (int x = 160; x < display.RenderWidth(); ++x)
+                n += want(Engine::Gfx::Screenshot::PixelAt(surface.get(), x, y));
         return n;
     }
 
@@ -183,7 +184,8 @@ TEST_F(LogViewerDrawTest, EdgeSwipeOpensTheViewerShowingColouredLevels) {
     EXPECT_TRUE(Engine::Gfx::Screenshot::SavePng(display, docs + "/log-viewer.png"));
 
     // The Close button, pressed and released through the GUI.
-    const auto close = LogViewer::ComputeLayout(width, static_cast<float>(Engine::Screen::height())).closeButton;
+    const auto close =
+        LogViewer::ComputeLayout(width, static_cast<float>(Engine::Screen::height())).closeButton;
     const Vector2 p = ScreenPoint(close.x + close.width / 2, close.y + close.height / 2);
     Input::InjectPress(0, p);
     h.Step();
@@ -218,7 +220,8 @@ TEST_F(LogViewerDrawTest, LogButtonsSwitchTheShownLogAndResetClearsAll) {
     // The second log button sits below the first (80 high) in the left column.
     click({80, 130});
     EXPECT_EQ(viewer->ShowLog(), &other);
-    const auto reset = LogViewer::ComputeLayout(width, static_cast<float>(Engine::Screen::height())).resetButton;
+    const auto reset =
+        LogViewer::ComputeLayout(width, static_cast<float>(Engine::Screen::height())).resetButton;
     click({reset.x + 39, reset.y + 19});
     EXPECT_TRUE(other.Logs().empty());
     EXPECT_TRUE(ZelkDebug::BasicLogObject().Logs().empty());

@@ -10,12 +10,12 @@ struct NamedColor {
     unsigned rgb;
 };
 constexpr NamedColor Names[] = {
-    {"aqua", 0x00ffff},     {"black", 0x000000},  {"blue", 0x0000ff},    {"brown", 0xa52a2a},
-    {"cyan", 0x00ffff},     {"darkblue", 0x0000a0}, {"fuchsia", 0xff00ff}, {"green", 0x008000},
-    {"grey", 0x808080},     {"gray", 0x808080},   {"lightblue", 0xadd8e6}, {"lime", 0x00ff00},
-    {"magenta", 0xff00ff},  {"maroon", 0x800000}, {"navy", 0x000080},    {"olive", 0x808000},
-    {"orange", 0xffa500},   {"purple", 0x800080}, {"red", 0xff0000},     {"silver", 0xc0c0c0},
-    {"teal", 0x008080},     {"white", 0xffffff},  {"yellow", 0xffff00},
+    {"aqua", 0x00ffff},    {"black", 0x000000},    {"blue", 0x0000ff},      {"brown", 0xa52a2a},
+    {"cyan", 0x00ffff},    {"darkblue", 0x0000a0}, {"fuchsia", 0xff00ff},   {"green", 0x008000},
+    {"grey", 0x808080},    {"gray", 0x808080},     {"lightblue", 0xadd8e6}, {"lime", 0x00ff00},
+    {"magenta", 0xff00ff}, {"maroon", 0x800000},   {"navy", 0x000080},      {"olive", 0x808000},
+    {"orange", 0xffa500},  {"purple", 0x800080},   {"red", 0xff0000},       {"silver", 0xc0c0c0},
+    {"teal", 0x008080},    {"white", 0xffffff},    {"yellow", 0xffff00},
 };
 
 int HexDigit(char c) {
@@ -43,12 +43,14 @@ TagKind ReadTag(std::string_view text, size_t pos, size_t& length, std::optional
     if (body == "/color") return TagKind::ColorClose;
     if (body.rfind("color=", 0) == 0) {
         std::string value(text.substr(pos + 7, close - pos - 7));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         color = RichText::ParseColor(value);
         return color ? TagKind::ColorOpen : TagKind::None;
     }
-    if (body == "b" || body == "/b" || body == "i" || body == "/i" || body == "/size") return TagKind::Dropped;
+    if (body == "b" || body == "/b" || body == "i" || body == "/i" || body == "/size")
+        return TagKind::Dropped;
     if (body.rfind("size=", 0) == 0 && body.size() > 5) {
         for (size_t i = 5; i < body.size(); ++i)
             if (!std::isdigit(static_cast<unsigned char>(body[i]))) return TagKind::None;
@@ -89,8 +91,10 @@ std::vector<std::vector<RichTextRun>> RichText::ParseLines(std::string_view text
         std::optional<Engine::Color> color;
         if (!stack.empty()) color = stack.back();
         auto& line = lines.back();
-        if (!line.empty() && line.back().color == color) line.back().text += pending;
-        else line.push_back({std::move(pending), color});
+        if (!line.empty() && line.back().color == color)
+            line.back().text += pending;
+        else
+            line.push_back({std::move(pending), color});
         pending.clear();
     };
     for (size_t i = 0; i < text.size();) {

@@ -45,13 +45,21 @@ ZelkDebug& ZelkDebug::BasicLogObject() {
     return *log;
 }
 
-bool ZelkDebug::IsActiveLog() { return BasicConfig::DebugModeEnabled(); }
+bool ZelkDebug::IsActiveLog() {
+    return BasicConfig::DebugModeEnabled();
+}
 
 void ZelkDebug::Store(Level level, std::string text) {
     switch (level) {
-        case Level::Normal: logs.push_back(std::move(text)); break;
-        case Level::Warning: logs.push_back("<color=yellow>" + text + "</color>"); break;
-        case Level::Error: logs.push_back("<color=red>" + text + "</color>"); break;
+        case Level::Normal:
+            logs.push_back(std::move(text));
+            break;
+        case Level::Warning:
+            logs.push_back("<color=yellow>" + text + "</color>");
+            break;
+        case Level::Error:
+            logs.push_back("<color=red>" + text + "</color>");
+            break;
     }
 }
 

@@ -15,8 +15,8 @@ namespace Zelk {
 // An in-memory debug log: lines in arrival order and the latest value per key, kept only while
 // debug mode is on (BasicConfig); otherwise every write is dropped. Nothing goes to the console or a
 // file. Warnings are stored as "<color=yellow>text</color>", errors as "<color=red>text</color>".
-// Formats are composite formats ("{0}", "{0:D2}": StringFormat). Not copyable: the log viewer holds its address until the log
-// is destroyed. Main thread only.
+// Formats are composite formats ("{0}", "{0:D2}": StringFormat). Not copyable: the log viewer holds its
+// address until the log is destroyed. Main thread only.
 class ZelkDebug {
 public:
     static constexpr const char* OutputLogPath = "Assets/Local";
@@ -34,13 +34,21 @@ public:
     static bool IsActiveLog();
 
     template <typename T>
-    static void Log(const T& log) { BasicLogObject().AddLog(log); }
+    static void Log(const T& log) {
+        BasicLogObject().AddLog(log);
+    }
     template <typename T>
-    static void LogWarning(const T& log) { BasicLogObject().AddLogWarning(log); }
+    static void LogWarning(const T& log) {
+        BasicLogObject().AddLogWarning(log);
+    }
     template <typename T>
-    static void LogError(const T& log) { BasicLogObject().AddLogError(log); }
+    static void LogError(const T& log) {
+        BasicLogObject().AddLogError(log);
+    }
     template <typename... A>
-    static void LogFormat(std::string_view format, const A&... logs) { BasicLogObject().AddLogFormat(format, logs...); }
+    static void LogFormat(std::string_view format, const A&... logs) {
+        BasicLogObject().AddLogFormat(format, logs...);
+    }
     template <typename... A>
     static void LogWarningFormat(std::string_view format, const A&... logs) {
         BasicLogObject().AddLogWarningFormat(format, logs...);
@@ -50,18 +58,26 @@ public:
         BasicLogObject().AddLogErrorFormat(format, logs...);
     }
     template <typename T>
-    static void LogKey(std::string_view key, const T& log) { BasicLogObject().AddKey(key, log); }
+    static void LogKey(std::string_view key, const T& log) {
+        BasicLogObject().AddKey(key, log);
+    }
     // In the editor (desktop) writes the shared log's Output to `path` (relative paths under
     // OutputLogPath), replacing the file whole or appending; on devices does nothing. False with a
     // logged error when the file cannot be written.
     static bool WriteLogsToFile(const std::string& path, bool isAdditive);
 
     template <typename T>
-    void AddLog(const T& log) { Append(Level::Normal, [&] { return Text(log); }); }
+    void AddLog(const T& log) {
+        Append(Level::Normal, [&] { return Text(log); });
+    }
     template <typename T>
-    void AddLogWarning(const T& log) { Append(Level::Warning, [&] { return Text(log); }); }
+    void AddLogWarning(const T& log) {
+        Append(Level::Warning, [&] { return Text(log); });
+    }
     template <typename T>
-    void AddLogError(const T& log) { Append(Level::Error, [&] { return Text(log); }); }
+    void AddLogError(const T& log) {
+        Append(Level::Error, [&] { return Text(log); });
+    }
     template <typename... A>
     void AddLogFormat(std::string_view format, const A&... logs) {
         Append(Level::Normal, [&] { return Format(format, logs...); });

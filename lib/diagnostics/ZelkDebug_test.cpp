@@ -19,7 +19,9 @@ namespace {
 
 const std::string Equals = std::string(57, '=');
 
-std::vector<std::string> Lines(const ZelkDebug& log) { return {log.Logs().begin(), log.Logs().end()}; }
+std::vector<std::string> Lines(const ZelkDebug& log) {
+    return {log.Logs().begin(), log.Logs().end()};
+}
 
 TEST_F(DebugLogTest, EachLevelIsStoredInItsMarkupAsOneLine) {
     ZelkDebug::Log("plain");
@@ -31,9 +33,9 @@ TEST_F(DebugLogTest, EachLevelIsStoredInItsMarkupAsOneLine) {
     ZelkDebug::LogErrorFormat("{1}/{0}", "a", "b");
     ZelkDebug::BasicLogObject().AddLine();
     EXPECT_EQ(Lines(ZelkDebug::BasicLogObject()),
-              (std::vector<std::string>{"plain", "42", "<color=yellow>careful</color>", "<color=red>broken</color>",
-                                        "3 of five", "<color=yellow>stage 7</color>", "<color=red>b/a</color>",
-                                        std::string(57, '-')}));
+              (std::vector<std::string>{
+                  "plain", "42", "<color=yellow>careful</color>", "<color=red>broken</color>", "3 of five",
+                  "<color=yellow>stage 7</color>", "<color=red>b/a</color>", std::string(57, '-')}));
     EXPECT_EQ(ZelkDebug::BasicLogObject().LogName(), "BasicLog");
 }
 
@@ -68,7 +70,8 @@ TEST_F(DebugLogTest, BrokenFormatKeepsTheRawTextAndWarns) {
     int warnings = Engine::Log::WarningCount();
     ZelkDebug::LogFormat("{0} and {", 1);
     ZelkDebug::LogErrorFormat("{3}", 1);
-    EXPECT_EQ(Lines(ZelkDebug::BasicLogObject()), (std::vector<std::string>{"{0} and {", "<color=red>{3}</color>"}));
+    EXPECT_EQ(Lines(ZelkDebug::BasicLogObject()),
+              (std::vector<std::string>{"{0} and {", "<color=red>{3}</color>"}));
     EXPECT_EQ(Engine::Log::WarningCount(), warnings + 2);
 }
 

@@ -5,7 +5,9 @@
 namespace Zelk::Network {
 
 CommandBase::ApiBase::ApiBase()
-    : atime(NetworkManager::ActionTime()), platform(NetworkManager::PlatformValue()), cver(NetworkManager::ClientVersion()) {}
+    : atime(NetworkManager::ActionTime()),
+      platform(NetworkManager::PlatformValue()),
+      cver(NetworkManager::ClientVersion()) {}
 
 void CommandBase::ApiBase::Serialize(Engine::Archive& ar) {
     ar.Field("atime", atime);
@@ -36,9 +38,12 @@ std::string CommandBase::RequestJson() {
     return Engine::JsonUtility::ToJson(*request);
 }
 
-bool CommandBase::SetRequestJson(std::string_view json) { return Engine::JsonUtility::FromJsonOverwrite(json, *request); }
+bool CommandBase::SetRequestJson(std::string_view json) {
+    return Engine::JsonUtility::FromJsonOverwrite(json, *request);
+}
 
-void CommandBase::Play(SucceededDelegate succeeded, ErrorDelegate error, ResourceVersionDelegate resourceVersion) {
+void CommandBase::Play(SucceededDelegate succeeded, ErrorDelegate error,
+                       ResourceVersionDelegate resourceVersion) {
     static const CriticalDelegate doNothing = [] {};
     succeededEvent = std::move(succeeded);
     errorEvent = std::move(error);

@@ -107,7 +107,8 @@ public:
 
     // Keeps the callbacks (the critical one does nothing) and queues this command on the next
     // frame. `succeeded` and `error` should be given; the resource-version one may be absent.
-    void Play(SucceededDelegate succeeded, ErrorDelegate error, ResourceVersionDelegate resourceVersion = nullptr);
+    void Play(SucceededDelegate succeeded, ErrorDelegate error,
+              ResourceVersionDelegate resourceVersion = nullptr);
 
     // A cold stream: each subscription takes over the success (emits this command as T, then
     // completes), error (fails with the NetworkException) and critical (completes without a
@@ -142,7 +143,8 @@ private:
 class CommandBaseExtensions {
 public:
     template <typename T>
-    static Engine::Rx::Observable<std::shared_ptr<T>> OnRequestAsObservable(const std::shared_ptr<T>& command) {
+    static Engine::Rx::Observable<std::shared_ptr<T>> OnRequestAsObservable(
+        const std::shared_ptr<T>& command) {
         return command->template OnRequestAsObservable<T>();
     }
 };
@@ -161,7 +163,8 @@ Engine::Rx::Observable<std::shared_ptr<T>> CommandBase::OnRequestAsObservable() 
                 if (auto cmd = std::dynamic_pointer_cast<T>(weak.lock())) observer->OnNext(cmd);
                 observer->OnCompleted();
             });
-            self->SetErrorEvent([observer](const NetworkException& e) { observer->OnError(std::make_exception_ptr(e)); });
+            self->SetErrorEvent(
+                [observer](const NetworkException& e) { observer->OnError(std::make_exception_ptr(e)); });
             self->SetCriticalEvent([observer] { observer->OnCompleted(); });
             self->QueueOnNextFrame();
             return Engine::Rx::Disposable::Create([observer] { observer->OnCompleted(); });
@@ -226,7 +229,9 @@ public:
 
     void SetResponseBody(IDecodedData& data) override { SetResponseBase(data.Get<ResponseT>()); }
     // The response when it is of this command's class, else null.
-    std::shared_ptr<ResponseT> Response() const { return std::dynamic_pointer_cast<ResponseT>(ResponseBase()); }
+    std::shared_ptr<ResponseT> Response() const {
+        return std::dynamic_pointer_cast<ResponseT>(ResponseBase());
+    }
     // Its data, or null.
     typename ResponseT::BasicData* ResponseData() const {
         auto r = Response();

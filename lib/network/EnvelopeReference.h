@@ -25,8 +25,9 @@ inline std::string Gunzip(const std::string& in) {
 }
 inline std::string Unbase64(const std::string& text) {
     std::string out(text.size(), '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    const int n =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     EXPECT_GE(n, 0);
     size_t pad = 0;
     while (pad < text.size() && text[text.size() - 1 - pad] == '=') ++pad;
@@ -50,8 +51,8 @@ inline std::string AesDecrypt(const std::string& ivAndCipher, const std::string&
 inline std::string HmacHex(const std::string& key, const std::string& data) {
     unsigned char digest[32];
     unsigned int len = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
-         data.size(), digest, &len);
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+         reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest, &len);
     static const char hex[] = "0123456789abcdef";
     std::string out;
     for (unsigned i = 0; i < len; ++i) {
@@ -60,6 +61,5 @@ inline std::string HmacHex(const std::string& key, const std::string& data) {
     }
     return out;
 }
-
 
 }  // namespace Zelk::Network::Testing::Reference

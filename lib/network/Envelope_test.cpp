@@ -30,7 +30,9 @@ struct Greeting {
     }
 };
 
-RequestEncoderPtr<EmptyBody> StandardChain(const std::string& key) { return MakeStandardEncoder<EmptyBody>(key); }
+RequestEncoderPtr<EmptyBody> StandardChain(const std::string& key) {
+    return MakeStandardEncoder<EmptyBody>(key);
+}
 
 TEST(EnvelopeTest, RequestWireMatchesAnIndependentReading) {
     HttpDataPtr data = StandardChain(InitialKey)->Encode(EmptyBody{});
@@ -81,13 +83,17 @@ TEST(EnvelopeTest, ArgumentErrorsNameTheMissingParameterInOrder) {
         }
         return std::string("(none)");
     };
-    EXPECT_EQ("encoder", param([&] { RequestEncoder::AddHeader<EmptyBody>(nullptr, std::nullopt, std::nullopt); }));
+    EXPECT_EQ("encoder",
+              param([&] { RequestEncoder::AddHeader<EmptyBody>(nullptr, std::nullopt, std::nullopt); }));
     EXPECT_EQ("key", param([&] { RequestEncoder::AddHeader<EmptyBody>(json, std::nullopt, std::nullopt); }));
-    EXPECT_EQ("value", param([&] { RequestEncoder::AddHeader<EmptyBody>(json, std::string("k"), std::nullopt); }));
-    EXPECT_EQ("converter", param([&] { RequestEncoder::Select<EmptyBody>(json, RequestEncoder::ByteConverter()); }));
+    EXPECT_EQ("value",
+              param([&] { RequestEncoder::AddHeader<EmptyBody>(json, std::string("k"), std::nullopt); }));
+    EXPECT_EQ("converter",
+              param([&] { RequestEncoder::Select<EmptyBody>(json, RequestEncoder::ByteConverter()); }));
     EXPECT_EQ("value", param([&] {
-                  RequestEncoder::SelectAndAddHeader<EmptyBody>(json, RequestEncoder::ByteConverter(&RequestEncoder::CompressByGZip),
-                                                                std::string("k"), std::nullopt);
+                  RequestEncoder::SelectAndAddHeader<EmptyBody>(
+                      json, RequestEncoder::ByteConverter(&RequestEncoder::CompressByGZip), std::string("k"),
+                      std::nullopt);
               }));
     EXPECT_EQ("encoder", param([&] { RequestEncoder::Share<EmptyBody>(nullptr); }));
     EXPECT_EQ("encode", param([&] { RequestEncoder::Create<EmptyBody>(nullptr); }));
@@ -198,14 +204,17 @@ TEST_F(DecoderTest, HostileAnswersFailWithTheirStage) {
         {"not gzip", signedBody(base64), ClientErrorType::FailedDecompress},
         {"truncated gzip", signedBody(truncated), ClientErrorType::FailedDecompress},
         {"trailing junk", signedBody(whole + "junk"), ClientErrorType::FailedDecompress},
-        {"gzip bomb", signedBody(Engine::Gzip::Compress(std::string(65u << 20, 'a'), 1)), ClientErrorType::FailedDecompress},
+        {"gzip bomb", signedBody(Engine::Gzip::Compress(std::string(65u << 20, 'a'), 1)),
+         ClientErrorType::FailedDecompress},
         {"truncated base64", signedBody(Engine::Gzip::Compress(halfBase64)), ClientErrorType::FailedDecrypt},
-        {"not base64", signedBody(Engine::Gzip::Compress("not base64 at all!!")), ClientErrorType::FailedDecrypt},
+        {"not base64", signedBody(Engine::Gzip::Compress("not base64 at all!!")),
+         ClientErrorType::FailedDecrypt},
         {"IV only", signedBody(Engine::Gzip::Compress(base64.substr(0, 24))), ClientErrorType::FailedDecrypt},
         {"invalid UTF-8 in the JSON", Sealed("{\"text\":\"\xff\xfe\"}"), ClientErrorType::FailedParse},
         {"a member of the wrong type", Sealed(R"({"count":"three"})"), ClientErrorType::FailedParse},
         {"not an object", Sealed("[1,2]"), ClientErrorType::FailedParse},
-        {"nested past the cap", Sealed(std::string(300, '[') + std::string(300, ']')), ClientErrorType::FailedParse},
+        {"nested past the cap", Sealed(std::string(300, '[') + std::string(300, ']')),
+         ClientErrorType::FailedParse},
     };
     for (auto& c : cases) EXPECT_EQ(c.type, Failure(c.answer)) << c.name;
 }
@@ -217,8 +226,8 @@ TEST_F(DecoderTest, ConflictedHashIsLoggedInDebugModeOnly) {
         Answer bad = Sealed("{}", std::string(64, 'Z'));
         EXPECT_EQ(ClientErrorType::InvalidResponseHash, Failure(bad));
         const std::string log = ZelkDebug::BasicLogObject().LogString();
-        EXPECT_EQ(debug, log.find("Conflicted Hash: [Server] != [Client]\n" + bad.headers.Get("ZelkFHASH") + "!=") !=
-                             std::string::npos)
+        EXPECT_EQ(debug, log.find("Conflicted Hash: [Server] != [Client]\n" + bad.headers.Get("ZelkFHASH") +
+                                  "!=") != std::string::npos)
             << log;
     }
 }

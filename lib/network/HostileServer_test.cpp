@@ -77,16 +77,21 @@ TEST_F(HostileServerTest, EachMalformedAnswerEndsInItsType) {
     } cases[] = {
         {"lower-case header names", lower, ClientErrorType::None, 0},
         {"an extra Content-Encoding", encoded, ClientErrorType::None, 0},
-        {"no result header", Signed(Dev::DevServer::Seal(json, InitialKey), ""), ClientErrorType::InvalidResponseHeader, 7},
-        {"a result that is not a number", Sealed(json, InitialKey, "0x0"), ClientErrorType::InvalidResponseHeader, 7},
+        {"no result header", Signed(Dev::DevServer::Seal(json, InitialKey), ""),
+         ClientErrorType::InvalidResponseHeader, 7},
+        {"a result that is not a number", Sealed(json, InitialKey, "0x0"),
+         ClientErrorType::InvalidResponseHeader, 7},
         {"result 0 with HTTP 500", http500, ClientErrorType::WWW, 3},
         {"result 20001 with HTTP 500", http500Coded, ClientErrorType::None, 20001},
-        {"truncated Base64", Signed(Engine::Gzip::Compress(base64.substr(0, base64.size() - 3))), ClientErrorType::FailedDecrypt, 10},
+        {"truncated Base64", Signed(Engine::Gzip::Compress(base64.substr(0, base64.size() - 3))),
+         ClientErrorType::FailedDecrypt, 10},
         {"invalid UTF-8", Sealed("{\"message\":\"\xc3\x28\"}"), ClientErrorType::FailedParse, 11},
         {"a member of the wrong type", Sealed(R"({"timestamp":"soon"})"), ClientErrorType::FailedParse, 11},
-        {"an integer out of range", Sealed(R"({"timestamp":18446744073709551615})"), ClientErrorType::FailedParse, 11},
+        {"an integer out of range", Sealed(R"({"timestamp":18446744073709551615})"),
+         ClientErrorType::FailedParse, 11},
         // Cut at the cap (a transport error), then the body does not verify: the decode error wins.
-        {"a huge body", Signed(std::string(NetworkManager::MaxResponseBodyBytes + 1, 'x')), ClientErrorType::InvalidResponseHash, 8},
+        {"a huge body", Signed(std::string(NetworkManager::MaxResponseBodyBytes + 1, 'x')),
+         ClientErrorType::InvalidResponseHash, 8},
     };
     // An empty result header value reads as absent.
     cases[2].reply.headers.erase(cases[2].reply.headers.begin());
@@ -112,7 +117,8 @@ TEST_F(HostileServerTest, ASessionIdThatCouldSplitAHeaderIsRefused) {
     ASSERT_EQ(1, Run(std::make_shared<GateOpen>())->succeeded);
     EXPECT_EQ("good-1", NetworkManager::Instance()->Activity().SessionId());
     const std::string key = NetworkManager::Instance()->Activity().SharedKey();
-    for (const std::string& bad : {std::string("evil\r\nX-Injected: 1"), std::string("tab\there"), std::string("nul\0", 4)}) {
+    for (const std::string& bad :
+         {std::string("evil\r\nX-Injected: 1"), std::string("tab\there"), std::string("nul\0", 4)}) {
         const nlohmann::json answer = {{"data", {{"sessionid", bad}}}};
         Answer(Sealed(answer.dump(), key));
         const size_t before = errors.size();

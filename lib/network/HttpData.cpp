@@ -14,7 +14,9 @@ SimpleHttpData::SimpleHttpData(std::optional<Bytes> b, std::shared_ptr<HeaderDic
     body = std::move(*b);
 }
 
-std::string SimpleHttpData::ToString() { return text ? *text : "[SimpleRequestData]"; }
+std::string SimpleHttpData::ToString() {
+    return text ? *text : "[SimpleRequestData]";
+}
 
 AnonymousHttpData::AnonymousHttpData(BodyGetter body, HeadersGetter headers, TextGetter text)
     : getBody(std::move(body)), getHeaders(std::move(headers)), toString(std::move(text)) {
@@ -25,7 +27,8 @@ AnonymousHttpData::AnonymousHttpData(BodyGetter body, HeadersGetter headers, Tex
 namespace {
 void AddTo(HeaderDictionary& headers, const std::string& key, const std::string& value) {
     for (const auto& [name, v] : headers.Fields()) {
-        if (name == key) throw ArgumentException("An item with the same key has already been added. Key: " + key, "key");
+        if (name == key)
+            throw ArgumentException("An item with the same key has already been added. Key: " + key, "key");
     }
     headers.Add(key, value);
 }
@@ -37,9 +40,11 @@ std::function<std::string()> TextOf(const HttpDataPtr& data) {
 const char HexDigits[] = "0123456789abcdef";
 }  // namespace
 
-HttpDataPtr HttpData::Create(AnonymousHttpData::BodyGetter getData, AnonymousHttpData::HeadersGetter getHeaders,
+HttpDataPtr HttpData::Create(AnonymousHttpData::BodyGetter getData,
+                             AnonymousHttpData::HeadersGetter getHeaders,
                              AnonymousHttpData::TextGetter toString) {
-    return std::make_shared<AnonymousHttpData>(std::move(getData), std::move(getHeaders), std::move(toString));
+    return std::make_shared<AnonymousHttpData>(std::move(getData), std::move(getHeaders),
+                                               std::move(toString));
 }
 
 HttpDataPtr HttpData::AddHeader(HttpDataPtr reqData, std::string key, std::string value) {

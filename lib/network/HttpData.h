@@ -68,7 +68,8 @@ class HttpData {
 public:
     using ByteConverter = std::function<Bytes(const Bytes&)>;
 
-    static HttpDataPtr Create(AnonymousHttpData::BodyGetter getData, AnonymousHttpData::HeadersGetter getHeaders,
+    static HttpDataPtr Create(AnonymousHttpData::BodyGetter getData,
+                              AnonymousHttpData::HeadersGetter getHeaders,
                               AnonymousHttpData::TextGetter toString = nullptr);
     static HttpDataPtr AddHeader(HttpDataPtr reqData, std::string key, std::string value);
     static HttpDataPtr Select(HttpDataPtr reqData, ByteConverter converter);

@@ -62,7 +62,8 @@ Json JsonDiffAnalyzer::DiffKey(const Json& left, const Json& right) {
 
 Json& JsonDiffAnalyzer::ExcludeEssentialParam(Json& obj) {
     if (obj.is_object() && obj.contains("data") && obj["data"].is_object()) {
-        for (const char* name : {"sessionid", "pwd", "shared_key", "url_update", "uid"}) obj["data"].erase(name);
+        for (const char* name : {"sessionid", "pwd", "shared_key", "url_update", "uid"})
+            obj["data"].erase(name);
     }
     return obj;
 }
@@ -81,14 +82,18 @@ std::string JsonDiffAnalyzer::ToColoredString(const Json& obj) {
     return out;
 }
 
-std::string JsonDiffAnalyzer::Normalize(std::string_view json) { return Normalize(ParseObject(json)).dump(2); }
+std::string JsonDiffAnalyzer::Normalize(std::string_view json) {
+    return Normalize(ParseObject(json)).dump(2);
+}
 
 Json JsonDiffAnalyzer::Normalize(const Json& value) {
     if (value.is_array()) {
         Json out = Json::array();
         for (const auto& item : value) {
-            if (item.is_object() || item.is_array()) out.push_back(Normalize(item));
-            else if (item.is_primitive()) out.push_back(item);
+            if (item.is_object() || item.is_array())
+                out.push_back(Normalize(item));
+            else if (item.is_primitive())
+                out.push_back(item);
         }
         return out;
     }
@@ -99,13 +104,16 @@ Json JsonDiffAnalyzer::Normalize(const Json& value) {
     Json out = Json::object();
     for (const std::string& name : names) {
         const Json& v = value[name];
-        if (v.is_object() || v.is_array()) out[name] = Normalize(v);
-        else if (v.is_primitive()) out[name] = v;
+        if (v.is_object() || v.is_array())
+            out[name] = Normalize(v);
+        else if (v.is_primitive())
+            out[name] = v;
     }
     return out;
 }
 
-std::vector<JsonDiffAnalyzer::DiffItem> JsonDiffAnalyzer::DiffLineMode(std::string_view text1, std::string_view text2) {
+std::vector<JsonDiffAnalyzer::DiffItem> JsonDiffAnalyzer::DiffLineMode(std::string_view text1,
+                                                                       std::string_view text2) {
     const std::vector<std::string> a = Lines(text1), b = Lines(text2);
     dtl::Diff<std::string, std::vector<std::string>> diff(a, b);
     diff.compose();

@@ -23,7 +23,9 @@ public:
     // objects (and the first elements of two non-empty arrays of objects) compared the same way;
     // values themselves are not compared.
     static Json DiffKey(const std::string& left, const std::string& right);
-    static Json DiffKey(const char* left, const char* right) { return DiffKey(std::string(left), std::string(right)); }
+    static Json DiffKey(const char* left, const char* right) {
+        return DiffKey(std::string(left), std::string(right));
+    }
     static Json DiffKey(const Json& left, const Json& right);
     // Removes "sessionid", "pwd", "shared_key", "url_update" and "uid" from obj["data"]; returns obj.
     static Json& ExcludeEssentialParam(Json& obj);

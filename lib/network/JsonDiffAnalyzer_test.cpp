@@ -10,12 +10,15 @@ namespace {
 TEST(JsonDiffAnalyzerTest, DiffKeyReportsMembersNotValues) {
     const auto d = JsonDiffAnalyzer::DiffKey(R"({"a":1,"b":{"c":1}})", R"({"b":{"c":2,"d":0},"e":true})");
     EXPECT_EQ(R"({"a":"-","b":{"d":"+"},"e":"+"})", d.dump());
-    const auto arrays = JsonDiffAnalyzer::DiffKey(R"({"l":[{"x":1}],"m":[]})", R"({"l":[{"y":1}],"m":[{"z":1}]})");
+    const auto arrays =
+        JsonDiffAnalyzer::DiffKey(R"({"l":[{"x":1}],"m":[]})", R"({"l":[{"y":1}],"m":[{"z":1}]})");
     EXPECT_EQ(R"({"l":{"x":"-","y":"+"}})", arrays.dump());
-    EXPECT_EQ("<color=white>{</color>\n<color=cyan>  \"a\": \"-\",</color>\n<color=white>  \"b\": {</color>\n"
-              "<color=magenta>    \"d\": \"+\"</color>\n<color=white>  },</color>\n<color=magenta>  \"e\": \"+\"</color>\n"
-              "<color=white>}</color>\n",
-              JsonDiffAnalyzer::ToColoredString(d));
+    EXPECT_EQ(
+        "<color=white>{</color>\n<color=cyan>  \"a\": \"-\",</color>\n<color=white>  \"b\": {</color>\n"
+        "<color=magenta>    \"d\": \"+\"</color>\n<color=white>  },</color>\n<color=magenta>  \"e\": "
+        "\"+\"</color>\n"
+        "<color=white>}</color>\n",
+        JsonDiffAnalyzer::ToColoredString(d));
 }
 
 TEST(JsonDiffAnalyzerTest, DiffOfTheSameMembersInAnotherOrderIsAllWhite) {
@@ -24,14 +27,17 @@ TEST(JsonDiffAnalyzerTest, DiffOfTheSameMembersInAnotherOrderIsAllWhite) {
     EXPECT_EQ(std::string::npos, out.find("cyan"));
     EXPECT_EQ(std::string::npos, out.find("magenta"));
     const std::string changed = JsonDiffAnalyzer::Diff(R"({"a":1,"b":2})", R"({"a":1,"b":3})");
-    EXPECT_EQ("<color=white>{\n  \"a\": 1,</color>\n<color=cyan>  \"b\": 2</color>\n<color=magenta>  \"b\": 3</color>\n"
-              "<color=white>}</color>\n",
-              changed);
+    EXPECT_EQ(
+        "<color=white>{\n  \"a\": 1,</color>\n<color=cyan>  \"b\": 2</color>\n<color=magenta>  \"b\": "
+        "3</color>\n"
+        "<color=white>}</color>\n",
+        changed);
     EXPECT_THROW(JsonDiffAnalyzer::Diff("{", "{}"), nlohmann::json::exception);
 }
 
 TEST(JsonDiffAnalyzerTest, EssentialParametersLeaveTheData) {
-    auto obj = JsonDiffAnalyzer::Json::parse(R"({"data":{"sessionid":"s","pwd":"p","shared_key":"k","url_update":"u","uid":"1","keep":1}})");
+    auto obj = JsonDiffAnalyzer::Json::parse(
+        R"({"data":{"sessionid":"s","pwd":"p","shared_key":"k","url_update":"u","uid":"1","keep":1}})");
     EXPECT_EQ(R"({"data":{"keep":1}})", JsonDiffAnalyzer::ExcludeEssentialParam(obj).dump());
 }
 

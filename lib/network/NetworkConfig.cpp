@@ -55,7 +55,8 @@ const NetworkTypeSettings& NetworkConfig::CurrentNetworkSettings() {
         }
     }
     if (!currentSettingList) {
-        throw NetworkConfigError(std::string(ConfigName) + " has no settings for network type " + ToString(networkType));
+        throw NetworkConfigError(std::string(ConfigName) + " has no settings for network type " +
+                                 ToString(networkType));
     }
     return settingList[*currentSettingList];
 }
@@ -90,7 +91,8 @@ bool NetworkConfig::OverrideServer(std::string_view url, std::string* error) {
     while (!url.empty() && url.back() == '/') url.remove_suffix(1);
     if (url.empty() || url.front() == '/') return fail("the URL has no host");
     for (char c : url) {
-        if (c == '?' || c == '#' || static_cast<unsigned char>(c) <= ' ') return fail("the URL holds a query, fragment or blank");
+        if (c == '?' || c == '#' || static_cast<unsigned char>(c) <= ' ')
+            return fail("the URL holds a query, fragment or blank");
     }
     try {
         CurrentNetworkSettings();
@@ -122,6 +124,8 @@ std::string NetworkConfig::CutDeviceModel(std::string_view model) {
     return out;
 }
 
-std::string NetworkConfig::Device() { return CutDeviceModel(Engine::SystemInfo::deviceModel()); }
+std::string NetworkConfig::Device() {
+    return CutDeviceModel(Engine::SystemInfo::deviceModel());
+}
 
 }  // namespace Zelk::Network

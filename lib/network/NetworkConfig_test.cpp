@@ -4,7 +4,6 @@
 
 #include <cctype>
 
-
 #include "engine/platform/FileUtil.h"
 #include "lib/network/NetworkKeys.h"
 #include "lib/network/NetworkSaveData.h"
@@ -49,7 +48,8 @@ TEST(NetworkConfigTest, OverrideServerReplacesProtocolAndHost) {
     EXPECT_TRUE(c->OverrideServer("https://example.test:9/"));
     EXPECT_EQ("Https://example.test:9/", c->InitialApiUrl());
     EXPECT_EQ("k", c->InitialSharedKey());
-    for (const char* bad : {"ftp://x/", "http://", "http://h/?q", "h:1"}) EXPECT_FALSE(c->OverrideServer(bad)) << bad;
+    for (const char* bad : {"ftp://x/", "http://", "http://h/?q", "h:1"})
+        EXPECT_FALSE(c->OverrideServer(bad)) << bad;
 }
 
 TEST(NetworkConfigTest, DeviceModelIsCutAtTheFirstPointWithoutSpaces) {
@@ -61,8 +61,8 @@ TEST(NetworkConfigTest, DeviceModelIsCutAtTheFirstPointWithoutSpaces) {
 TEST(NetworkConfigTest, TheShippedConfigurationHasALocalServerAndAUsableKey) {
     std::string text;
     std::error_code ec;
-    ASSERT_TRUE(Engine::FileUtil::ReadFile(Engine::Testing::EngineHarness::ShippedAssets() + "/resources/Zelk.Network.Config.json",
-                                           text, ec));
+    ASSERT_TRUE(Engine::FileUtil::ReadFile(
+        Engine::Testing::EngineHarness::ShippedAssets() + "/resources/Zelk.Network.Config.json", text, ec));
     auto c = Config(text);
     EXPECT_EQ(NetworkType::VM, c->Type());
     EXPECT_EQ("Http://127.0.0.1:8765/", c->InitialApiUrl());
@@ -75,7 +75,9 @@ TEST(NetworkSaveDataTest, IdentifiersAreVersionFourAndAnAccountNeedsBothParts) {
         if (u.size() != 36) return false;
         for (size_t i = 0; i < u.size(); ++i) {
             const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-            if (dash ? u[i] != '-' : !std::isxdigit(static_cast<unsigned char>(u[i])) || std::isupper(static_cast<unsigned char>(u[i])))
+            if (dash ? u[i] != '-'
+                     : !std::isxdigit(static_cast<unsigned char>(u[i])) ||
+                           std::isupper(static_cast<unsigned char>(u[i])))
                 return false;
         }
         return u[14] == '4' && std::string("89ab").find(u[19]) != std::string::npos;

@@ -17,10 +17,11 @@ TEST(NetworkExceptionTest, ServerCodesGiveTheirLevel) {
         int level;
         ClientErrorType type;
     } cases[] = {
-        {9999, 2, ClientErrorType::Unknown},   {-9999, 2, ClientErrorType::Unknown}, {1, 2, ClientErrorType::Unknown},
-        {10000, 1, ClientErrorType::None},     {19999, 1, ClientErrorType::None},    {20001, 2, ClientErrorType::None},
-        {85000, 8, ClientErrorType::None},     {99999, 9, ClientErrorType::None},    {100000, 10, ClientErrorType::None},
-        {-20000, -2, ClientErrorType::None},
+        {9999, 2, ClientErrorType::Unknown}, {-9999, 2, ClientErrorType::Unknown},
+        {1, 2, ClientErrorType::Unknown},    {10000, 1, ClientErrorType::None},
+        {19999, 1, ClientErrorType::None},   {20001, 2, ClientErrorType::None},
+        {85000, 8, ClientErrorType::None},   {99999, 9, ClientErrorType::None},
+        {100000, 10, ClientErrorType::None}, {-20000, -2, ClientErrorType::None},
     };
     for (const auto& c : cases) {
         NetworkException e(c.code);
@@ -28,9 +29,12 @@ TEST(NetworkExceptionTest, ServerCodesGiveTheirLevel) {
         EXPECT_EQ(c.type, e.ClientErrorType()) << c.code;
         EXPECT_EQ(c.code, e.ErrorId());
     }
-    EXPECT_EQ(&NetworkErrorHandler::WarningHandler, &NetworkErrorHandler::For(NetworkException(-20000).ErrorLevel()));
-    EXPECT_EQ(&NetworkErrorHandler::WarningHandler, &NetworkErrorHandler::For(NetworkException(100000).ErrorLevel()));
-    EXPECT_EQ(&NetworkErrorHandler::BreakSharedKeyHandler, &NetworkErrorHandler::For(NetworkException(85000).ErrorLevel()));
+    EXPECT_EQ(&NetworkErrorHandler::WarningHandler,
+              &NetworkErrorHandler::For(NetworkException(-20000).ErrorLevel()));
+    EXPECT_EQ(&NetworkErrorHandler::WarningHandler,
+              &NetworkErrorHandler::For(NetworkException(100000).ErrorLevel()));
+    EXPECT_EQ(&NetworkErrorHandler::BreakSharedKeyHandler,
+              &NetworkErrorHandler::For(NetworkException(85000).ErrorLevel()));
 }
 
 TEST(NetworkExceptionTest, ClientTypesAreWarningsOnlyForTimeoutAndWWW) {

@@ -23,7 +23,9 @@ void NetworkLog::Start(const CommandBase& command) {
     s.current = s.debugList.back().get();
 }
 
-ZelkDebug* NetworkLog::Current() { return S().current; }
+ZelkDebug* NetworkLog::Current() {
+    return S().current;
+}
 
 void NetworkLog::Add(std::string_view log) {
     if (ZelkDebug* c = Current()) c->AddLog(log);

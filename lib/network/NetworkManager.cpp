@@ -73,7 +73,9 @@ bool IsPrintableSessionId(const std::string& sid) {
 
 template <typename F>
 void RunCallback(const std::shared_ptr<CommandBase>& command, const char* which, F&& f) {
-    Engine::RunGuarded(std::forward<F>(f), [&] { return "NetworkManager: the " + std::string(which) + " callback of " + command->ApiName(); });
+    Engine::RunGuarded(std::forward<F>(f), [&] {
+        return "NetworkManager: the " + std::string(which) + " callback of " + command->ApiName();
+    });
 }
 }  // namespace
 
@@ -130,14 +132,30 @@ std::string NetworkManager::ActionTime() {
     return std::string(date) + tail;
 }
 
-int NetworkManager::PlatformValue() { return NetworkConfig::Platform(); }
-const std::string& NetworkManager::BaseApiUrl() { return S().baseApiUrl; }
-void NetworkManager::SetBaseApiUrl(std::string url) { S().baseApiUrl = std::move(url); }
-bool NetworkManager::IsConnection() { return S().isConnection; }
-bool NetworkManager::IsLoading() { return S().isLoading; }
-Engine::Event<>& NetworkManager::InitializedEvent() { return S().initializedEvent; }
-Engine::Event<int64_t>& NetworkManager::TimeEvent() { return S().timeEvent; }
-const std::vector<std::shared_ptr<CommandBase>>& NetworkManager::Queue() { return S().commandList; }
+int NetworkManager::PlatformValue() {
+    return NetworkConfig::Platform();
+}
+const std::string& NetworkManager::BaseApiUrl() {
+    return S().baseApiUrl;
+}
+void NetworkManager::SetBaseApiUrl(std::string url) {
+    S().baseApiUrl = std::move(url);
+}
+bool NetworkManager::IsConnection() {
+    return S().isConnection;
+}
+bool NetworkManager::IsLoading() {
+    return S().isLoading;
+}
+Engine::Event<>& NetworkManager::InitializedEvent() {
+    return S().initializedEvent;
+}
+Engine::Event<int64_t>& NetworkManager::TimeEvent() {
+    return S().timeEvent;
+}
+const std::vector<std::shared_ptr<CommandBase>>& NetworkManager::Queue() {
+    return S().commandList;
+}
 
 void NetworkManager::OnInitializeLoad() {
     if (Instance()) return;
@@ -216,7 +234,8 @@ ResponseDecoderPtr NetworkManager::BuildDecoder(NetworkActivity& activity) {
         activity, std::make_shared<JsonDecoder>(), [](const std::string& key, HttpDataPtr data) {
             HttpDataPtr checked = ResponseDecorder::CheckHashSHA256(std::move(data), key);
             HttpDataPtr inflated = HttpData::Select(checked, &ResponseDecorder::DecompressedByGZip);
-            return HttpData::Select(inflated, [key](const Bytes& b) { return ResponseDecorder::Decrypt(b, key); });
+            return HttpData::Select(inflated,
+                                    [key](const Bytes& b) { return ResponseDecorder::Decrypt(b, key); });
         });
 }
 
@@ -285,7 +304,10 @@ void NetworkManager::OnExchangeDone(Engine::Web::WebRequest& www) {
     std::shared_ptr<CommandBase> command = currentCommand;
     const int attempt = retryCount + 1;
     if (www.IsTimedOut()) {
-        Engine::Trace::Emit("netResponse", {{"api", command->ApiName()}, {"attempt", attempt}, {"status", www.Status()}, {"result", nullptr}});
+        Engine::Trace::Emit("netResponse", {{"api", command->ApiName()},
+                                            {"attempt", attempt},
+                                            {"status", www.Status()},
+                                            {"result", nullptr}});
         Error(NetworkException(ClientErrorType::Timeout));
     } else {
         std::optional<NetworkResponse> response;
@@ -296,12 +318,15 @@ void NetworkManager::OnExchangeDone(Engine::Web::WebRequest& www) {
             context.refreshActivity = [] { RefreshActivity(); };
             response.emplace(www, *command, context);
         } catch (const std::exception& e) {
-            Engine::Log::Errorf("NetworkManager: reading the answer to {} failed: {}", command->ApiName(), e.what());
+            Engine::Log::Errorf("NetworkManager: reading the answer to {} failed: {}", command->ApiName(),
+                                e.what());
         }
-        Engine::Trace::Emit("netResponse", {{"api", command->ApiName()},
-                                            {"attempt", attempt},
-                                            {"status", www.Status()},
-                                            {"result", response && response->Result ? nlohmann::json(*response->Result) : nlohmann::json(nullptr)}});
+        Engine::Trace::Emit("netResponse",
+                            {{"api", command->ApiName()},
+                             {"attempt", attempt},
+                             {"status", www.Status()},
+                             {"result", response && response->Result ? nlohmann::json(*response->Result)
+                                                                     : nlohmann::json(nullptr)}});
         if (!response) {
             Error(NetworkException(ClientErrorType::Unknown));
         } else if (!response->Exception) {
@@ -342,9 +367,10 @@ void NetworkManager::Succeeded() {
 
     std::string sessionId = data->sessionid;
     if (!sessionId.empty() && !IsPrintableSessionId(sessionId)) {
-        Engine::Log::Errorf("NetworkManager: the answer to {} holds a session id with characters that are not "
-                            "printable; it was refused and the session stays",
-                            command->ApiName());
+        Engine::Log::Errorf(
+            "NetworkManager: the answer to {} holds a session id with characters that are not "
+            "printable; it was refused and the session stays",
+            command->ApiName());
         NetworkLog::Error("Refused a session id that is not printable");
         sessionId.clear();
     }
@@ -393,13 +419,15 @@ void NetworkManager::Error(const NetworkException& exception) {
     auto used = std::make_shared<bool>(false);
     auto admit = [generation, used, api = command->ApiName()](const char* which) {
         if (*used) {
-            Engine::Log::Warningf("NetworkManager: the {} continuation of {} was called again; ignored", which, api);
+            Engine::Log::Warningf("NetworkManager: the {} continuation of {} was called again; ignored",
+                                  which, api);
             return false;
         }
         *used = true;
         if (generation != S().generation) {
-            Engine::Log::Warningf("NetworkManager: the {} continuation of {} came after the command was dropped; ignored",
-                                  which, api);
+            Engine::Log::Warningf(
+                "NetworkManager: the {} continuation of {} came after the command was dropped; ignored",
+                which, api);
             return false;
         }
         return true;

@@ -5,7 +5,6 @@
 
 #include <cctype>
 
-
 #include "lib/network/EnvelopeReference.h"
 #include "lib/network/NetworkTestSupport.h"
 #include "lib/network/SessionCommands.h"
@@ -24,7 +23,9 @@ bool IsActionTime(const std::string& t) {
     if (t.size() != shape.size()) return false;
     for (size_t i = 0; i < t.size(); ++i) {
         const char c = t[i];
-        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : shape[i] == '+' ? c != '+' && c != '-' : c != shape[i])
+        if (shape[i] == 'd'   ? !std::isdigit(static_cast<unsigned char>(c))
+            : shape[i] == '+' ? c != '+' && c != '-'
+                              : c != shape[i])
             return false;
     }
     return true;
@@ -35,9 +36,11 @@ protected:
     // Runs gate/open, user/entry and user/login: the device then holds an account and a session.
     void OpenSession() {
         for (auto command : std::initializer_list<std::shared_ptr<CommandBase>>{
-                 std::make_shared<GateOpen>(), std::make_shared<UserEntry>(), std::make_shared<UserLogin>()}) {
+                 std::make_shared<GateOpen>(), std::make_shared<UserEntry>(),
+                 std::make_shared<UserLogin>()}) {
             auto o = Run(command);
-            ASSERT_EQ(1, o->succeeded) << command->ApiName() << ": " << (o->exception ? o->exception->what() : "");
+            ASSERT_EQ(1, o->succeeded)
+                << command->ApiName() << ": " << (o->exception ? o->exception->what() : "");
         }
     }
     NetworkManager& Manager() { return *NetworkManager::Instance(); }
@@ -73,8 +76,14 @@ TEST_F(NetworkManagerTest, SessionCommandsOpenASessionAndSaveTheAccount) {
     EXPECT_FALSE(seen[1].hadSession);
     EXPECT_TRUE(seen[2].hadSession);
     const auto first = nlohmann::ordered_json::parse(seen[0].json);
-    EXPECT_EQ(R"(["atime","platform","cver","uuid"])", nlohmann::ordered_json(
-                  [&] { std::vector<std::string> k; for (auto it = first["api"].begin(); it != first["api"].end(); ++it) k.push_back(it.key()); return k; }()).dump());
+    EXPECT_EQ(R"(["atime","platform","cver","uuid"])", nlohmann::ordered_json([&] {
+                                                           std::vector<std::string> k;
+                                                           for (auto it = first["api"].begin();
+                                                                it != first["api"].end(); ++it)
+                                                               k.push_back(it.key());
+                                                           return k;
+                                                       }())
+                                                           .dump());
     EXPECT_EQ(NetworkManager::SaveData().UUID(), first["api"]["uuid"]);
     EXPECT_EQ(-1, first["api"]["platform"]);
     EXPECT_EQ("{}", first["user"].dump());
@@ -95,16 +104,19 @@ TEST_F(NetworkManagerTest, SessionCommandsOpenASessionAndSaveTheAccount) {
 
     // Nothing secret is readable anywhere.
     const std::string readable = Readable();
-    for (const std::string& secret : {InitialKey, Manager().Activity().SharedKey(), Manager().Activity().SessionId(), sid,
-                                      NetworkSaveData::Load().Password()}) {
+    for (const std::string& secret :
+         {InitialKey, Manager().Activity().SharedKey(), Manager().Activity().SessionId(), sid,
+          NetworkSaveData::Load().Password()}) {
         ASSERT_FALSE(secret.empty());
         EXPECT_EQ(std::string::npos, readable.find(secret)) << "a secret is readable";
     }
-    EXPECT_NE(std::string::npos, readable.find("\"pwd\":\"***\"")) << "the network log shows the masked request";
+    EXPECT_NE(std::string::npos, readable.find("\"pwd\":\"***\""))
+        << "the network log shows the masked request";
 }
 
 TEST_F(NetworkManagerTest, TheWireHasTheHeadersInOrderAndAnEnvelopeOpenSslReads) {
-    Engine::Testing::RawCaptureServer raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    Engine::Testing::RawCaptureServer raw(
+        "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     ASSERT_TRUE(raw.Start());
     const std::string sessionKey(64, 'q');
     Manager().Activity().Update(sessionKey, "session-7", 0);
@@ -117,7 +129,8 @@ TEST_F(NetworkManagerTest, TheWireHasTheHeadersInOrderAndAnEnvelopeOpenSslReads)
     const std::string head = Engine::Testing::RawCaptureServer::HeadOf(captured);
     const std::string body = Engine::Testing::RawCaptureServer::BodyOf(captured);
     EXPECT_EQ(0u, head.find("POST /user/login/ HTTP/1.1\r\n")) << head;
-    const size_t ct = head.find("\r\nContent-Type: application/json\r\n"), ae = head.find("\r\nAccept-Encoding: gzip\r\n"),
+    const size_t ct = head.find("\r\nContent-Type: application/json\r\n"),
+                 ae = head.find("\r\nAccept-Encoding: gzip\r\n"),
                  hash = head.find("\r\nhash: " + Testing::Reference::HmacHex(sessionKey, body) + "\r\n"),
                  sid = head.find("\r\nsid: session-7\r\n");
     ASSERT_NE(std::string::npos, ct) << head;
@@ -131,8 +144,13 @@ TEST_F(NetworkManagerTest, TheWireHasTheHeadersInOrderAndAnEnvelopeOpenSslReads)
         Testing::Reference::Unbase64(Testing::Reference::Gunzip(body)), sessionKey.substr(0, 32));
     const auto sent = nlohmann::ordered_json::parse(json);
     EXPECT_TRUE(IsActionTime(sent["api"]["atime"])) << json;
-    EXPECT_EQ(R"({"api":{"platform":-1,"cver":")" + NetworkManager::ClientVersion() + R"("},"user":{"uid":"u1","pwd":"p1"}})",
-              [&] { auto copy = sent; copy["api"].erase("atime"); return copy.dump(); }());
+    EXPECT_EQ(R"({"api":{"platform":-1,"cver":")" + NetworkManager::ClientVersion() +
+                  R"("},"user":{"uid":"u1","pwd":"p1"}})",
+              [&] {
+                  auto copy = sent;
+                  copy["api"].erase("atime");
+                  return copy.dump();
+              }());
     EXPECT_EQ(0u, json.find(R"({"api":{"atime":")")) << json;
 }
 
@@ -194,7 +212,8 @@ TEST_F(NetworkManagerTest, FaultsEndInTheirErrorAfterTheRightNumberOfSends) {
 TEST_F(NetworkManagerTest, EachLevelReachesItsHandler) {
     std::vector<std::string> fired;
     auto add = [&](NetworkErrorHandler::HandlerEvent& e, const char* name) {
-        e.Add([&fired, name](CommandBase&, const NetworkException&, ContinuationDelegate next, ContinuationDelegate) {
+        e.Add([&fired, name](CommandBase&, const NetworkException&, ContinuationDelegate next,
+                             ContinuationDelegate) {
             fired.push_back(name);
             next();
         });
@@ -212,9 +231,10 @@ TEST_F(NetworkManagerTest, EachLevelReachesItsHandler) {
         server->SetFault(DevFault{DevFault::Kind::Result, 0, code});
         EXPECT_EQ(1, Run(std::make_shared<GateOpen>())->errors) << code;
     }
-    EXPECT_EQ((std::vector<std::string>{"Warning", "Critical", "Others", "ClientUpdate", "Maintenance", "Ban", "Inquiry",
-                                        "BreakSharedKey", "AccountNotFound", "Warning", "Warning"}),
-              fired);
+    EXPECT_EQ(
+        (std::vector<std::string>{"Warning", "Critical", "Others", "ClientUpdate", "Maintenance", "Ban",
+                                  "Inquiry", "BreakSharedKey", "AccountNotFound", "Warning", "Warning"}),
+        fired);
 }
 
 TEST_F(NetworkManagerTest, ABreakOfTheSharedKeyDropsTheSessionOnlyWhenSignedWithTheInitialKey) {
@@ -245,8 +265,15 @@ TEST_F(NetworkManagerTest, OneCommandAtATimeUnderABurst) {
     std::vector<int> order;
     for (int i = 0; i < 1000; ++i) {
         auto o = std::make_shared<Outcome>();
-        std::make_shared<GateOpen>()->Play([o, &order, i] { ++o->succeeded; order.push_back(i); },
-                                           [o](const NetworkException& e) { ++o->errors; o->exception = e; });
+        std::make_shared<GateOpen>()->Play(
+            [o, &order, i] {
+                ++o->succeeded;
+                order.push_back(i);
+            },
+            [o](const NetworkException& e) {
+                ++o->errors;
+                o->exception = e;
+            });
         outcomes.push_back(o);
     }
     // Queued on the next frame, sent on the one after.
@@ -314,19 +341,19 @@ TEST_F(NetworkManagerTest, LogOutDropsTheQueueAndALateAnswerActsOnNothing) {
 
 TEST_F(NetworkManagerTest, AnInterruptAbandonsEveryQueuedCommandOnceInOrder) {
     std::vector<ContinuationDelegate> kept;
-    NetworkErrorHandler::CriticalHandler.Add(
-        [&](CommandBase&, const NetworkException&, ContinuationDelegate next, ContinuationDelegate interrupt) {
-            kept = {next, interrupt};
-            interrupt();
-        });
+    NetworkErrorHandler::CriticalHandler.Add([&](CommandBase&, const NetworkException&,
+                                                 ContinuationDelegate next, ContinuationDelegate interrupt) {
+        kept = {next, interrupt};
+        interrupt();
+    });
     server->SetFault(*DevFault::Parse("result:20001"));
     std::vector<int> abandoned;
     std::vector<std::shared_ptr<GateOpen>> commands;
     for (int i = 0; i < 3; ++i) {
         auto c = std::make_shared<GateOpen>();
-        auto sub = c->OnRequestAsObservable<GateOpen>().Subscribe([](const std::shared_ptr<GateOpen>&) { ADD_FAILURE(); },
-                                                                   [](std::exception_ptr) { ADD_FAILURE(); },
-                                                                   [&abandoned, i] { abandoned.push_back(i); });
+        auto sub = c->OnRequestAsObservable<GateOpen>().Subscribe(
+            [](const std::shared_ptr<GateOpen>&) { ADD_FAILURE(); },
+            [](std::exception_ptr) { ADD_FAILURE(); }, [&abandoned, i] { abandoned.push_back(i); });
         commands.push_back(c);
     }
     ASSERT_TRUE(StepUntil([&] { return abandoned.size() == 3; }));
@@ -346,8 +373,8 @@ TEST_F(NetworkManagerTest, AnInterruptAbandonsEveryQueuedCommandOnceInOrder) {
 
 TEST_F(NetworkManagerTest, ANextStepCalledTwiceReachesTheErrorCallbackOnce) {
     ContinuationDelegate next;
-    NetworkErrorHandler::CriticalHandler.Add(
-        [&](CommandBase&, const NetworkException&, ContinuationDelegate n, ContinuationDelegate) { next = n; });
+    NetworkErrorHandler::CriticalHandler.Add([&](CommandBase&, const NetworkException&,
+                                                 ContinuationDelegate n, ContinuationDelegate) { next = n; });
     server->SetFault(*DevFault::Parse("result:20001"));
     auto o = Play(std::make_shared<GateOpen>());
     ASSERT_TRUE(StepUntil([&] { return static_cast<bool>(next); }));
@@ -364,7 +391,9 @@ TEST_F(NetworkManagerTest, ANextStepCalledTwiceReachesTheErrorCallbackOnce) {
 TEST_F(NetworkManagerTest, AResourceVersionMismatchFreezesTheQueueUntilLogOut) {
     class Mismatch : public IResponseDecoder {
     public:
-        DecodedDataPtr Decode(HttpDataPtr) override { throw NetworkException(ClientErrorType::DisagreementResourceVersion); }
+        DecodedDataPtr Decode(HttpDataPtr) override {
+            throw NetworkException(ClientErrorType::DisagreementResourceVersion);
+        }
     };
     Manager().SetNetworkResponseDecoder(std::make_shared<Mismatch>());
     int versionCalls = 0;
@@ -453,8 +482,8 @@ namespace Zelk::Network {
 namespace {
 
 TEST_F(NetworkManagerTest, AThrowingHandlerDoesNotLeaveTheCommandWaiting) {
-    NetworkErrorHandler::CriticalHandler.Add(
-        [](CommandBase&, const NetworkException&, ContinuationDelegate, ContinuationDelegate) { throw std::runtime_error("oops"); });
+    NetworkErrorHandler::CriticalHandler.Add([](CommandBase&, const NetworkException&, ContinuationDelegate,
+                                                ContinuationDelegate) { throw std::runtime_error("oops"); });
     server->SetFault(*DevFault::Parse("result:20001"));
     auto o = Run(std::make_shared<GateOpen>());
     EXPECT_EQ(1, o->errors);

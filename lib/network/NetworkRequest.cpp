@@ -22,7 +22,8 @@ std::string NetworkRequest::MakeUrl(const std::string& baseApiUrl, const std::st
 }
 
 NetworkRequest::NetworkRequest(std::shared_ptr<CommandBase> command,
-                               IRequestEncoder<CommandBase::RequestBodyBase>* encoder, const std::string& baseApiUrl)
+                               IRequestEncoder<CommandBase::RequestBodyBase>* encoder,
+                               const std::string& baseApiUrl)
     : Command(std::move(command)), Url(MakeUrl(baseApiUrl, Command->ApiName())) {
     try {
         Command->Request().SetRequired();
@@ -66,7 +67,8 @@ NetworkResponse::NetworkResponse(const Engine::Web::WebRequest& www, CommandBase
         return;
     }
     std::optional<NetworkException> found;
-    if (const auto header = data->GetHeaders().Find(ResultHeader); header && (Result = ParseResult(*header))) {
+    if (const auto header = data->GetHeaders().Find(ResultHeader);
+        header && (Result = ParseResult(*header))) {
         if (*Result != 0) {
             found = NetworkException(*Result);
         } else if (!www.Error().empty()) {

@@ -17,8 +17,8 @@ namespace Zelk::Network {
 class NetworkRequest {
 public:
     // `encoder` may be null (the manager could not start): the request then carries Unknown.
-    NetworkRequest(std::shared_ptr<CommandBase> command, IRequestEncoder<CommandBase::RequestBodyBase>* encoder,
-                   const std::string& baseApiUrl);
+    NetworkRequest(std::shared_ptr<CommandBase> command,
+                   IRequestEncoder<CommandBase::RequestBodyBase>* encoder, const std::string& baseApiUrl);
 
     std::shared_ptr<CommandBase> Command;
     Bytes Body;

@@ -26,13 +26,16 @@ namespace Zelk::Network::Testing {
 inline const std::string InitialKey = "Dev0InitialSharedKey0For0Tests0Only0abcdefghijklmnopqrstuvwxyz12";
 
 // A configuration for a server at `host` ("127.0.0.1:PORT").
-inline std::unique_ptr<NetworkConfig> MakeConfig(const std::string& host, float timeoutSeconds = 5, int retryCount = 2,
-                                                 bool connect = true, const std::string& key = InitialKey) {
-    nlohmann::json fields = {{"isConnectServer", connect},
-                             {"networkType", 0},
-                             {"settingList", {{{"networkType", 0}, {"protocolType", 0}, {"hostName", host}, {"initialSharedKey", key}}}},
-                             {"timeoutSeconds", timeoutSeconds},
-                             {"retryCount", retryCount}};
+inline std::unique_ptr<NetworkConfig> MakeConfig(const std::string& host, float timeoutSeconds = 5,
+                                                 int retryCount = 2, bool connect = true,
+                                                 const std::string& key = InitialKey) {
+    nlohmann::json fields = {
+        {"isConnectServer", connect},
+        {"networkType", 0},
+        {"settingList",
+         {{{"networkType", 0}, {"protocolType", 0}, {"hostName", host}, {"initialSharedKey", key}}}},
+        {"timeoutSeconds", timeoutSeconds},
+        {"retryCount", retryCount}};
     return NetworkConfig::FromJson(fields.dump());
 }
 
@@ -58,7 +61,8 @@ protected:
         dir = std::filesystem::temp_directory_path() /
               ("plume-net-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
         std::filesystem::create_directories(dir);
-        harness = std::make_unique<Engine::Testing::EngineHarness>(Engine::Testing::EngineHarness::ShippedAssets());
+        harness =
+            std::make_unique<Engine::Testing::EngineHarness>(Engine::Testing::EngineHarness::ShippedAssets());
         Engine::PersistentSettings::Reset((dir / "settings.json").string());
         SaveKey::SetProvider([] { return std::string("NetworkTestSaveKey-0123456789"); });
         BasicConfig::SetDebugModeOverride(true);

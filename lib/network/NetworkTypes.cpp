@@ -24,15 +24,26 @@ std::string ToString(ProtocolType value) {
     return Name(names, static_cast<int32_t>(value));
 }
 std::string ToString(ErrorLevel value) {
-    static const char* const names[] = {"None", "Warning", "Critical", "Others", "ClientUpdate",
-                                        "Maintenance", "Ban", "Inquiry", "BreakSharedKey", "AccountNotFound"};
+    static const char* const names[] = {"None",           "Warning",        "Critical", "Others",
+                                        "ClientUpdate",   "Maintenance",    "Ban",      "Inquiry",
+                                        "BreakSharedKey", "AccountNotFound"};
     return Name(names, static_cast<int32_t>(value));
 }
 std::string ToString(ClientErrorType value) {
-    static const char* const names[] = {"None", "Timeout", "NotFound", "WWW", "FailedEncrypt",
-                                        "FailedCompress", "CreateHash", "InvalidResponseHeader",
-                                        "InvalidResponseHash", "FailedDecompress", "FailedDecrypt",
-                                        "FailedParse", "DisagreementResourceVersion", "Unknown"};
+    static const char* const names[] = {"None",
+                                        "Timeout",
+                                        "NotFound",
+                                        "WWW",
+                                        "FailedEncrypt",
+                                        "FailedCompress",
+                                        "CreateHash",
+                                        "InvalidResponseHeader",
+                                        "InvalidResponseHash",
+                                        "FailedDecompress",
+                                        "FailedDecrypt",
+                                        "FailedParse",
+                                        "DisagreementResourceVersion",
+                                        "Unknown"};
     return Name(names, static_cast<int32_t>(value));
 }
 

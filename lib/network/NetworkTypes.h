@@ -5,7 +5,14 @@
 namespace Zelk::Network {
 
 // Stored and sent as their integer values.
-enum class NetworkType : int32_t { VM = 0, Dev = 1, Test = 2, QualityAssurance = 3, Staging = 4, Production = 5 };
+enum class NetworkType : int32_t {
+    VM = 0,
+    Dev = 1,
+    Test = 2,
+    QualityAssurance = 3,
+    Staging = 4,
+    Production = 5
+};
 enum class PlatformType : int32_t { Others = -1, Unknown = 0, IOS = 1, Android = 2, Kindle = 3 };
 enum class ProtocolType : int32_t { Http = 0, Https = 1 };
 

@@ -38,7 +38,10 @@ namespace {
 // of allocation and page faults per request, more than compressing a small body.
 class Deflater {
 public:
-    Deflater() { ready = deflateInit2(&z, Engine::Gzip::DefaultLevel, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+    Deflater() {
+        ready = deflateInit2(&z, Engine::Gzip::DefaultLevel, Z_DEFLATED, 16 + MAX_WBITS, 8,
+                             Z_DEFAULT_STRATEGY) == Z_OK;
+    }
     ~Deflater() {
         if (ready) deflateEnd(&z);
     }
@@ -63,7 +66,8 @@ private:
 Bytes RequestEncoder::CompressByGZip(const Bytes& before) {
     thread_local Deflater deflater;
     Bytes out;
-    if (before.size() > UINT32_MAX / 2 || !deflater.Compress(before, out)) throw NetworkException(ClientErrorType::FailedCompress);
+    if (before.size() > UINT32_MAX / 2 || !deflater.Compress(before, out))
+        throw NetworkException(ClientErrorType::FailedCompress);
     return out;
 }
 

@@ -66,13 +66,16 @@ public:
         if (!encoder) throw ArgumentNullException("encoder");
         if (!key) throw ArgumentNullException("key");
         if (!value) throw ArgumentNullException("value");
-        return Create<T>([encoder, k = *key, v = *value](const T& r) { return HttpData::AddHeader(encoder->Encode(r), k, v); });
+        return Create<T>([encoder, k = *key, v = *value](const T& r) {
+            return HttpData::AddHeader(encoder->Encode(r), k, v);
+        });
     }
     template <typename T>
     static RequestEncoderPtr<T> Select(RequestEncoderPtr<T> encoder, ByteConverter converter) {
         if (!encoder) throw ArgumentNullException("encoder");
         if (!converter) throw ArgumentNullException("converter");
-        return Create<T>([encoder, converter](const T& r) { return HttpData::Select(encoder->Encode(r), converter); });
+        return Create<T>(
+            [encoder, converter](const T& r) { return HttpData::Select(encoder->Encode(r), converter); });
     }
     template <typename T>
     static RequestEncoderPtr<T> Select(RequestEncoderPtr<T> encoder, DataConverter converter) {
@@ -82,7 +85,8 @@ public:
     }
     template <typename T>
     static RequestEncoderPtr<T> SelectAndAddHeader(RequestEncoderPtr<T> encoder, ByteConverter converter,
-                                                   std::optional<std::string> key, std::optional<std::string> value) {
+                                                   std::optional<std::string> key,
+                                                   std::optional<std::string> value) {
         if (!encoder) throw ArgumentNullException("encoder");
         if (!converter) throw ArgumentNullException("converter");
         if (!key) throw ArgumentNullException("key");
@@ -98,7 +102,8 @@ public:
     }
     template <typename T>
     static RequestEncoderPtr<T> AddHash(RequestEncoderPtr<T> encoder, std::string sharedKey) {
-        return Create<T>([encoder, sharedKey](const T& r) { return HttpData::AddHash(encoder->Encode(r), sharedKey); });
+        return Create<T>(
+            [encoder, sharedKey](const T& r) { return HttpData::AddHash(encoder->Encode(r), sharedKey); });
     }
     template <typename T>
     static RequestEncoderPtr<T> AddContentLength(RequestEncoderPtr<T> encoder) {
@@ -119,9 +124,11 @@ public:
 template <typename T>
 RequestEncoderPtr<T> MakeStandardEncoder(const std::string& sharedKey) {
     RequestEncoderPtr<T> chain = std::make_shared<JsonEncoder<T>>();
-    chain = RequestEncoder::Select<T>(chain, RequestEncoder::ByteConverter(RequestEncoder::CreateEncryptor(sharedKey)));
-    chain = RequestEncoder::SelectAndAddHeader<T>(chain, RequestEncoder::ByteConverter(&RequestEncoder::CompressByGZip),
-                                                  std::string("Accept-Encoding"), std::string("gzip"));
+    chain = RequestEncoder::Select<T>(
+        chain, RequestEncoder::ByteConverter(RequestEncoder::CreateEncryptor(sharedKey)));
+    chain = RequestEncoder::SelectAndAddHeader<T>(
+        chain, RequestEncoder::ByteConverter(&RequestEncoder::CompressByGZip), std::string("Accept-Encoding"),
+        std::string("gzip"));
     chain = RequestEncoder::Share<T>(chain);
     chain = RequestEncoder::AddHash<T>(chain, sharedKey);
     return RequestEncoder::Share<T>(chain);
@@ -150,7 +157,8 @@ public:
 private:
     void Rebuild() {
         RequestEncoderPtr<T> chain = encoderBuilder(activity.SharedKey());
-        if (!activity.SessionId().empty()) chain = RequestEncoder::AddHeader<T>(chain, "sid", activity.SessionId());
+        if (!activity.SessionId().empty())
+            chain = RequestEncoder::AddHeader<T>(chain, "sid", activity.SessionId());
         encoder = std::move(chain);
     }
     NetworkActivity& activity;

@@ -13,15 +13,17 @@ namespace Zelk::Network {
 DecodedDataPtr AnonymousResponseDecoder::Decode(HttpDataPtr resData) {
     auto decode = decoder;
     auto text = toString;
-    return DecodedData::Create([decode, resData](const DecodeTarget& t) { return decode(resData, t); },
-                               [text, resData] { return text ? text(resData) : std::string("[AnonymousDecodedData]"); });
+    return DecodedData::Create(
+        [decode, resData](const DecodeTarget& t) { return decode(resData, t); },
+        [text, resData] { return text ? text(resData) : std::string("[AnonymousDecodedData]"); });
 }
 
 DecodedDataPtr JsonDecoder::Decode(HttpDataPtr resData) {
     auto json = std::make_shared<std::string>(resData->GetBody());
     // Decryption leaves zeros where the padding was.
     while (!json->empty() && json->back() == '\0') json->pop_back();
-    return DecodedData::Create([json](const DecodeTarget& t) { return t.fromJson(*json); }, [json] { return *json; });
+    return DecodedData::Create([json](const DecodeTarget& t) { return t.fromJson(*json); },
+                               [json] { return *json; });
 }
 
 ResponseDecoderPtr ResponseDecorder::Create(AnonymousResponseDecoder::DecodeFunction decoder,
@@ -29,16 +31,20 @@ ResponseDecoderPtr ResponseDecorder::Create(AnonymousResponseDecoder::DecodeFunc
     return std::make_shared<AnonymousResponseDecoder>(std::move(decoder), std::move(toString));
 }
 
-ResponseDecoderPtr ResponseDecorder::ComposeRight(ResponseDecoderPtr src, ComposeRightResponseDecoder::Convertor convertor) {
+ResponseDecoderPtr ResponseDecorder::ComposeRight(ResponseDecoderPtr src,
+                                                  ComposeRightResponseDecoder::Convertor convertor) {
     return std::make_shared<ComposeRightResponseDecoder>(std::move(convertor), std::move(src));
 }
 
-ResponseDecoderPtr ResponseDecorder::ComposeRightBody(ResponseDecoderPtr src, HttpData::ByteConverter convertor) {
+ResponseDecoderPtr ResponseDecorder::ComposeRightBody(ResponseDecoderPtr src,
+                                                      HttpData::ByteConverter convertor) {
     return std::make_shared<ComposeRightBodyResponseDecoder>(std::move(convertor), std::move(src));
 }
 
 ResponseDecoderPtr ResponseDecorder::AddCheckingHashSHA256(ResponseDecoderPtr src, std::string sharedKey) {
-    return ComposeRight(std::move(src), [sharedKey](HttpDataPtr data) { return CheckHashSHA256(std::move(data), sharedKey); });
+    return ComposeRight(std::move(src), [sharedKey](HttpDataPtr data) {
+        return CheckHashSHA256(std::move(data), sharedKey);
+    });
 }
 
 ResponseDecoderPtr ResponseDecorder::Do(ResponseDecoderPtr src, std::function<void(HttpDataPtr)> action) {

@@ -56,7 +56,8 @@ private:
 
 class DecodedData {
 public:
-    static DecodedDataPtr Create(AnonymousDecodedData::Getter getter, std::function<std::string()> toString = nullptr) {
+    static DecodedDataPtr Create(AnonymousDecodedData::Getter getter,
+                                 std::function<std::string()> toString = nullptr) {
         return std::make_shared<AnonymousDecodedData>(std::move(getter), std::move(toString));
     }
 };
@@ -120,7 +121,8 @@ public:
 class ResponseDecoderWithActivity : public IResponseDecoder {
 public:
     using Decompresser = std::function<HttpDataPtr(const std::string& sharedKey, HttpDataPtr)>;
-    ResponseDecoderWithActivity(NetworkActivity& activity, ResponseDecoderPtr deserializer, Decompresser decompresser)
+    ResponseDecoderWithActivity(NetworkActivity& activity, ResponseDecoderPtr deserializer,
+                                Decompresser decompresser)
         : activity(activity), deserializer(std::move(deserializer)), decompresser(std::move(decompresser)) {}
     DecodedDataPtr Decode(HttpDataPtr resData) override {
         return deserializer->Decode(decompresser(activity.SharedKey(), std::move(resData)));
@@ -141,7 +143,8 @@ public:
 
     static ResponseDecoderPtr Create(AnonymousResponseDecoder::DecodeFunction decoder,
                                      AnonymousResponseDecoder::TextFunction toString);
-    static ResponseDecoderPtr ComposeRight(ResponseDecoderPtr src, ComposeRightResponseDecoder::Convertor convertor);
+    static ResponseDecoderPtr ComposeRight(ResponseDecoderPtr src,
+                                           ComposeRightResponseDecoder::Convertor convertor);
     static ResponseDecoderPtr ComposeRightBody(ResponseDecoderPtr src, HttpData::ByteConverter convertor);
     static ResponseDecoderPtr AddCheckingHashSHA256(ResponseDecoderPtr src, std::string sharedKey);
     static ResponseDecoderPtr Do(ResponseDecoderPtr src, std::function<void(HttpDataPtr)> action);
@@ -165,7 +168,8 @@ DecodeTarget DecodeTarget::For() {
     target.type = &typeid(T);
     target.fromJson = [](std::string_view json) -> std::any {
         auto record = std::make_shared<T>();
-        if (!Engine::JsonUtility::FromJsonOverwrite(json, *record)) throw NetworkException(ClientErrorType::FailedParse);
+        if (!Engine::JsonUtility::FromJsonOverwrite(json, *record))
+            throw NetworkException(ClientErrorType::FailedParse);
         return record;
     };
     return target;

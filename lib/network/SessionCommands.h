@@ -42,7 +42,8 @@ public:
 };
 
 // "user/entry": registers the device; the answer carries the new account (uid, pwd).
-class UserEntry : public CommandOf<RequestBodyOf<DeviceApiData, EmptyUserData>, ResponseBodyOf<PlainResponseData>> {
+class UserEntry
+    : public CommandOf<RequestBodyOf<DeviceApiData, EmptyUserData>, ResponseBodyOf<PlainResponseData>> {
 public:
     static constexpr const char* Api = "user/entry";
     UserEntry() : CommandOf(Api) {}
@@ -57,7 +58,8 @@ struct LoginUserData : CommandBase::UserBase {
 };
 
 // "user/login": logs in with the saved account.
-class UserLogin : public CommandOf<RequestBodyOf<PlainApiData, LoginUserData>, ResponseBodyOf<PlainResponseData>> {
+class UserLogin
+    : public CommandOf<RequestBodyOf<PlainApiData, LoginUserData>, ResponseBodyOf<PlainResponseData>> {
 public:
     static constexpr const char* Api = "user/login";
     UserLogin() : CommandOf(Api) {}

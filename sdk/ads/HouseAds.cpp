@@ -132,10 +132,11 @@ void HouseAdMediation::Init(const std::string& key) {
 void HouseAdMediation::ValidateIntegration() {
     // Said plainly: the stand-in draws its own ads and never touches a network, whatever the
     // configuration asks of the SDK it stands in for.
-    Engine::Log::Info(std::string("House ads (local stand-in, sends nothing over the network): integration valid (") +
-                      (appKey.empty() ? "no app key" : "app key set") + ", client-side reward callbacks " +
-                      (clientSideCallbacks ? "on" : "off") + ", network-state tracking " +
-                      (trackNetworkState ? "asked for, not needed" : "off") + ")");
+    Engine::Log::Info(
+        std::string("House ads (local stand-in, sends nothing over the network): integration valid (") +
+        (appKey.empty() ? "no app key" : "app key set") + ", client-side reward callbacks " +
+        (clientSideCallbacks ? "on" : "off") + ", network-state tracking " +
+        (trackNetworkState ? "asked for, not needed" : "off") + ")");
 }
 
 // The SDK keeps one rewarded video available by itself and tries again later after a failed fill.

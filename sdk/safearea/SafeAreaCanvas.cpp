@@ -35,7 +35,8 @@ void SafeAreaCanvas::Refresh() {
     lastSafe = Engine::Screen::safeArea();
     lastWidth = Engine::Screen::width();
     lastHeight = Engine::Screen::height();
-    Engine::Rect a = AnchorsFor(lastSafe, static_cast<float>(lastWidth), static_cast<float>(lastHeight), conformX, conformY);
+    Engine::Rect a = AnchorsFor(lastSafe, static_cast<float>(lastWidth), static_cast<float>(lastHeight),
+                                conformX, conformY);
     rt->anchorMin = {a.x, a.y};
     rt->anchorMax = {a.width, a.height};
     rt->sizeDelta = {0, 0};
@@ -43,7 +44,9 @@ void SafeAreaCanvas::Refresh() {
     rt->ApplyLayout();
 }
 
-void SafeAreaCanvas::Start() { Refresh(); }
+void SafeAreaCanvas::Start() {
+    Refresh();
+}
 
 void SafeAreaCanvas::LateUpdate() {
     if (!(Engine::Screen::safeArea() == lastSafe) || Engine::Screen::width() != lastWidth ||

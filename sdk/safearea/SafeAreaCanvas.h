@@ -16,8 +16,8 @@ public:
     bool conformY = true;
 
     // The anchors for a safe area on a screen of that size: min in x, y and max in width, height.
-    static Engine::Rect AnchorsFor(Engine::Rect safeArea, float screenWidth, float screenHeight, bool conformX,
-                                   bool conformY);
+    static Engine::Rect AnchorsFor(Engine::Rect safeArea, float screenWidth, float screenHeight,
+                                   bool conformX, bool conformY);
     void Refresh();
     void Start() override;
     void LateUpdate() override;

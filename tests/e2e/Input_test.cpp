@@ -49,8 +49,8 @@ TEST_F(InputE2eTest, ARecordedAutoplayReplaysWithInputAndClearsTheSameStages) {
     const std::string common = " --headless --stages 3 --seed 5 --trace -";
     auto bot = Play("--autoplay --record-input " + Path("bot.jsonl") + " --data-dir " + Path("a") + common);
     ASSERT_EQ(bot.code, 0);
-    auto replay = Play("--input " + Path("bot.jsonl") + " --record-input " + Path("again.jsonl") + " --data-dir " +
-                      Path("b") + common);
+    auto replay = Play("--input " + Path("bot.jsonl") + " --record-input " + Path("again.jsonl") +
+                       " --data-dir " + Path("b") + common);
     ASSERT_EQ(replay.code, 0);
     const auto cleared = Named(bot, "cleared");
     ASSERT_EQ(cleared.size(), 3u);
@@ -65,7 +65,8 @@ TEST_F(InputE2eTest, ARecordedAutoplayReplaysWithInputAndClearsTheSameStages) {
     EXPECT_EQ(Slurp(Path("again.jsonl")), recorded);
 
     // With no other end, a headless replay quits once its touches have played out.
-    auto open = Play("--headless --seed 5 --trace - --input " + Path("bot.jsonl") + " --data-dir " + Path("c"));
+    auto open =
+        Play("--headless --seed 5 --trace - --input " + Path("bot.jsonl") + " --data-dir " + Path("c"));
     ASSERT_EQ(open.code, 0);
     EXPECT_EQ(Named(open, "cleared"), cleared);
     EXPECT_FALSE(Named(open, "quit").empty());
@@ -75,7 +76,8 @@ TEST_F(InputE2eTest, ARecordedAutoplayReplaysWithInputAndClearsTheSameStages) {
 TEST_F(InputE2eTest, ScriptedTouchesAreTracedAsASwipeAndAPinch) {
     std::ofstream script(Path("gesture.jsonl"));
     auto line = [&](int frame, int id, const char* phase, float x, float y) {
-        script << nlohmann::json{{"frame", frame}, {"id", id}, {"phase", phase}, {"x", x}, {"y", y}}.dump() << "\n";
+        script << nlohmann::json{{"frame", frame}, {"id", id}, {"phase", phase}, {"x", x}, {"y", y}}.dump()
+               << "\n";
     };
     line(100, 0, "began", 400, 300);
     for (int i = 1; i <= 10; ++i) line(100 + i, 0, "moved", 400 + 30 * i, 300 + 2 * i);
@@ -89,7 +91,8 @@ TEST_F(InputE2eTest, ScriptedTouchesAreTracedAsASwipeAndAPinch) {
     line(136, 0, "ended", 550, 400);
     line(136, 1, "ended", 750, 400);
     script.close();
-    auto r = Play("--headless --frames 150 --trace - --input " + Path("gesture.jsonl") + " --data-dir " + Path("g"));
+    auto r = Play("--headless --frames 150 --trace - --input " + Path("gesture.jsonl") + " --data-dir " +
+                  Path("g"));
     ASSERT_EQ(r.code, 0);
     const auto swipes = Named(r, "swipe"), pinches = Named(r, "pinch");
     ASSERT_EQ(swipes.size(), 2u);
@@ -104,14 +107,17 @@ TEST_F(InputE2eTest, ScriptedTouchesAreTracedAsASwipeAndAPinch) {
 }
 
 TEST_F(InputE2eTest, AMalformedOrMissingInputFileIsAUsageErrorNamingTheLine) {
-    std::ofstream(Path("bad.jsonl")) << R"({"frame":1,"id":0,"phase":"began","x":1,"y":2})" "\n"
-                                     << R"({"frame":2,"id":0,"phase":"lifted","x":1,"y":2})" "\n";
+    std::ofstream(Path("bad.jsonl")) << R"({"frame":1,"id":0,"phase":"began","x":1,"y":2})"
+                                        "\n"
+                                     << R"({"frame":2,"id":0,"phase":"lifted","x":1,"y":2})"
+                                        "\n";
     struct Case {
         std::string file;
         const char* says;
     } cases[] = {{Path("bad.jsonl"), "line 2: 'phase' must be"}, {Path("missing.jsonl"), "cannot read"}};
     for (const Case& c : cases) {
-        PlumeE2e::PlumeChild child({"--headless", "--frames", "5", "--input", c.file, "--data-dir", Path("c")});
+        PlumeE2e::PlumeChild child(
+            {"--headless", "--frames", "5", "--input", c.file, "--data-dir", Path("c")});
         child.ReadAll();
         EXPECT_EQ(child.Wait(), 2) << c.file;
         EXPECT_NE(child.stderrText.find("plume: --input: "), std::string::npos) << child.stderrText;

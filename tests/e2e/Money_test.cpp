@@ -2,8 +2,8 @@
 // files under --data-dir.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/PlumeProcess.h"
 #include <sys/wait.h>
+#include "tests/e2e/PlumeProcess.h"
 
 #include <array>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // stages 1 to 20 in order, and the next run goes on from 21.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/PlumeProcess.h"
 #include <sys/wait.h>
+#include "tests/e2e/PlumeProcess.h"
 
 #include <array>
 #include <cstdio>
@@ -45,7 +45,8 @@ constexpr int kAuthoredStages = 40;
 
 TEST_F(PlayE2eTest, FortyAutoplayAttemptsClearStagesOneToFortyAndTheNextRunIsDrawnAmongThem) {
     const std::string data = " --data-dir " + dir.string();
-    PlayRun first = RunPlume("--headless --autoplay --stages " + std::to_string(kAuthoredStages) + " --trace -" + data);
+    PlayRun first =
+        RunPlume("--headless --autoplay --stages " + std::to_string(kAuthoredStages) + " --trace -" + data);
     ASSERT_EQ(first.code, 0);
     EXPECT_EQ(first.badLines, 0);
     const auto cleared = Named(first, "cleared");

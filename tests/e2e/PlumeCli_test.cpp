@@ -1,8 +1,8 @@
 // The `plume` executable as other programs see it: exit codes, stdout, the trace and screenshots.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/PlumeProcess.h"
 #include <sys/wait.h>
+#include "tests/e2e/PlumeProcess.h"
 
 #include <array>
 #include <cstdio>
@@ -19,7 +19,9 @@ namespace {
 using Run = PlumeE2e::PlumeRun;
 using PlumeE2e::PngSize;
 
-Run Plume(const std::string& args, const std::string& env = "") { return PlumeE2e::RunPlume(args, env); }
+Run Plume(const std::string& args, const std::string& env = "") {
+    return PlumeE2e::RunPlume(args, env);
+}
 
 class PlumeCliTest : public ::testing::Test {
 protected:
@@ -39,7 +41,8 @@ TEST_F(PlumeCliTest, HeadlessTraceOnStdoutHoldsOnlyEvents) {
     while (std::getline(lines, line)) {
         auto j = nlohmann::json::parse(line, nullptr, false);
         ASSERT_FALSE(j.is_discarded()) << line;
-        ASSERT_TRUE(j["frame"].is_number_integer() && j["time"].is_number() && j["event"].is_string()) << line;
+        ASSERT_TRUE(j["frame"].is_number_integer() && j["time"].is_number() && j["event"].is_string())
+            << line;
         EXPECT_GE(j["frame"].get<long long>(), lastFrame);
         lastFrame = j["frame"];
         if (j["event"] == "sceneLoaded") loaded = true;
@@ -86,7 +89,10 @@ TEST_F(PlumeCliTest, ScreenshotHasTheProfileSize) {
     struct Case {
         const char* device;
         int w, h;
-    } cases[] = {{"desktop", 1334, 750}, {"phone", 1920, 1080}, {"phone-notch", 1920, 887}, {"tablet", 1920, 1440},
+    } cases[] = {{"desktop", 1334, 750},
+                 {"phone", 1920, 1080},
+                 {"phone-notch", 1920, 887},
+                 {"tablet", 1920, 1440},
                  {"wide", 1920, 863}};  // the game caps the longer side at 1920 on its first frame
     for (auto& c : cases) {
         std::string png = (dir / (std::string(c.device) + ".png")).string();
@@ -160,8 +166,9 @@ TEST_F(PlumeCliTest, ASecondPlumeOnTheSameDataFolderRefuses) {
     PlumeE2e::PlumeChild second({"--headless", "--frames", "1", "--data-dir", data});
     second.ReadAll();
     EXPECT_EQ(second.Wait(), 1);
-    EXPECT_EQ(second.stderrText, "plume: the data folder '" + data + "' is in use by another plume (process " +
-                                     std::to_string(first.Pid()) + ")\n");
+    EXPECT_EQ(second.stderrText, "plume: the data folder '" + data +
+                                     "' is in use by another plume (process " + std::to_string(first.Pid()) +
+                                     ")\n");
     EXPECT_EQ(Plume("--headless --frames 1 --data-dir " + (dir / "other").string()).code, 0);
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(), 0);
@@ -173,7 +180,8 @@ TEST_F(PlumeCliTest, ASecondPlumeOnTheSameDataFolderRefuses) {
 TEST_F(PlumeCliTest, AFixedSeedAndDeltaGiveTheSameTraceWithOrWithoutAScreenshot) {
     const std::string command = "--headless --seed 7 --fixed-dt 0.02 --stages 3 --autoplay --trace -";
     auto plain = Plume(command + " --data-dir " + (dir / "a").string());
-    auto shot = Plume(command + " --data-dir " + (dir / "b").string() + " --screenshot " + (dir / "s.png").string());
+    auto shot =
+        Plume(command + " --data-dir " + (dir / "b").string() + " --screenshot " + (dir / "s.png").string());
     ASSERT_EQ(plain.code, 0);
     ASSERT_EQ(shot.code, 0);
     EXPECT_EQ(PngSize((dir / "s.png").string()), std::make_pair(1334, 750));
@@ -185,12 +193,15 @@ TEST_F(PlumeCliTest, AFixedSeedAndDeltaGiveTheSameTraceWithOrWithoutAScreenshot)
 TEST_F(PlumeCliTest, DebugMenuOpensOnlyWithDebugMode) {
     auto opened = [](const PlumeE2e::PlumeRun& r) {
         int n = 0;
-        for (const auto& e : r.events) n += e["event"] == "debugMenu" && e["what"] == "opened" && e["key"] == "DebugMenu";
+        for (const auto& e : r.events)
+            n += e["event"] == "debugMenu" && e["what"] == "opened" && e["key"] == "DebugMenu";
         return n;
     };
     auto warned = [](const PlumeE2e::PlumeRun& r) {
         for (const auto& e : r.events)
-            if (e["event"] == "log" && e["message"].get<std::string>().find("--debug-menu") != std::string::npos) return true;
+            if (e["event"] == "log" &&
+                e["message"].get<std::string>().find("--debug-menu") != std::string::npos)
+                return true;
         return false;
     };
     const std::string common = "--headless --frames 30 --trace - --data-dir " + (dir / "data").string();
@@ -208,7 +219,8 @@ TEST_F(PlumeCliTest, DebugMenuOpensOnlyWithDebugMode) {
 // touched) is an error naming the file; the game runs on, in a picture and with the debug interface.
 TEST_F(PlumeCliTest, ADamagedFontIsAnErrorAndTheGameGoesOn) {
     const fs::path fonts = "/usr/share/fonts/truetype/vlgothic";
-    if (::getuid() != 0 || !fs::is_directory(fonts)) GTEST_SKIP() << "needs root (for unshare -m) and the font";
+    if (::getuid() != 0 || !fs::is_directory(fonts))
+        GTEST_SKIP() << "needs root (for unshare -m) and the font";
     const std::string noise((dir / "noise.ttf").string()), empty((dir / "empty.ttf").string());
     std::ofstream(noise, std::ios::binary) << std::string(3000, '\x5a');
     std::ofstream(empty, std::ios::binary).flush();
@@ -217,7 +229,8 @@ TEST_F(PlumeCliTest, ADamagedFontIsAnErrorAndTheGameGoesOn) {
         return "unshare -m sh -c 'for f in " + fonts.string() + "/*.ttf; do mount --bind " + damaged +
                " \"$(readlink -f \"$f\")\" || exit 97; done; exec \"$0\" \"$@\"'";
     };
-    if (std::system((wrap(empty) + " /bin/true 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "no private mount namespace";
+    if (std::system((wrap(empty) + " /bin/true 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no private mount namespace";
     for (const std::string& damaged : {noise, empty}) {
         SCOPED_TRACE(damaged);
         const std::string png = damaged + ".png";
@@ -248,7 +261,8 @@ TEST_F(PlumeCliTest, TheNetworkManagerIsMadeAtBootAndIdles) {
                 ++initialized;
                 EXPECT_EQ(first, e["uuidCreated"]);
             }
-            for (const char* sent : {"netRequest", "netResponse", "netSucceeded", "netError"}) EXPECT_NE(sent, e["event"]);
+            for (const char* sent : {"netRequest", "netResponse", "netSucceeded", "netError"})
+                EXPECT_NE(sent, e["event"]);
         }
         EXPECT_EQ(1, initialized);
     }

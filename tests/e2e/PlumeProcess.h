@@ -20,10 +20,10 @@
 namespace PlumeE2e {
 
 struct PlumeRun {
-    int code = -1;                        // exit status, -1 when killed or not started
-    std::string out;                      // standard output as written
-    std::vector<nlohmann::json> events;   // the lines of `out` that are trace events
-    int badLines = 0;                     // lines of `out` that are not
+    int code = -1;                       // exit status, -1 when killed or not started
+    std::string out;                     // standard output as written
+    std::vector<nlohmann::json> events;  // the lines of `out` that are trace events
+    int badLines = 0;                    // lines of `out` that are not
 };
 
 // `env` goes before the binary (VAR=value ...); standard error is dropped.
@@ -132,7 +132,8 @@ struct PngImage {
         image.height = s->h;
         for (int y = 0; y < s->h; ++y)
             for (int x = 0; x < s->w; ++x)
-                image.rgb.push_back(static_cast<const uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] & 0xFFFFFF);
+                image.rgb.push_back(static_cast<const uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] &
+                                    0xFFFFFF);
         SDL_FreeSurface(s);
         return image;
     }

@@ -2,9 +2,9 @@
 // the layout rectangles the game traces (uiLayout), compared per profile.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/PlumeProcess.h"
 #include <sys/wait.h>
 #include <unistd.h>
+#include "tests/e2e/PlumeProcess.h"
 
 #include <array>
 #include <cstdio>
@@ -22,7 +22,9 @@ struct Box {
     double x, y, w, h;
 };
 
-Box ToBox(const json& a) { return {a.at(0).get<double>(), a.at(1).get<double>(), a.at(2).get<double>(), a.at(3).get<double>()}; }
+Box ToBox(const json& a) {
+    return {a.at(0).get<double>(), a.at(1).get<double>(), a.at(2).get<double>(), a.at(3).get<double>()};
+}
 
 using PlumeE2e::PngSize;
 
@@ -34,16 +36,46 @@ struct Profile {
 
 // Pixels, origin bottom-left. The scaling rounds, so rectangles match within a few pixels.
 const Profile kProfiles[] = {
-    {"desktop", 1334, 750, {0, 0, 1334, 750}, {0, 0, 1334, 90}, {134.7, 90, 1064.6, 660}, {317, 291, 700, 280},
+    {"desktop",
+     1334,
+     750,
+     {0, 0, 1334, 750},
+     {0, 0, 1334, 90},
+     {134.7, 90, 1064.6, 660},
+     {317, 291, 700, 280},
      {32, 642, 420, 80}},
-    {"phone", 1920, 1080, {0, 0, 1920, 1080}, {0, 0, 1920, 129.5}, {193.5, 129.5, 1533, 950.5},
-     {456, 419, 1008, 403.2}, {46.1, 924.5, 604.8, 115.2}},
-    {"phone-notch", 1920, 887, {106.9, 47.8, 1706.2, 839.2}, {0, 0, 1920, 137.6}, {369, 154.1, 1182, 732.9},
-     {568.4, 373.4, 783.3, 313.3}, {139.8, 766.1, 470, 89.5}},
-    {"tablet", 1920, 1440, {0, 0, 1920, 1440}, {0, 0, 1920, 172.7}, {0, 172.7, 1920, 1190.4},
-     {288, 558.7, 1344, 537.6}, {61.4, 1232.6, 806.4, 153.6}},
-    {"wide", 1920, 863, {0, 0, 1920, 863}, {0, 0, 1920, 103.5}, {347.5, 103.5, 1225, 759.5},
-     {557.3, 334.8, 805.5, 322.2}, {62.5, 738.7, 483.3, 92.1}},
+    {"phone",
+     1920,
+     1080,
+     {0, 0, 1920, 1080},
+     {0, 0, 1920, 129.5},
+     {193.5, 129.5, 1533, 950.5},
+     {456, 419, 1008, 403.2},
+     {46.1, 924.5, 604.8, 115.2}},
+    {"phone-notch",
+     1920,
+     887,
+     {106.9, 47.8, 1706.2, 839.2},
+     {0, 0, 1920, 137.6},
+     {369, 154.1, 1182, 732.9},
+     {568.4, 373.4, 783.3, 313.3},
+     {139.8, 766.1, 470, 89.5}},
+    {"tablet",
+     1920,
+     1440,
+     {0, 0, 1920, 1440},
+     {0, 0, 1920, 172.7},
+     {0, 172.7, 1920, 1190.4},
+     {288, 558.7, 1344, 537.6},
+     {61.4, 1232.6, 806.4, 153.6}},
+    {"wide",
+     1920,
+     863,
+     {0, 0, 1920, 863},
+     {0, 0, 1920, 103.5},
+     {347.5, 103.5, 1225, 759.5},
+     {557.3, 334.8, 805.5, 322.2},
+     {62.5, 738.7, 483.3, 92.1}},
 };
 
 constexpr double Tolerance = 3;
@@ -66,7 +98,8 @@ void ExpectPlayable(const Box& b, const Box& safe, const Box& strip, const char*
 
 class UiLayoutTest : public ::testing::TestWithParam<Profile> {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("plume-ui-e2e-" + std::to_string(::getpid()) + "-" + GetParam().name);
+    fs::path dir =
+        fs::temp_directory_path() / ("plume-ui-e2e-" + std::to_string(::getpid()) + "-" + GetParam().name);
     void SetUp() override {
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -78,8 +111,9 @@ protected:
 TEST_P(UiLayoutTest, TheFirstStageFitsTheSafeAreaAboveTheBanner) {
     const Profile& p = GetParam();
     const std::string png = (dir / "shot.png").string();
-    const auto run = PlumeE2e::RunPlume("--headless --frames 400 --device " + std::string(p.name) + " --data-dir " +
-                                        (dir / "data").string() + " --screenshot " + png + " --trace -");
+    const auto run =
+        PlumeE2e::RunPlume("--headless --frames 400 --device " + std::string(p.name) + " --data-dir " +
+                           (dir / "data").string() + " --screenshot " + png + " --trace -");
     ASSERT_EQ(run.code, 0);
     EXPECT_EQ(PngSize(png), std::make_pair(p.width, p.height));
 
@@ -110,11 +144,12 @@ TEST_P(UiLayoutTest, TheFirstStageFitsTheSafeAreaAboveTheBanner) {
 // full-screen layers covering the screen.
 TEST_P(UiLayoutTest, EveryLayoutKeepsTheInterfaceOnScreenAndItsTextInTheSafeArea) {
     const Profile& p = GetParam();
-    const auto run = PlumeE2e::RunPlume("--headless --autoplay --stages 4 --frames 6000 --device " + std::string(p.name) +
-                                        " --data-dir " + (dir / "data").string() + " --trace -");
+    const auto run =
+        PlumeE2e::RunPlume("--headless --autoplay --stages 4 --frames 6000 --device " + std::string(p.name) +
+                           " --data-dir " + (dir / "data").string() + " --trace -");
     ASSERT_EQ(run.code, 0);
-    const char* texts[] = {"title", "titleCard", "tutorialText", "levelLabel", "retryButton",
-                           "clearPanel", "nextButton", "missCue", "versionLabel"};
+    const char* texts[] = {"title",      "titleCard",  "tutorialText", "levelLabel",  "retryButton",
+                           "clearPanel", "nextButton", "missCue",      "versionLabel"};
     const char* layers[] = {"gameOverOverlay", "clearOverlay", "loadingView", "adOverlay"};
     const char* others[] = {"tutorialHand", "banner", "playArea", "stage", "crane"};
     std::set<std::string> seen;
@@ -163,8 +198,9 @@ TEST_P(UiLayoutTest, EveryLayoutKeepsTheInterfaceOnScreenAndItsTextInTheSafeArea
 TEST_P(UiLayoutTest, TheDebugVersionLabelShowsOnTheBannerStrip) {
     const Profile& p = GetParam();
     const std::string shot = (dir / "shot.png").string();
-    const auto run = PlumeE2e::RunPlume("--headless --debug --frames 90 --device " + std::string(p.name) +
-                                        " --data-dir " + (dir / "data").string() + " --screenshot " + shot + " --trace -");
+    const auto run =
+        PlumeE2e::RunPlume("--headless --debug --frames 90 --device " + std::string(p.name) + " --data-dir " +
+                           (dir / "data").string() + " --screenshot " + shot + " --trace -");
     ASSERT_EQ(run.code, 0);
     Box label{0, 0, 0, 0};
     for (const json& e : run.events)
@@ -185,6 +221,7 @@ TEST_P(UiLayoutTest, TheDebugVersionLabelShowsOnTheBannerStrip) {
 INSTANTIATE_TEST_SUITE_P(Profiles, UiLayoutTest, ::testing::ValuesIn(kProfiles),
                          [](const ::testing::TestParamInfo<Profile>& info) {
                              std::string n = info.param.name;
-                             for (char& c : n) if (c == '-') c = '_';
+                             for (char& c : n)
+                                 if (c == '-') c = '_';
                              return n;
                          });

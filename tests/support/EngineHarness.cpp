@@ -29,7 +29,8 @@ EngineHarness::EngineHarness() : temp(MakeTemp()), ownsTemp(true) {
     Rx::MainThreadDispatcher::SetReproducible(true);
 }
 
-EngineHarness::EngineHarness(std::string assetsRoot) : root(std::move(assetsRoot)), temp(MakeTemp()), ownsTemp(true) {
+EngineHarness::EngineHarness(std::string assetsRoot)
+    : root(std::move(assetsRoot)), temp(MakeTemp()), ownsTemp(true) {
     RuntimeConfig config;
     config.assetsRoot = root;
     Log::SetInfoToStderr(false);
@@ -50,11 +51,17 @@ void EngineHarness::WriteAsset(const std::string& relative, const std::string& t
     std::ofstream(p, std::ios::binary) << text;
 }
 
-std::string EngineHarness::TempDir() const { return (temp / "scratch").string(); }
+std::string EngineHarness::TempDir() const {
+    return (temp / "scratch").string();
+}
 
-void EngineHarness::SetStartupHooks(bool on) { Runtime::SetStartupHooksEnabled(on); }
+void EngineHarness::SetStartupHooks(bool on) {
+    Runtime::SetStartupHooksEnabled(on);
+}
 
-bool EngineHarness::Boot(const std::string& firstScene) { return Runtime::Boot(firstScene); }
+bool EngineHarness::Boot(const std::string& firstScene) {
+    return Runtime::Boot(firstScene);
+}
 
 void EngineHarness::Step(int frames) {
     for (int i = 0; i < frames; ++i) Runtime::Step(delta);

@@ -147,7 +147,8 @@ std::error_code FaultyFileSystem::OpenForRead(const std::string& path, std::uniq
     return {};
 }
 
-std::error_code FaultyFileSystem::CreateNew(const std::string& path, unsigned mode, std::unique_ptr<WritableFile>& file) {
+std::error_code FaultyFileSystem::CreateNew(const std::string& path, unsigned mode,
+                                            std::unique_ptr<WritableFile>& file) {
     file.reset();
     if (auto ec = Check(FileOp::CreateNew, path)) return ec;
     std::unique_ptr<WritableFile> real;
@@ -183,7 +184,8 @@ std::error_code FaultyFileSystem::FreeSpace(const std::string& folder, uint64_t&
     if (auto ec = base.FreeSpace(folder, bytes)) return ec;
     std::lock_guard lock(mutex);
     // A line set for a full disk is what is left of it.
-    if (writeLimit && writeLimit->error == std::errc::no_space_on_device) bytes = std::min(bytes, writeLimit->left);
+    if (writeLimit && writeLimit->error == std::errc::no_space_on_device)
+        bytes = std::min(bytes, writeLimit->left);
     return {};
 }
 

@@ -16,8 +16,20 @@
 namespace Engine::Testing {
 
 enum class FileOp {
-    OpenForRead, Read, CreateNew, Append, Sync, Close, Rename, Remove, SyncFolder, List, FreeSpace,
-    CreateFolders, GetInfo, Count
+    OpenForRead,
+    Read,
+    CreateNew,
+    Append,
+    Sync,
+    Close,
+    Rename,
+    Remove,
+    SyncFolder,
+    List,
+    FreeSpace,
+    CreateFolders,
+    GetInfo,
+    Count
 };
 
 struct FileFault {
@@ -57,7 +69,8 @@ public:
     int Injected() const;
 
     std::error_code OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>& file) override;
-    std::error_code CreateNew(const std::string& path, unsigned mode, std::unique_ptr<WritableFile>& file) override;
+    std::error_code CreateNew(const std::string& path, unsigned mode,
+                              std::unique_ptr<WritableFile>& file) override;
     std::error_code Rename(const std::string& from, const std::string& to) override;
     std::error_code Remove(const std::string& path) override;
     std::error_code SyncFolder(const std::string& folder) override;

@@ -41,7 +41,9 @@ LoopbackServer::LoopbackServer() : server(std::make_unique<httplib::Server>()) {
     server->set_keep_alive_timeout(2);
 }
 
-LoopbackServer::~LoopbackServer() { Stop(); }
+LoopbackServer::~LoopbackServer() {
+    Stop();
+}
 
 void LoopbackServer::Handle(const std::string& method, const std::string& path, Route route) {
     auto handler = [this, route = std::move(route)](const httplib::Request& req, httplib::Response& res) {
@@ -59,17 +61,19 @@ void LoopbackServer::Handle(const std::string& method, const std::string& path, 
 }
 
 void LoopbackServer::Serve(const std::string& path, std::string body, std::string contentType) {
-    Handle("GET", path, [body = std::move(body), contentType = std::move(contentType)](const LoopbackRequest&) {
-        LoopbackAnswer a;
-        a.body = body;
-        a.contentType = contentType;
-        return a;
-    });
+    Handle("GET", path,
+           [body = std::move(body), contentType = std::move(contentType)](const LoopbackRequest&) {
+               LoopbackAnswer a;
+               a.body = body;
+               a.contentType = contentType;
+               return a;
+           });
 }
 
 bool LoopbackServer::Start(int wanted) {
     stopping = false;
-    port = wanted == 0 ? server->bind_to_any_port("127.0.0.1") : (server->bind_to_port("127.0.0.1", wanted) ? wanted : -1);
+    port = wanted == 0 ? server->bind_to_any_port("127.0.0.1")
+                       : (server->bind_to_port("127.0.0.1", wanted) ? wanted : -1);
     if (port <= 0) {
         port = 0;
         return false;
@@ -92,7 +96,9 @@ void LoopbackServer::Stop() {
     thread.join();
 }
 
-std::string LoopbackServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port); }
+std::string LoopbackServer::BaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port);
+}
 
 void LoopbackServer::SetFault(const LoopbackFault& fault) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -129,7 +135,8 @@ bool LoopbackServer::WaitGatedAnswers(int count, double seconds) {
     return wake.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return gatedAnswers >= count; });
 }
 
-void LoopbackServer::SetFaultChooser(std::function<std::optional<LoopbackFault>(const std::string& path)> chooser) {
+void LoopbackServer::SetFaultChooser(
+    std::function<std::optional<LoopbackFault>(const std::string& path)> chooser) {
     std::lock_guard<std::mutex> lock(mutex);
     faultChooser = std::move(chooser);
 }
@@ -230,7 +237,8 @@ void LoopbackServer::Answer(const httplib::Request& req, void* resPtr, const Rou
     res.status = answer.status;
     for (const auto& [k, v] : answer.headers) res.set_header(k, v);
 
-    const bool shaped = fault.cutAfterBytes >= 0 || fault.stallAfterBytes >= 0 || fault.trickleSeconds > 0 || fault.gated;
+    const bool shaped =
+        fault.cutAfterBytes >= 0 || fault.stallAfterBytes >= 0 || fault.trickleSeconds > 0 || fault.gated;
     if (!shaped) {
         res.set_content(answer.body, answer.contentType);
         return;
@@ -246,17 +254,20 @@ void LoopbackServer::Answer(const httplib::Request& req, void* resPtr, const Rou
     }
     auto body = std::make_shared<std::string>(std::move(answer.body));
     res.set_content_provider(
-        body->size(), answer.contentType, [this, body, fault, gate](size_t offset, size_t length, httplib::DataSink& sink) {
+        body->size(), answer.contentType,
+        [this, body, fault, gate](size_t offset, size_t length, httplib::DataSink& sink) {
             size_t limit = offset + length;
             if (fault.cutAfterBytes >= 0) limit = std::min(limit, static_cast<size_t>(fault.cutAfterBytes));
-            if (fault.stallAfterBytes >= 0) limit = std::min(limit, static_cast<size_t>(fault.stallAfterBytes));
+            if (fault.stallAfterBytes >= 0)
+                limit = std::min(limit, static_cast<size_t>(fault.stallAfterBytes));
             if (fault.trickleSeconds > 0) {
                 if (offset > 0 && !WaitOrStop(fault.trickleSeconds)) return false;
                 limit = std::min(limit, offset + 1);
             }
             if (fault.gated) {
                 std::unique_lock<std::mutex> lock(mutex);
-                wake.wait(lock, [&] { return stopping.load() || gate != gatedAnswers || gateAllowed > gateSent; });
+                wake.wait(lock,
+                          [&] { return stopping.load() || gate != gatedAnswers || gateAllowed > gateSent; });
                 if (stopping || gate != gatedAnswers) return false;
                 limit = std::min(limit, offset + static_cast<size_t>(gateAllowed - gateSent));
             }

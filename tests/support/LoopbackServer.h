@@ -85,7 +85,8 @@ public:
     // `path` is an exact path or a regular expression in cpp-httplib's form; method GET, POST or PUT.
     void Handle(const std::string& method, const std::string& path, Route route);
     // GET of `path` answers `body` with status 200.
-    void Serve(const std::string& path, std::string body, std::string contentType = "application/octet-stream");
+    void Serve(const std::string& path, std::string body,
+               std::string contentType = "application/octet-stream");
 
     // Binds and starts serving on a thread of its own; returns false when it cannot bind. `port` 0
     // takes a free one.

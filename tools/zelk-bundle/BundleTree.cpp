@@ -53,13 +53,17 @@ public:
     }
     bool start_array(std::size_t) override { return true; }
     bool end_array() override { return true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
 
 private:
     std::vector<std::set<std::string>> keys;
 };
 
-std::string StemLower(const std::string& path) { return Engine::ToLowerAscii(fs::path(path).stem().string()); }
+std::string StemLower(const std::string& path) {
+    return Engine::ToLowerAscii(fs::path(path).stem().string());
+}
 
 bool WriteOut(const std::string& path, std::string_view bytes, std::string& error) {
     std::error_code ec;
@@ -72,8 +76,9 @@ bool WriteOut(const std::string& path, std::string_view bytes, std::string& erro
         return false;
     }
     // A tree for a web server: readable by the server's user too.
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
-                    fs::perm_options::replace, ec);
+    fs::permissions(
+        path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+        fs::perm_options::replace, ec);
     return true;
 }
 
@@ -94,13 +99,16 @@ bool ReadSources(const std::string& sourceFolder, std::vector<Source>& out, std:
     }
     StrictSax sax;
     if (!json::sax_parse(text, &sax)) {
-        error = sax.duplicate.empty() ? fmt::format("'{}' is not valid JSON", listPath)
-                                      : fmt::format("'{}': the key '{}' appears twice in one object", listPath, sax.duplicate);
+        error = sax.duplicate.empty()
+                    ? fmt::format("'{}' is not valid JSON", listPath)
+                    : fmt::format("'{}': the key '{}' appears twice in one object", listPath, sax.duplicate);
         return false;
     }
     const json doc = json::parse(text);
     if (!doc.is_object() || !doc.contains("bundles") || !doc["bundles"].is_object() || doc.size() != 1) {
-        error = fmt::format("'{}' must be {{\"bundles\": {{\"NAME\": {{\"files\": [...], \"dependencies\": [...]}}}}}}", listPath);
+        error = fmt::format(
+            "'{}' must be {{\"bundles\": {{\"NAME\": {{\"files\": [...], \"dependencies\": [...]}}}}}}",
+            listPath);
         return false;
     }
     auto strings = [&](const json& v, const std::string& what, std::vector<std::string>& into) {
@@ -128,11 +136,14 @@ bool ReadSources(const std::string& sourceFolder, std::vector<Source>& out, std:
             if (key == "files") {
                 if (!strings(value, fmt::format("the files of '{}'", name), s.files)) return false;
             } else if (key == "dependencies") {
-                if (!strings(value, fmt::format("the dependencies of '{}'", name), s.dependencies)) return false;
+                if (!strings(value, fmt::format("the dependencies of '{}'", name), s.dependencies))
+                    return false;
             } else if (key == "byPlatform" && value.is_boolean()) {
                 s.byPlatform = value.get<bool>();
             } else {
-                error = fmt::format("'{}': bundle '{}' has an unknown key '{}' (files, dependencies, byPlatform)", listPath, name, key);
+                error =
+                    fmt::format("'{}': bundle '{}' has an unknown key '{}' (files, dependencies, byPlatform)",
+                                listPath, name, key);
                 return false;
             }
         }
@@ -142,7 +153,8 @@ bool ReadSources(const std::string& sourceFolder, std::vector<Source>& out, std:
 }
 
 // The first bundle on a dependency cycle, or "". Iterative.
-std::string FindCycle(const std::vector<Source>& sources, const std::unordered_map<std::string, size_t>& index) {
+std::string FindCycle(const std::vector<Source>& sources,
+                      const std::unordered_map<std::string, size_t>& index) {
     std::vector<int> colour(sources.size(), 0);
     for (size_t start = 0; start < sources.size(); ++start) {
         if (colour[start]) continue;
@@ -169,7 +181,8 @@ std::string FindCycle(const std::vector<Source>& sources, const std::unordered_m
 bool CheckSegment(const std::string& value, const char* what, std::string& error) {
     std::string why;
     if (!Engine::IsSafeRelativePath(value, &why) || value.find('/') != std::string::npos) {
-        error = fmt::format("{} '{}' is not a single safe path segment{}", what, value, why.empty() ? "" : ": " + why);
+        error = fmt::format("{} '{}' is not a single safe path segment{}", what, value,
+                            why.empty() ? "" : ": " + why);
         return false;
     }
     return true;
@@ -182,13 +195,18 @@ std::string CheckBundleName(const std::string& name) {
     if (!Engine::IsSafeRelativePath(name, &why)) return why;
     for (char c : name) {
         if (c >= 'A' && c <= 'Z') return "capital letters (names are looked up in lower case)";
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '/';
-        if (!ok) return fmt::format("the character '{}' (use lower-case letters, digits, '-', '_', '.' and '/')", c);
+        const bool ok =
+            (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '/';
+        if (!ok)
+            return fmt::format("the character '{}' (use lower-case letters, digits, '-', '_', '.' and '/')",
+                               c);
     }
     return {};
 }
 
-std::string EngineManifestFileName(const std::string& platform) { return platform; }
+std::string EngineManifestFileName(const std::string& platform) {
+    return platform;
+}
 
 std::string CustomManifestFileName(const std::string& platform, const std::string& manifestExtension) {
     return fmt::format("Custom{}Manifest", platform) + manifestExtension;
@@ -213,7 +231,8 @@ bool BuildTree(const BuildOptions& options, BuildResult& result, std::string& er
         }
         if (std::find(platforms.begin(), platforms.end(), p) == platforms.end()) platforms.push_back(p);
     }
-    if (!CheckSegment(options.folder, "the bundle folder", error) || !CheckSegment(options.version, "the version", error))
+    if (!CheckSegment(options.folder, "the bundle folder", error) ||
+        !CheckSegment(options.version, "the version", error))
         return false;
     for (const std::string* ext : {&options.extension, &options.manifestExtension})
         if (!ext->empty() && !CheckSegment("x" + *ext, "the extension", error)) return false;
@@ -229,7 +248,8 @@ bool BuildTree(const BuildOptions& options, BuildResult& result, std::string& er
             const std::string file = Engine::ToLowerAscii(sources[i].name + options.extension);
             if (file == Engine::ToLowerAscii(EngineManifestFileName(p)) ||
                 file == Engine::ToLowerAscii(CustomManifestFileName(p, options.manifestExtension))) {
-                error = fmt::format("bundle '{}' would have the file name of the {} manifest", sources[i].name, p);
+                error = fmt::format("bundle '{}' would have the file name of the {} manifest",
+                                    sources[i].name, p);
                 return false;
             }
         }
@@ -273,17 +293,20 @@ bool BuildTree(const BuildOptions& options, BuildResult& result, std::string& er
             }
             const std::string lower = Engine::ToLowerAscii(path);
             if (auto [it, fresh] = pathOwner.emplace(lower, s.name); !fresh) {
-                error = fmt::format("the asset '{}' is listed in bundle '{}' and in bundle '{}'", path, it->second, s.name);
+                error = fmt::format("the asset '{}' is listed in bundle '{}' and in bundle '{}'", path,
+                                    it->second, s.name);
                 return false;
             }
             if (auto [it, fresh] = stems.emplace(StemLower(path), path); !fresh) {
-                error = fmt::format("bundle '{}': the assets '{}' and '{}' have the same name", s.name, it->second, path);
+                error = fmt::format("bundle '{}': the assets '{}' and '{}' have the same name", s.name,
+                                    it->second, path);
                 return false;
             }
             const std::string full = (fs::path(options.source) / path).string();
             std::error_code ec;
             if (!fs::is_regular_file(full, ec)) {
-                error = fmt::format("bundle '{}': file '{}' is not a file under '{}'", s.name, path, options.source);
+                error = fmt::format("bundle '{}': file '{}' is not a file under '{}'", s.name, path,
+                                    options.source);
                 return false;
             }
             std::string bytes;
@@ -321,7 +344,9 @@ bool BuildTree(const BuildOptions& options, BuildResult& result, std::string& er
     for (const std::string& platform : platforms) {
         const fs::path root = fs::path(options.out) / options.folder / options.version / platform;
         // What the bar shows: the file's place in the served tree, not the whole output path.
-        const auto shown = [&](const std::string& name) { return (fs::path(options.folder) / options.version / platform / name).string(); };
+        const auto shown = [&](const std::string& name) {
+            return (fs::path(options.folder) / options.version / platform / name).string();
+        };
         for (size_t i = 0; i < sources.size(); ++i) {
             const std::string path = (root / (sources[i].name + options.extension)).string();
             if (!WriteOut(path, bundleBytes[i], error)) return false;
@@ -330,13 +355,15 @@ bool BuildTree(const BuildOptions& options, BuildResult& result, std::string& er
         }
         Engine::BundleWriter manifestBundle(EngineManifestFileName(platform));
         std::string why;
-        manifestBundle.Add(Engine::AssetKind::DataAsset, std::string(Engine::AssetBundleManifest::AssetName) + ".json",
+        manifestBundle.Add(Engine::AssetKind::DataAsset,
+                           std::string(Engine::AssetBundleManifest::AssetName) + ".json",
                            engineManifest.ToJson(), why);
         const std::string enginePath = (root / EngineManifestFileName(platform)).string();
         if (!WriteOut(enginePath, manifestBundle.Finish(), error)) return false;
         result.written.push_back(enginePath);
         progress.Step(++step, shown(EngineManifestFileName(platform)));
-        const std::string customPath = (root / CustomManifestFileName(platform, options.manifestExtension)).string();
+        const std::string customPath =
+            (root / CustomManifestFileName(platform, options.manifestExtension)).string();
         if (!WriteOut(customPath, customBytes, error)) return false;
         result.written.push_back(customPath);
         progress.Step(++step, shown(CustomManifestFileName(platform, options.manifestExtension)));

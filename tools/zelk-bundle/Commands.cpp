@@ -18,7 +18,9 @@
 
 namespace ZelkBundle {
 
-std::string AssetsRoot() { return Engine::InstallLayout::AssetsFolder("plume"); }
+std::string AssetsRoot() {
+    return Engine::InstallLayout::AssetsFolder("plume");
+}
 
 namespace {
 int Fail(const std::string& message) {
@@ -28,7 +30,8 @@ int Fail(const std::string& message) {
 }  // namespace
 
 void AddBuildCommand(CLI::App& app, Runner& run) {
-    auto* sub = app.add_subcommand("build", "build the bundle tree of SRC/bundles.json into OUT, per platform folder");
+    auto* sub = app.add_subcommand("build",
+                                   "build the bundle tree of SRC/bundles.json into OUT, per platform folder");
     auto options = std::make_shared<BuildOptions>();
     auto extension = std::make_shared<std::string>();
     auto manifestExtension = std::make_shared<std::string>();
@@ -37,30 +40,39 @@ void AddBuildCommand(CLI::App& app, Runner& run) {
     sub->add_option("OUT", options->out, "output folder, the root a plain HTTP server serves")->required();
     sub->add_option("--platform", options->platforms, "platform folder (repeatable; default: every one)");
     sub->add_option("--extension", *extension, "bundle file extension (default: the configuration's)");
-    sub->add_option("--manifest-extension", *manifestExtension, "custom manifest extension (default: the configuration's)");
-    sub->add_option("--version", *version, "version folder (default: the configuration's defaultAssetVersion)");
+    sub->add_option("--manifest-extension", *manifestExtension,
+                    "custom manifest extension (default: the configuration's)");
+    sub->add_option("--version", *version,
+                    "version folder (default: the configuration's defaultAssetVersion)");
     sub->callback([=, &run] {
         run = [=] {
             Engine::AssetDatabase::SetRoot(AssetsRoot());
             auto* config = Zelk::AssetBundle::AssetBundleConfig::Instance();
-            if (!config) return Fail(fmt::format("no configuration '{}' under '{}'", Zelk::AssetBundle::AssetBundleConfig::ConfigName, AssetsRoot()));
+            if (!config)
+                return Fail(fmt::format("no configuration '{}' under '{}'",
+                                        Zelk::AssetBundle::AssetBundleConfig::ConfigName, AssetsRoot()));
             BuildOptions o = *options;
             o.folder = config->assetBundleFolderName;
             o.version = sub->count("--version") ? *version : config->defaultAssetVersion;
             o.extension = sub->count("--extension") ? *extension : config->filenameExtension;
-            o.manifestExtension = sub->count("--manifest-extension") ? *manifestExtension : config->customManifestExtension;
+            o.manifestExtension =
+                sub->count("--manifest-extension") ? *manifestExtension : config->customManifestExtension;
             BuildResult result;
             std::string error;
             if (!BuildTree(o, result, error)) return Fail(error);
-            for (const BuiltBundle& b : result.bundles) std::printf("%s %lld %s\n", b.name.c_str(), static_cast<long long>(b.size), b.hash.ToString().c_str());
-            std::fprintf(stderr, "zelk-bundle: wrote %zu files under %s\n", result.written.size(), o.out.c_str());
+            for (const BuiltBundle& b : result.bundles)
+                std::printf("%s %lld %s\n", b.name.c_str(), static_cast<long long>(b.size),
+                            b.hash.ToString().c_str());
+            std::fprintf(stderr, "zelk-bundle: wrote %zu files under %s\n", result.written.size(),
+                         o.out.c_str());
             return 0;
         };
     });
 }
 
 void AddInspectCommand(CLI::App& app, Runner& run) {
-    auto* sub = app.add_subcommand("inspect", "describe a custom manifest, an engine manifest bundle or a bundle");
+    auto* sub =
+        app.add_subcommand("inspect", "describe a custom manifest, an engine manifest bundle or a bundle");
     auto file = std::make_shared<std::string>();
     auto json = std::make_shared<bool>(false);
     sub->add_option("FILE", *file, "the file")->required();
@@ -76,7 +88,8 @@ void AddInspectCommand(CLI::App& app, Runner& run) {
 }
 
 void AddDiffCommand(CLI::App& app, Runner& run) {
-    auto* sub = app.add_subcommand("diff", "compare two manifests or two build folders (exit 0 same, 1 different, 2 trouble)");
+    auto* sub = app.add_subcommand(
+        "diff", "compare two manifests or two build folders (exit 0 same, 1 different, 2 trouble)");
     auto oldPath = std::make_shared<std::string>();
     auto newPath = std::make_shared<std::string>();
     auto json = std::make_shared<bool>(false);
@@ -99,35 +112,47 @@ void AddDiffCommand(CLI::App& app, Runner& run) {
 
 void AddFetchCommand(CLI::App& app, Runner& run) {
     auto* sub = app.add_subcommand(
-        "fetch", "load bundles with their dependencies from a bundle server through the library's own loader "
-                 "(exit 0 all loaded, 1 some failed, 3 critical error, 4 manifest failed)");
+        "fetch",
+        "load bundles with their dependencies from a bundle server through the library's own loader "
+        "(exit 0 all loaded, 1 some failed, 3 critical error, 4 manifest failed)");
     auto o = std::make_shared<FetchOptions>();
     auto onError = std::make_shared<std::string>("critical");
     auto timeout = std::make_shared<std::string>();
     auto version = std::make_shared<std::string>();
     sub->add_option("--server", o->server, "the bundle server's address (http://HOST:PORT/)")->required();
-    sub->add_option("--device", o->device, "device profile, for the platform folder (default desktop: Linux)");
-    sub->add_option("--version", *version, "version folder (default: the configuration's defaultAssetVersion)");
-    sub->add_option("--bundle", o->bundles, "load this bundle with its dependencies (repeatable; none: every bundle)");
+    sub->add_option("--device", o->device,
+                    "device profile, for the platform folder (default desktop: Linux)");
+    sub->add_option("--version", *version,
+                    "version folder (default: the configuration's defaultAssetVersion)");
+    sub->add_option("--bundle", o->bundles,
+                    "load this bundle with its dependencies (repeatable; none: every bundle)");
     sub->add_option("--download", o->downloads, "only get this bundle into the cache (repeatable)");
-    sub->add_option("--cache-dir", o->cacheDir, "the bundle cache's folder (default: the user's cache folder)");
+    sub->add_option("--cache-dir", o->cacheDir,
+                    "the bundle cache's folder (default: the user's cache folder)");
     sub->add_flag("--size", o->size, "print 'download N bytes' for the named bundles and stop");
     sub->add_flag("--clear-cache", o->clearCache, "empty the bundle cache first");
-    sub->add_option("--on-error", *onError, "after a failed download: retry:K (K times, then ignore), ignore, critical (default)");
-    sub->add_flag("--offline", o->offline, "the device reports no internet: failed transfers are NotConnected");
-    sub->add_option("--timeout", *timeout, "seconds without a new byte before a download times out (0: never)");
+    sub->add_option("--on-error", *onError,
+                    "after a failed download: retry:K (K times, then ignore), ignore, critical (default)");
+    sub->add_flag("--offline", o->offline,
+                  "the device reports no internet: failed transfers are NotConnected");
+    sub->add_option("--timeout", *timeout,
+                    "seconds without a new byte before a download times out (0: never)");
     sub->add_option("--trace", o->trace, "JSON Lines of events to a file, or - for standard output");
     sub->callback([=, &run] {
         run = [=] {
             auto usage = [](const std::string& message) {
-                std::fprintf(stderr, "zelk-bundle fetch: %s\nRun 'zelk-bundle fetch --help' for usage.\n", message.c_str());
+                std::fprintf(stderr, "zelk-bundle fetch: %s\nRun 'zelk-bundle fetch --help' for usage.\n",
+                             message.c_str());
                 return int(FetchUsage);
             };
             FetchOptions options = *o;
-            if (!ParseOnError(*onError, options)) return usage(fmt::format("--on-error: '{}' is not retry:K, ignore or critical", *onError));
+            if (!ParseOnError(*onError, options))
+                return usage(fmt::format("--on-error: '{}' is not retry:K, ignore or critical", *onError));
             if (sub->count("--timeout")) {
                 auto s = Engine::ParseDecimalNumber(*timeout);
-                if (!s || *s > 86400) return usage(fmt::format("--timeout: '{}' is not a number of seconds from 0 to 86400", *timeout));
+                if (!s || *s > 86400)
+                    return usage(
+                        fmt::format("--timeout: '{}' is not a number of seconds from 0 to 86400", *timeout));
                 options.timeout = float(*s);
             }
             if (sub->count("--version")) {
@@ -135,13 +160,16 @@ void AddFetchCommand(CLI::App& app, Runner& run) {
                     return usage(fmt::format("--version: '{}' is not one folder name", *version));
                 options.version = *version;
             }
-            if (!Engine::DeviceProfile::Find(options.device)) return usage(fmt::format("--device: unknown profile '{}'", options.device));
+            if (!Engine::DeviceProfile::Find(options.device))
+                return usage(fmt::format("--device: unknown profile '{}'", options.device));
             for (const auto* names : {&options.bundles, &options.downloads})
                 for (const std::string& name : *names) {
                     std::string why;
-                    if (!Engine::IsSafeRelativePath(name, &why)) return usage(fmt::format("bundle name '{}': {}", name, why));
+                    if (!Engine::IsSafeRelativePath(name, &why))
+                        return usage(fmt::format("bundle name '{}': {}", name, why));
                 }
-            if (sub->count("--trace") && options.trace.empty()) return usage("--trace: needs a file name or '-'");
+            if (sub->count("--trace") && options.trace.empty())
+                return usage("--trace: needs a file name or '-'");
             return Fetch(options);
         };
     });

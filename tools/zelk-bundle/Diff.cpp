@@ -34,18 +34,23 @@ bool ReadManifest(const std::string& path, CustomAssetBundleManifest& out, std::
 }
 
 // Platform folder name -> its custom manifest; one file is the platform "".
-bool Collect(const std::string& path, std::map<std::string, CustomAssetBundleManifest>& out, std::string& error) {
+bool Collect(const std::string& path, std::map<std::string, CustomAssetBundleManifest>& out,
+             std::string& error) {
     std::error_code ec;
     if (!fs::is_directory(path, ec)) return ReadManifest(path, out[""], error);
     std::map<std::string, std::string> found;
-    for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(path, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         // "Custom{Platform}Manifest{extension}" inside the folder named {Platform}.
         const std::string file = it->path().filename().string();
         const std::string platform = it->path().parent_path().filename().string();
-        if (!it->is_regular_file() || platform.empty() || !file.starts_with(fmt::format("Custom{}Manifest", platform))) continue;
+        if (!it->is_regular_file() || platform.empty() ||
+            !file.starts_with(fmt::format("Custom{}Manifest", platform)))
+            continue;
         if (auto [at, fresh] = found.emplace(platform, it->path().string()); !fresh) {
-            error = fmt::format("'{}' holds two manifests for {} ('{}' and '{}'): name the version folder instead", path, platform,
-                                at->second, it->path().string());
+            error = fmt::format(
+                "'{}' holds two manifests for {} ('{}' and '{}'): name the version folder instead", path,
+                platform, at->second, it->path().string());
             return false;
         }
     }
@@ -64,7 +69,8 @@ bool Collect(const std::string& path, std::map<std::string, CustomAssetBundleMan
 
 }  // namespace
 
-int Diff(const std::string& oldPath, const std::string& newPath, bool asJson, std::string& out, std::string& error) {
+int Diff(const std::string& oldPath, const std::string& newPath, bool asJson, std::string& out,
+         std::string& error) {
     std::map<std::string, CustomAssetBundleManifest> olds, news;
     if (!Collect(oldPath, olds, error) || !Collect(newPath, news, error)) return 2;
     if (olds.count("") != news.count("")) {
@@ -97,9 +103,13 @@ int Diff(const std::string& oldPath, const std::string& newPath, bool asJson, st
             const bool content = na->Hash() != nb->Hash() || na->FileSize() != nb->FileSize();
             const bool deps = na->Dependencies() != nb->Dependencies();
             if (!content && !deps && na->ByPlatform() == nb->ByPlatform()) continue;
-            changed.push_back({{"name", name}, {"oldSize", na->FileSize()}, {"newSize", nb->FileSize()},
-                               {"oldHash", na->Hash().ToString()}, {"newHash", nb->Hash().ToString()},
-                               {"contentChanged", content}, {"dependenciesChanged", deps}});
+            changed.push_back({{"name", name},
+                               {"oldSize", na->FileSize()},
+                               {"newSize", nb->FileSize()},
+                               {"oldHash", na->Hash().ToString()},
+                               {"newHash", nb->Hash().ToString()},
+                               {"contentChanged", content},
+                               {"dependenciesChanged", deps}});
             text += fmt::format("{}~ {} ({} -> {} bytes{}{})\n", prefix, name, na->FileSize(), nb->FileSize(),
                                 content ? "" : ", same content", deps ? ", dependencies changed" : "");
             if (content) download += nb->FileSize();
@@ -113,7 +123,10 @@ int Diff(const std::string& oldPath, const std::string& newPath, bool asJson, st
         const bool differs = !added.empty() || !removed.empty() || !changed.empty();
         same = same && !differs;
         text += fmt::format("{}download {} bytes\n", prefix, download);
-        reports.push_back({{"platform", platform}, {"added", added}, {"removed", removed}, {"changed", changed},
+        reports.push_back({{"platform", platform},
+                           {"added", added},
+                           {"removed", removed},
+                           {"changed", changed},
                            {"downloadBytes", download}});
     }
     out = asJson ? json{{"same", same}, {"platforms", reports}}.dump() + "\n" : text;

@@ -28,8 +28,10 @@ namespace ZelkBundle {
 using namespace Zelk::AssetBundle;
 
 bool ParseOnError(const std::string& text, FetchOptions& o) {
-    if (text == "critical") o.onError = FetchOptions::OnError::Critical;
-    else if (text == "ignore") o.onError = FetchOptions::OnError::Ignore;
+    if (text == "critical")
+        o.onError = FetchOptions::OnError::Critical;
+    else if (text == "ignore")
+        o.onError = FetchOptions::OnError::Ignore;
     else if (text.starts_with("retry:")) {
         auto k = Engine::ParseWholeNumber(std::string_view(text).substr(6), 1000);
         if (!k) return false;
@@ -60,7 +62,8 @@ public:
         Engine::Runtime::Initialize(config);
         Engine::Screen::Apply(*Engine::DeviceProfile::Find(o.device));
         if (!o.cacheDir.empty()) Engine::BundleCache::SetRoot(o.cacheDir);
-        if (o.offline) Engine::Application::SetInternetReachability(Engine::NetworkReachability::NotReachable);
+        if (o.offline)
+            Engine::Application::SetInternetReachability(Engine::NetworkReachability::NotReachable);
         frames.emplace(16);
     }
     ~Session() {
@@ -81,15 +84,17 @@ private:
 }  // namespace
 
 int Fetch(const FetchOptions& o) {
-    if (!o.trace.empty() && !Engine::Trace::Open(o.trace)) return Fail(1, fmt::format("cannot open the trace '{}'", o.trace));
+    if (!o.trace.empty() && !Engine::Trace::Open(o.trace))
+        return Fail(1, fmt::format("cannot open the trace '{}'", o.trace));
     // With the trace on standard output, the result lines go to standard error.
     FILE* out = Engine::Trace::ToStdout() ? stderr : stdout;
     Session session(o);
     if (!AssetBundleConfig::Instance())
-        return Fail(1, fmt::format("no configuration '{}' under '{}'", AssetBundleConfig::ConfigName, AssetsRoot()));
+        return Fail(
+            1, fmt::format("no configuration '{}' under '{}'", AssetBundleConfig::ConfigName, AssetsRoot()));
     if (AssetBundleConfig::LoadType() != LoadType::Network)
-        return Fail(1, fmt::format("'{}' does not load from a server (loadType {})", AssetBundleConfig::ConfigName,
-                                   int(AssetBundleConfig::LoadType())));
+        return Fail(1, fmt::format("'{}' does not load from a server (loadType {})",
+                                   AssetBundleConfig::ConfigName, int(AssetBundleConfig::LoadType())));
     AssetBundleUtil::SetResourceServerAddress(o.server);
     if (o.version) AssetBundleConfig::SetAssetVersion(*o.version);
     if (o.timeout) AssetBundleConfig::Instance()->timeOutSeconds = *o.timeout;
@@ -100,11 +105,13 @@ int Fetch(const FetchOptions& o) {
 
     std::optional<ErrorType> manifestError;
     bool initialized = false;
-    AssetLoader::Initialize([&] { initialized = true; }, [&](const AssetBundleException& e) { manifestError = e.GetErrorType(); });
+    AssetLoader::Initialize([&] { initialized = true; },
+                            [&](const AssetBundleException& e) { manifestError = e.GetErrorType(); });
     session.RunUntil([&] { return initialized || manifestError; });
     if (manifestError)
-        return Fail(FetchManifestFailed, fmt::format("the manifest under {} failed: {}", AssetBundleUtil::PlatformBaseUrl().value_or(""),
-                                                     ToString(*manifestError)));
+        return Fail(FetchManifestFailed,
+                    fmt::format("the manifest under {} failed: {}",
+                                AssetBundleUtil::PlatformBaseUrl().value_or(""), ToString(*manifestError)));
 
     const CustomAssetBundleManifest* manifest = AssetLoaderFromWebRequest::Instance()->Manifest();
     std::vector<std::string> loads = o.bundles;
@@ -125,15 +132,17 @@ int Fetch(const FetchOptions& o) {
     // The decision on a failed download: retry K times in a row, then ignore.
     int retriesInARow = 0;
     std::optional<Engine::Event<const AssetBundleException&, std::function<void()>, std::function<void()>,
-                                std::function<void()>>::Id> handler;
+                                std::function<void()>>::Id>
+        handler;
     if (o.onError != FetchOptions::OnError::Critical) {
         handler = AssetLoader::RetryHandlingEvent().Add(
-            [&](const AssetBundleException& e, std::function<void()> retry, std::function<void()>, std::function<void()> ignore) {
+            [&](const AssetBundleException& e, std::function<void()> retry, std::function<void()>,
+                std::function<void()> ignore) {
                 if (o.onError == FetchOptions::OnError::Retry && retriesInARow < o.retries) {
                     ++retriesInARow;
                     progress.Clear();
-                    std::fprintf(stderr, "zelk-bundle: %s; retrying (%d of %d)\n", ToString(e.GetErrorType()), retriesInARow,
-                                 o.retries);
+                    std::fprintf(stderr, "zelk-bundle: %s; retrying (%d of %d)\n", ToString(e.GetErrorType()),
+                                 retriesInARow, o.retries);
                     retry();
                     return;
                 }
@@ -150,8 +159,9 @@ int Fetch(const FetchOptions& o) {
         results[r.name] = r;
         lastEnded = r.name;
         progress.Clear();
-        std::fprintf(out, "%s %s %s %lld\n", r.name.c_str(), r.loaded ? (r.cached ? "cached" : "loaded") : "failed",
-                     ToString(r.error), static_cast<long long>(r.bytes));
+        std::fprintf(out, "%s %s %s %lld\n", r.name.c_str(),
+                     r.loaded ? (r.cached ? "cached" : "loaded") : "failed", ToString(r.error),
+                     static_cast<long long>(r.bytes));
         std::fflush(out);
     });
 
@@ -182,8 +192,8 @@ int Fetch(const FetchOptions& o) {
     };
     for (const std::string& name : loads) {
         auto s = follow(name);
-        AssetLoader::LoadAsObservable<Engine::AssetBundle>(name).Subscribe([](Engine::AssetBundle*) {}, onError(s),
-                                                                            [s] { s->ended = true; });
+        AssetLoader::LoadAsObservable<Engine::AssetBundle>(name).Subscribe(
+            [](Engine::AssetBundle*) {}, onError(s), [s] { s->ended = true; });
     }
     for (const std::string& name : o.downloads) {
         auto s = follow(name);
@@ -207,12 +217,15 @@ int Fetch(const FetchOptions& o) {
         if (const auto* list = AssetLoader::CachedAssetList())
             for (const auto& record : *list)
                 if (record->IsStartLoading && !record->IsLoadCompleted()) {
-                    doneBytes += int64_t(double(record->Progress) *
-                                         double(manifest ? manifest->GetAssetBundleFileSize(record->AssetBundleName()) : 0));
+                    doneBytes += int64_t(
+                        double(record->Progress) *
+                        double(manifest ? manifest->GetAssetBundleFileSize(record->AssetBundleName()) : 0));
                     current = record->AssetBundleName();
                 }
-        if (progress.IsTerminal()) progress.Step(doneBytes, current);
-        else if (results.size() != reported) progress.Step(doneBytes, lastEnded);
+        if (progress.IsTerminal())
+            progress.Step(doneBytes, current);
+        else if (results.size() != reported)
+            progress.Step(doneBytes, lastEnded);
         reported = results.size();
     }
     progress.Finish();

@@ -29,7 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string SampleSource() { return Engine::Testing::EngineHarness::ShippedAssets() + "/bundles"; }
+std::string SampleSource() {
+    return Engine::Testing::EngineHarness::ShippedAssets() + "/bundles";
+}
 
 // The sample built into `out` for the Linux folder, as the shipped configuration names it.
 void BuildSample(const fs::path& out) {
@@ -92,11 +94,13 @@ TEST_F(FetchTest, TheSampleLoadsThenComesFromTheCacheWithItsTrace) {
     const fs::path trace = temp / "trace.jsonl";
     FetchRun first = Fetch(Args("--trace " + trace.string()));
     EXPECT_EQ(first.code, 0);
-    EXPECT_EQ(first.lines, (std::vector<std::string>{"common loaded None " + Size("common"), "stages loaded None " + Size("stages"),
+    EXPECT_EQ(first.lines, (std::vector<std::string>{"common loaded None " + Size("common"),
+                                                     "stages loaded None " + Size("stages"),
                                                      "scenes/bonus loaded None " + Size("scenes/bonus")}));
     FetchRun second = Fetch(Args());
     EXPECT_EQ(second.code, 0);
-    EXPECT_EQ(second.lines, (std::vector<std::string>{"common cached None " + Size("common"), "stages cached None " + Size("stages"),
+    EXPECT_EQ(second.lines, (std::vector<std::string>{"common cached None " + Size("common"),
+                                                      "stages cached None " + Size("stages"),
                                                       "scenes/bonus cached None " + Size("scenes/bonus")}));
     EXPECT_EQ(Gets("common.bundle"), 1);
     EXPECT_EQ(Gets("CustomLinuxManifest"), 2);
@@ -137,8 +141,10 @@ TEST_F(FetchTest, FailuresEndWithTheirExitCodes) {
     const std::string manifest = "/AssetBundles/1/Linux/CustomLinuxManifest";
     const Case cases[] = {
         {"404, ignored", "--bundle stages --on-error ignore", missing, stages, 1, "stages failed Null 0", 1},
-        {"404, critical", "--bundle stages --on-error critical", missing, stages, 3, "stages failed Null 0", 1},
-        {"404, retried twice", "--bundle stages --on-error retry:2", missing, stages, 1, "stages failed Null 0", 3},
+        {"404, critical", "--bundle stages --on-error critical", missing, stages, 3, "stages failed Null 0",
+         1},
+        {"404, retried twice", "--bundle stages --on-error retry:2", missing, stages, 1,
+         "stages failed Null 0", 3},
         // (libcurl sends a request again once when a kept-alive connection turns out dead)
         {"cut connection while offline", "--bundle stages --on-error ignore --offline", dropped, stages, 1,
          "stages failed NotConnected 0", -1},
@@ -169,16 +175,21 @@ TEST_F(FetchTest, FailuresEndWithTheirExitCodes) {
 }
 
 TEST_F(FetchTest, SizeDownloadAndUsage) {
-    const long long all = std::stoll(Size("common")) + std::stoll(Size("stages")) + std::stoll(Size("scenes/bonus"));
-    EXPECT_EQ(Fetch(Args("--size")).lines, std::vector<std::string>{"download " + std::to_string(all) + " bytes"});
+    const long long all =
+        std::stoll(Size("common")) + std::stoll(Size("stages")) + std::stoll(Size("scenes/bonus"));
+    EXPECT_EQ(Fetch(Args("--size")).lines,
+              std::vector<std::string>{"download " + std::to_string(all) + " bytes"});
     FetchRun download = Fetch(Args("--download stages"));
     EXPECT_EQ(download.code, 0);
-    EXPECT_EQ(download.lines, (std::vector<std::string>{"common loaded None " + Size("common"), "stages loaded None " + Size("stages")}));
+    EXPECT_EQ(download.lines, (std::vector<std::string>{"common loaded None " + Size("common"),
+                                                        "stages loaded None " + Size("stages")}));
     EXPECT_EQ(Fetch(Args("--size --bundle stages")).lines, std::vector<std::string>{"download 0 bytes"});
     EXPECT_EQ(Fetch(Args("--size --clear-cache --bundle stages")).lines,
-              std::vector<std::string>{"download " + std::to_string(std::stoll(Size("common")) + std::stoll(Size("stages"))) + " bytes"});
-    for (const char* bad : {"--on-error retry", "--on-error retry:x", "--timeout -1", "--timeout abc", "--device toaster",
-                            "--bundle ../up", "--version a/b", "--trace ''"}) {
+              std::vector<std::string>{
+                  "download " + std::to_string(std::stoll(Size("common")) + std::stoll(Size("stages"))) +
+                  " bytes"});
+    for (const char* bad : {"--on-error retry", "--on-error retry:x", "--timeout -1", "--timeout abc",
+                            "--device toaster", "--bundle ../up", "--version a/b", "--trace ''"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(Fetch(Args(bad)).code, 2);
     }
@@ -193,12 +204,14 @@ protected:
     Engine::Testing::EngineHarness h;
 
     void Configure(int loadType) {
-        h.WriteAsset("resources/Zelk.AssetBundle.Config.json",
-                     fmt::format(R"({{"type": "Zelk.AssetBundle.AssetBundleConfig", "fields": {{"loadType": {},
+        h.WriteAsset(
+            "resources/Zelk.AssetBundle.Config.json",
+            fmt::format(R"({{"type": "Zelk.AssetBundle.AssetBundleConfig", "fields": {{"loadType": {},
                      "assetBundleFolderName": "AssetBundles", "defaultServerAddress": "", "timeOutSeconds": 10,
                      "defaultAssetVersion": "1", "filenameExtension": ".bundle", "customManifestExtension": ""}}}})",
-                                 loadType));
-        h.WriteAsset("resources/Zelk.Basic.Config.json", R"({"type":"Zelk.BasicConfig","fields":{"isDebugMode":true}})");
+                        loadType));
+        h.WriteAsset("resources/Zelk.Basic.Config.json",
+                     R"({"type":"Zelk.BasicConfig","fields":{"isDebugMode":true}})");
         Engine::Application::SetDataPath(h.AssetsRoot());
     }
     void TearDown() override {
@@ -224,10 +237,13 @@ TEST_F(LocalBackEndTest, TheSampleLoadsFromTheStreamingAssetsFolder) {
     EXPECT_TRUE(AssetLoaderFromStreamingAssets::Instance());
     Engine::Texture2D* wood = nullptr;
     bool scene = false;
-    AssetLoader::LoadAsObservable<Engine::Texture2D>("Common", "wood").Subscribe([&](Engine::Texture2D* t) { wood = t; });
+    AssetLoader::LoadAsObservable<Engine::Texture2D>("Common", "wood").Subscribe([&](Engine::Texture2D* t) {
+        wood = t;
+    });
     // The sample's scene is not named after its bundle, so the back end is asked for it by name.
-    AssetLoaderFromStreamingAssets::Instance()->LoadScene("scenes/bonus", "BonusRoom", Engine::LoadSceneMode::Additive,
-                                                          [&](Engine::Scene* s) { scene = s != nullptr; }, nullptr);
+    AssetLoaderFromStreamingAssets::Instance()->LoadScene(
+        "scenes/bonus", "BonusRoom", Engine::LoadSceneMode::Additive,
+        [&](Engine::Scene* s) { scene = s != nullptr; }, nullptr);
     ASSERT_TRUE(Run([&] { return wood && scene; })) << AssetBundleLog::Output();
     EXPECT_EQ(wood->width(), 64);
     EXPECT_TRUE(Engine::SceneManager::GetSceneByName("BonusRoom"));
@@ -257,7 +273,8 @@ TEST_F(LocalBackEndTest, TheSampleLoadsFromTheResourcesFolder) {
     }
     fs::create_directories(fs::path(h.AssetsRoot()) / "resources/common");
     for (const char* f : {"images/wood.png", "sounds/chime.wav", "templates/Crate.json"})
-        fs::copy_file(fs::path(SampleSource()) / f, fs::path(h.AssetsRoot()) / "resources/common" / fs::path(f).filename());
+        fs::copy_file(fs::path(SampleSource()) / f,
+                      fs::path(h.AssetsRoot()) / "resources/common" / fs::path(f).filename());
 
     bool ready = false;
     AssetLoader::Initialize([&] { ready = true; }, nullptr);
@@ -269,15 +286,18 @@ TEST_F(LocalBackEndTest, TheSampleLoadsFromTheResourcesFolder) {
     // Names [b, a]: in that order, whichever finishes first.
     AssetLoader::LoadAsObservable<Engine::Object>("common", std::vector<std::string>{"wood", "Crate"})
         .Subscribe([&](std::vector<Engine::Object*> v) { assets = v; });
-    AssetLoader::LoadAsObservable<Engine::AudioClip>("common", "chime").Subscribe([&](Engine::AudioClip* c) { chime = c; });
+    AssetLoader::LoadAsObservable<Engine::AudioClip>("common", "chime").Subscribe([&](Engine::AudioClip* c) {
+        chime = c;
+    });
     AssetLoader::LoadAsObservable<Engine::Object>("common", "ghost")
-        .Subscribe([](Engine::Object*) {}, [&](std::exception_ptr e) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const AssetBundleException& x) {
-                missing = x.GetErrorType();
-            }
-        });
+        .Subscribe([](Engine::Object*) {},
+                   [&](std::exception_ptr e) {
+                       try {
+                           std::rethrow_exception(e);
+                       } catch (const AssetBundleException& x) {
+                           missing = x.GetErrorType();
+                       }
+                   });
     EXPECT_TRUE(AssetLoader::IsLoading());
     ASSERT_TRUE(Run([&] { return assets.size() == 2 && chime && missing; })) << AssetBundleLog::Output();
     EXPECT_TRUE(dynamic_cast<Engine::Texture2D*>(assets[0]));
@@ -289,9 +309,12 @@ TEST_F(LocalBackEndTest, TheSampleLoadsFromTheResourcesFolder) {
     // A variant of a missing path is found by the walk.
     AssetLoader::SetVariants(std::vector<std::string>{"hd"});
     fs::create_directories(fs::path(h.AssetsRoot()) / "resources/common.hd");
-    fs::copy_file(fs::path(SampleSource()) / "images/wood.png", fs::path(h.AssetsRoot()) / "resources/common.hd/plank.png");
+    fs::copy_file(fs::path(SampleSource()) / "images/wood.png",
+                  fs::path(h.AssetsRoot()) / "resources/common.hd/plank.png");
     Engine::Texture2D* plank = nullptr;
-    AssetLoader::LoadAsObservable<Engine::Texture2D>("common", "plank").Subscribe([&](Engine::Texture2D* t) { plank = t; });
+    AssetLoader::LoadAsObservable<Engine::Texture2D>("common", "plank").Subscribe([&](Engine::Texture2D* t) {
+        plank = t;
+    });
     ASSERT_TRUE(Run([&] { return plank != nullptr; }));
 
     // A callback that releases the library hears its own load once, and nothing after.

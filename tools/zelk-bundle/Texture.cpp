@@ -65,10 +65,12 @@ int RunTexture(const TextureOptions& o) {
     };
     if (o.preload) {
         Zelk::TextureLoader::PreLoadTexture(
-            o.url, o.fileName, o.hash, [r, &fromNetwork] {
+            o.url, o.fileName, o.hash,
+            [r, &fromNetwork] {
                 fromNetwork = true;
                 r->done = true;
-            }, onError);
+            },
+            onError);
         // A current copy calls neither callback and starts nothing.
         if (!r->done && !Zelk::TextureLoader::IsLoading()) r->done = true;
     } else {
@@ -93,7 +95,8 @@ int RunTexture(const TextureOptions& o) {
         std::fprintf(stderr, "zelk-bundle: texture %s: %s\n", o.fileName.c_str(), r->error->c_str());
         code = 1;
     } else {
-        std::fprintf(out, "%s %s %dx%d\n", o.fileName.c_str(), fromNetwork ? "network" : "cache", r->width, r->height);
+        std::fprintf(out, "%s %s %dx%d\n", o.fileName.c_str(), fromNetwork ? "network" : "cache", r->width,
+                     r->height);
     }
     Engine::Runtime::Shutdown();
     Engine::Trace::Close();
@@ -104,7 +107,8 @@ int RunTexture(const TextureOptions& o) {
 
 void AddTextureCommand(CLI::App& app, Runner& run) {
     auto* sub = app.add_subcommand(
-        "texture", "load one picture by URL through the texture loader, from the cache when its version is current");
+        "texture",
+        "load one picture by URL through the texture loader, from the cache when its version is current");
     auto o = std::make_shared<TextureOptions>();
     sub->add_option("URL", o->url, "the picture's URL (http, https or file://)")->required();
     sub->add_option("--file-name", o->fileName, "the cached copy's path under the data folder")->required();
@@ -114,9 +118,7 @@ void AddTextureCommand(CLI::App& app, Runner& run) {
         ->required();
     sub->add_flag("--preload", o->preload, "only fill the cache (no texture is made)");
     sub->add_option("--trace", o->trace, "JSON Lines trace to this file, or - for stdout");
-    sub->callback([o, &run] {
-        run = [o] { return RunTexture(*o); };
-    });
+    sub->callback([o, &run] { run = [o] { return RunTexture(*o); }; });
 }
 
 }  // namespace ZelkBundle

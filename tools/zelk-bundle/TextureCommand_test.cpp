@@ -25,8 +25,8 @@ protected:
         data = h.TempDir() + "/data";
     }
     std::string Args(const std::string& path, const std::string& name, const std::string& hash) const {
-        return "texture " + server.BaseUrl() + path + " --file-name '" + name + "' --hash " + hash + " --data-dir '" +
-               data + "'";
+        return "texture " + server.BaseUrl() + path + " --file-name '" + name + "' --hash " + hash +
+               " --data-dir '" + data + "'";
     }
 
     Engine::Testing::EngineHarness h;

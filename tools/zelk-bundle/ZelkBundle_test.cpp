@@ -48,7 +48,9 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
     return out;
 }
 
-std::string SampleSource() { return Engine::Testing::EngineHarness::ShippedAssets() + "/bundles"; }
+std::string SampleSource() {
+    return Engine::Testing::EngineHarness::ShippedAssets() + "/bundles";
+}
 
 class ZelkBundleTest : public ::testing::Test {
 protected:
@@ -67,11 +69,13 @@ TEST_F(ZelkBundleTest, TheSampleBuildsTheSameBytesTwiceAndItsTreeLoads) {
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.size(), 5u);
     const fs::path linux = temp / "a/AssetBundles/1/Linux";
-    for (const char* file : {"common.bundle", "stages.bundle", "scenes/bonus.bundle", "Linux", "CustomLinuxManifest"})
+    for (const char* file :
+         {"common.bundle", "stages.bundle", "scenes/bonus.bundle", "Linux", "CustomLinuxManifest"})
         EXPECT_TRUE(fs::is_regular_file(linux / file)) << file;
 
     // The custom manifest lists every bundle with its file's size and hash, dependencies first.
-    auto custom = Zelk::AssetBundle::CustomAssetBundleManifest::Parse(Read(linux / "CustomLinuxManifest"), error);
+    auto custom =
+        Zelk::AssetBundle::CustomAssetBundleManifest::Parse(Read(linux / "CustomLinuxManifest"), error);
     ASSERT_TRUE(custom) << error;
     EXPECT_EQ(custom->GetAllDependencies("scenes/bonus"), (std::vector<std::string>{"common", "stages"}));
     for (const char* name : {"common", "stages", "scenes/bonus"}) {
@@ -84,7 +88,8 @@ TEST_F(ZelkBundleTest, TheSampleBuildsTheSameBytesTwiceAndItsTreeLoads) {
     ASSERT_TRUE(manifestBundle);
     auto* engineManifest = manifestBundle->LoadAsset<Engine::AssetBundleManifest>("AssetBundleManifest");
     ASSERT_TRUE(engineManifest);
-    EXPECT_EQ(engineManifest->GetAllDependencies("scenes/bonus"), (std::vector<std::string>{"common", "stages"}));
+    EXPECT_EQ(engineManifest->GetAllDependencies("scenes/bonus"),
+              (std::vector<std::string>{"common", "stages"}));
 
     // The scene of the last bundle, through the scene manager, with templates of the other two.
     for (const char* name : {"common.bundle", "stages.bundle", "scenes/bonus.bundle"})
@@ -121,17 +126,24 @@ TEST_F(ZelkBundleTest, BadSourcesAreRefusedAndNothingIsWritten) {
         {"unsafe name", R"({"bundles": {"../up": {"files": ["a.txt"]}}})", "'.' or '..' path segment"},
         {"capitalised name", R"({"bundles": {"Common": {"files": ["a.txt"]}}})", "capital letters"},
         {"space in a name", R"({"bundles": {"my bundle": {"files": ["a.txt"]}}})", "the character ' '"},
-        {"unknown dependency", R"({"bundles": {"a": {"files": ["a.txt"], "dependencies": ["ghost"]}}})", "'a' depends on 'ghost'"},
-        {"self-dependency", R"({"bundles": {"a": {"files": ["a.txt"], "dependencies": ["a"]}}})", "depends on itself"},
-        {"cycle", R"({"bundles": {"a": {"files": ["a.txt"], "dependencies": ["b"]}, "b": {"files": ["b.txt"], "dependencies": ["a"]}}})",
+        {"unknown dependency", R"({"bundles": {"a": {"files": ["a.txt"], "dependencies": ["ghost"]}}})",
+         "'a' depends on 'ghost'"},
+        {"self-dependency", R"({"bundles": {"a": {"files": ["a.txt"], "dependencies": ["a"]}}})",
+         "depends on itself"},
+        {"cycle",
+         R"({"bundles": {"a": {"files": ["a.txt"], "dependencies": ["b"]}, "b": {"files": ["b.txt"], "dependencies": ["a"]}}})",
          "depends on itself through its dependencies"},
         {"asset in two bundles", R"({"bundles": {"a": {"files": ["a.txt"]}, "b": {"files": ["a.txt"]}}})",
          "listed in bundle 'a' and in bundle 'b'"},
-        {"two assets of one name", R"({"bundles": {"a": {"files": ["a.txt", "sub/a.txt"]}}})", "have the same name"},
+        {"two assets of one name", R"({"bundles": {"a": {"files": ["a.txt", "sub/a.txt"]}}})",
+         "have the same name"},
         {"missing file", R"({"bundles": {"a": {"files": ["none.txt"]}}})", "is not a file under"},
-        {"file outside the source", R"({"bundles": {"a": {"files": ["../secret.txt"]}}})", "'.' or '..' path segment"},
-        {"repeated key", R"({"bundles": {"a": {"files": ["a.txt"]}, "a": {"files": ["b.txt"]}}})", "the key 'a' appears twice"},
-        {"unknown key", R"({"bundles": {"a": {"files": ["a.txt"], "dependecies": []}}})", "unknown key 'dependecies'"},
+        {"file outside the source", R"({"bundles": {"a": {"files": ["../secret.txt"]}}})",
+         "'.' or '..' path segment"},
+        {"repeated key", R"({"bundles": {"a": {"files": ["a.txt"]}, "a": {"files": ["b.txt"]}}})",
+         "the key 'a' appears twice"},
+        {"unknown key", R"({"bundles": {"a": {"files": ["a.txt"], "dependecies": []}}})",
+         "unknown key 'dependecies'"},
         {"bad JSON file", R"({"bundles": {"a": {"files": ["bad.json"]}}})", "malformed JSON"},
         {"not the shape", R"({"bundle": {}})", "must be"},
     };
@@ -152,7 +164,8 @@ TEST_F(ZelkBundleTest, BadSourcesAreRefusedAndNothingIsWritten) {
     }
     Write(source / "bundles.json", R"({"bundles": {"a": {"files": ["a.txt"]}}})");
     BuildOptions o = LinuxTreeOptions(source.string(), (temp / "out").string());
-    for (auto [platform, version] : {std::pair{"Plan9", "1"}, std::pair{"Linux", "../1"}, std::pair{"Linux", "a/b"}}) {
+    for (auto [platform, version] :
+         {std::pair{"Plan9", "1"}, std::pair{"Linux", "../1"}, std::pair{"Linux", "a/b"}}) {
         o.platforms = {platform};
         o.version = version;
         BuildResult result;
@@ -166,7 +179,8 @@ TEST_F(ZelkBundleTest, InspectAndDiffDescribeTreesForScripts) {
     const fs::path source = temp / "src";
     Write(source / "a.txt", "alpha");
     Write(source / "b.txt", "beta");
-    Write(source / "bundles.json", R"({"bundles": {"a": {"files": ["a.txt"]}, "b": {"files": ["b.txt"], "dependencies": ["a"]}}})");
+    Write(source / "bundles.json",
+          R"({"bundles": {"a": {"files": ["a.txt"]}, "b": {"files": ["b.txt"], "dependencies": ["a"]}}})");
     BuildResult result;
     std::string error, out;
     ASSERT_TRUE(BuildTree(LinuxTreeOptions(source.string(), (temp / "v1").string()), result, error)) << error;
@@ -179,7 +193,8 @@ TEST_F(ZelkBundleTest, InspectAndDiffDescribeTreesForScripts) {
     EXPECT_EQ(doc["entries"][1]["name"], "b");
     EXPECT_EQ(doc["entries"][1]["dependencies"], nlohmann::json::array({"a"}));
     EXPECT_EQ(doc["entries"][1]["size"], int64_t(fs::file_size(linux1 / "b.bundle")));
-    EXPECT_EQ(doc["entries"][1]["fileNameHash"], Zelk::AssetBundle::CustomAssetBundleManifest::GetAssetBunldeFileNameHash("b").ToString());
+    EXPECT_EQ(doc["entries"][1]["fileNameHash"],
+              Zelk::AssetBundle::CustomAssetBundleManifest::GetAssetBunldeFileNameHash("b").ToString());
     ASSERT_TRUE(Inspect((linux1 / "a.bundle").string(), true, out, error)) << error;
     doc = nlohmann::json::parse(out);
     EXPECT_EQ(doc["kind"], "bundle");
@@ -192,8 +207,9 @@ TEST_F(ZelkBundleTest, InspectAndDiffDescribeTreesForScripts) {
     // b changes, c comes, a stays: the client downloads b and c.
     Write(source / "b.txt", "beta, longer now");
     Write(source / "c.txt", "gamma");
-    Write(source / "bundles.json",
-          R"({"bundles": {"a": {"files": ["a.txt"]}, "b": {"files": ["b.txt"], "dependencies": ["a"]}, "c": {"files": ["c.txt"]}}})");
+    Write(
+        source / "bundles.json",
+        R"({"bundles": {"a": {"files": ["a.txt"]}, "b": {"files": ["b.txt"], "dependencies": ["a"]}, "c": {"files": ["c.txt"]}}})");
     BuildOptions o = LinuxTreeOptions(source.string(), (temp / "v2").string());
     o.version = "2";
     ASSERT_TRUE(BuildTree(o, result, error)) << error;
@@ -219,13 +235,15 @@ TEST_F(ZelkBundleTest, TheCommandLineKeepsItsExitCodes) {
     EXPECT_EQ(RunTool("build").code, 2);
     EXPECT_EQ(RunTool("frobnicate").code, 2);
     const std::string out = (temp / "cli").string();
-    const ToolRun built = RunTool("build '" + SampleSource() + "' '" + out + "' --platform Linux --extension .bundle --version 3");
+    const ToolRun built = RunTool("build '" + SampleSource() + "' '" + out +
+                                  "' --platform Linux --extension .bundle --version 3");
     EXPECT_EQ(built.code, 0);
     EXPECT_NE(built.out.find("scenes/bonus "), std::string::npos) << built.out;
     EXPECT_TRUE(fs::is_regular_file(out + "/AssetBundles/3/Linux/stages.bundle"));
     EXPECT_EQ(RunTool("inspect '" + out + "/AssetBundles/3/Linux/stages.bundle'").code, 0);
     // Reading a manifest says nothing on stderr (no complaint about a game configuration).
-    const ToolRun inspected = RunTool("inspect '" + out + "/AssetBundles/3/Linux/CustomLinuxManifest'", (temp / "err.txt").string());
+    const ToolRun inspected = RunTool("inspect '" + out + "/AssetBundles/3/Linux/CustomLinuxManifest'",
+                                      (temp / "err.txt").string());
     EXPECT_EQ(inspected.code, 0);
     EXPECT_EQ(inspected.err, "");
     EXPECT_EQ(RunTool("inspect '" + out + "/none'").code, 1);

@@ -14,7 +14,10 @@ int main(int argc, char** argv) {
     Engine::Log::SetInfoToStderr(false);
     // A tool run has no game configuration to ask for debug mode (the manifest reader asks).
     Zelk::BasicConfig::SetDebugModeOverride(false);
-    CLI::App app{"zelk-bundle: build, inspect, compare and fetch asset-bundle trees; load a picture through the texture loader", "zelk-bundle"};
+    CLI::App app{
+        "zelk-bundle: build, inspect, compare and fetch asset-bundle trees; load a picture through the "
+        "texture loader",
+        "zelk-bundle"};
     app.set_version_flag("--version", "zelk-bundle " + Engine::Application::version());
     app.require_subcommand(1);
     ZelkBundle::Runner run;
@@ -35,7 +38,10 @@ int main(int argc, char** argv) {
         std::printf("%s\n", e.what());
         return 0;
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "zelk-bundle: %s\nRun 'zelk-bundle --help' (or 'zelk-bundle COMMAND --help') for usage.\n", e.what());
+        std::fprintf(
+            stderr,
+            "zelk-bundle: %s\nRun 'zelk-bundle --help' (or 'zelk-bundle COMMAND --help') for usage.\n",
+            e.what());
         return 2;
     }
     return run ? run() : 2;

@@ -36,9 +36,9 @@ std::optional<DevFault> DevFault::Parse(std::string_view text, std::string* erro
         }
     };
     static const std::pair<const char*, Kind> plain[] = {
-        {"none", Kind::None},       {"stall", Kind::Stall},     {"drop", Kind::Drop},   {"badhash", Kind::BadHash},
-        {"nohash", Kind::NoHash},   {"notgzip", Kind::NotGzip}, {"bomb", Kind::Bomb},   {"flaky", Kind::Flaky},
-        {"breakkey", Kind::BreakKey}};
+        {"none", Kind::None},       {"stall", Kind::Stall},   {"drop", Kind::Drop},
+        {"badhash", Kind::BadHash}, {"nohash", Kind::NoHash}, {"notgzip", Kind::NotGzip},
+        {"bomb", Kind::Bomb},       {"flaky", Kind::Flaky},   {"breakkey", Kind::BreakKey}};
     for (const auto& [name, kind] : plain) {
         if (text == name) {
             f.kind = kind;
@@ -58,21 +58,31 @@ std::optional<DevFault> DevFault::Parse(std::string_view text, std::string* erro
 
 std::string DevFault::ToString() const {
     switch (kind) {
-        case Kind::None: return "none";
+        case Kind::None:
+            return "none";
         case Kind::Delay: {
             char buf[32];
             std::snprintf(buf, sizeof buf, "delay:%g", seconds);
             return buf;
         }
-        case Kind::Stall: return "stall";
-        case Kind::Drop: return "drop";
-        case Kind::BadHash: return "badhash";
-        case Kind::NoHash: return "nohash";
-        case Kind::NotGzip: return "notgzip";
-        case Kind::Bomb: return "bomb";
-        case Kind::Result: return "result:" + std::to_string(result);
-        case Kind::Flaky: return "flaky";
-        case Kind::BreakKey: return "breakkey";
+        case Kind::Stall:
+            return "stall";
+        case Kind::Drop:
+            return "drop";
+        case Kind::BadHash:
+            return "badhash";
+        case Kind::NoHash:
+            return "nohash";
+        case Kind::NotGzip:
+            return "notgzip";
+        case Kind::Bomb:
+            return "bomb";
+        case Kind::Result:
+            return "result:" + std::to_string(result);
+        case Kind::Flaky:
+            return "flaky";
+        case Kind::BreakKey:
+            return "breakkey";
     }
     return "none";
 }
@@ -82,7 +92,9 @@ DevServer::DevServer(DevServerOptions o) : options(std::move(o)) {
     server.Handle("POST", R"(/(.+)/)", [this](const LoopbackRequest& r) { return Handle(r); });
 }
 
-DevServer::~DevServer() { Stop(); }
+DevServer::~DevServer() {
+    Stop();
+}
 
 bool DevServer::Start(std::string* error) {
     if (!options.logPath.empty() && !log) {
@@ -96,9 +108,13 @@ bool DevServer::Start(std::string* error) {
     return true;
 }
 
-void DevServer::Stop() { server.Stop(); }
+void DevServer::Stop() {
+    server.Stop();
+}
 
-std::string DevServer::BaseUrl() const { return server.BaseUrl() + "/"; }
+std::string DevServer::BaseUrl() const {
+    return server.BaseUrl() + "/";
+}
 
 void DevServer::SetFault(const DevFault& fault) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -139,7 +155,9 @@ std::vector<std::string> DevServer::Sessions() const {
     return ids;
 }
 
-std::string DevServer::Sign(const std::string& body, const std::string& key) { return HttpData::Signature(key, body); }
+std::string DevServer::Sign(const std::string& body, const std::string& key) {
+    return HttpData::Signature(key, body);
+}
 
 std::string DevServer::Seal(const std::string& json, const std::string& key) {
     const std::optional<std::string> aesKey = NetworkKeys::AesKey(key);
@@ -160,7 +178,8 @@ std::optional<std::string> DevServer::Open(const std::string& body, const std::s
         if (Engine::Gzip::Decompress(body, 1u << 20, text) != Engine::GzipStatus::Ok) return std::nullopt;
         const std::vector<uint8_t> raw = Base64::Decode(text);
         if (raw.size() < 32) return std::nullopt;
-        const Encrypter::Bytes plain = Encrypter::DecryptByAES({raw.data() + 16, raw.size() - 16}, *aesKey, {raw.data(), 16});
+        const Encrypter::Bytes plain =
+            Encrypter::DecryptByAES({raw.data() + 16, raw.size() - 16}, *aesKey, {raw.data(), 16});
         std::string json(plain.begin(), plain.end());
         while (!json.empty() && json.back() == '\0') json.pop_back();
         return json;
@@ -233,20 +252,25 @@ LoopbackAnswer DevServer::Handle(const LoopbackRequest& request) {
     if (result == DevResult::Ok) {
         const std::string hash = request.Header("hash");
         const std::string expected = Sign(request.body, key);
-        const bool signatureOk = Hmac::Equals({reinterpret_cast<const uint8_t*>(hash.data()), hash.size()},
-                                              {reinterpret_cast<const uint8_t*>(expected.data()), expected.size()});
+        const bool signatureOk =
+            Hmac::Equals({reinterpret_cast<const uint8_t*>(hash.data()), hash.size()},
+                         {reinterpret_cast<const uint8_t*>(expected.data()), expected.size()});
         const std::optional<std::string> json = signatureOk ? Open(request.body, key) : std::nullopt;
         if (json) {
             s.json = *json;
             req = Engine::ParseJson<Json>(*json);
         }
-        const Json* api = req.is_object() && req.contains("api") && req["api"].is_object() ? &req["api"] : nullptr;
-        const Json* user = req.is_object() && req.contains("user") && req["user"].is_object() ? &req["user"] : nullptr;
+        const Json* api =
+            req.is_object() && req.contains("api") && req["api"].is_object() ? &req["api"] : nullptr;
+        const Json* user =
+            req.is_object() && req.contains("user") && req["user"].is_object() ? &req["user"] : nullptr;
         auto text = [](const Json* o, const char* name) {
-            return o && o->contains(name) && (*o)[name].is_string() ? (*o)[name].get<std::string>() : std::string();
+            return o && o->contains(name) && (*o)[name].is_string() ? (*o)[name].get<std::string>()
+                                                                    : std::string();
         };
         const bool common = api && user && !text(api, "atime").empty() && (*api).contains("platform") &&
-                            (*api)["platform"].is_number_integer() && (*api).contains("cver") && (*api)["cver"].is_string();
+                            (*api)["platform"].is_number_integer() && (*api).contains("cver") &&
+                            (*api)["cver"].is_string();
         if (!signatureOk) {
             result = DevResult::BadRequest;
             message = "hash does not match";
@@ -270,7 +294,8 @@ LoopbackAnswer DevServer::Handle(const LoopbackRequest& request) {
                 const std::string pwd = NewToken(16, "0123456789abcdef");
                 accounts[uid] = {pwd, uuid};
                 const std::string newSid = NewToken(32, "0123456789abcdef");
-                const std::string newKey = NewToken(64, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+                const std::string newKey =
+                    NewToken(64, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
                 sessions[newSid] = {newKey, uid};
                 data["sessionid"] = newSid;
                 data["shared_key"] = newKey;
@@ -289,7 +314,8 @@ LoopbackAnswer DevServer::Handle(const LoopbackRequest& request) {
                 message = "account not found";
             } else {
                 const std::string newSid = NewToken(32, "0123456789abcdef");
-                const std::string newKey = NewToken(64, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+                const std::string newKey =
+                    NewToken(64, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
                 sessions[newSid] = {newKey, account->first};
                 data["sessionid"] = newSid;
                 data["shared_key"] = newKey;
@@ -314,7 +340,8 @@ LoopbackAnswer DevServer::Handle(const LoopbackRequest& request) {
 
     Json answer = Json::object();
     answer["timestamp"] = static_cast<int64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
     answer["message"] = message;
     answer["data"] = data;
 

@@ -29,8 +29,8 @@ struct DevFault {
 // Result codes the server answers with (ZelkF_RESULT).
 struct DevResult {
     static constexpr int Ok = 0;
-    static constexpr int TryAgain = 10001;         // flaky: a warning, retried by the client
-    static constexpr int BadRequest = 20001;       // signature, envelope or members do not check
+    static constexpr int TryAgain = 10001;    // flaky: a warning, retried by the client
+    static constexpr int BadRequest = 20001;  // signature, envelope or members do not check
     static constexpr int UnknownApi = 20004;
     static constexpr int SessionBroken = 85001;    // unknown session, or the breakkey fault
     static constexpr int AccountNotFound = 90001;  // user/login with an unknown account

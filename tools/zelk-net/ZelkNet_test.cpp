@@ -83,9 +83,10 @@ protected:
     fs::path dir = fs::temp_directory_path() / ("zelk-net-" + std::to_string(::getpid()));
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
-    std::string Net(const DevServerChild& server, const std::string& commands, const std::string& extra = "") {
-        return "--config " + ShippedConfig + " --server " + server.Url() + " --data-dir " + (dir / "data").string() + " " +
-               extra + " " + commands;
+    std::string Net(const DevServerChild& server, const std::string& commands,
+                    const std::string& extra = "") {
+        return "--config " + ShippedConfig + " --server " + server.Url() + " --data-dir " +
+               (dir / "data").string() + " " + extra + " " + commands;
     }
     std::string Log() const {
         std::ifstream f(dir / "server.log");
@@ -102,7 +103,10 @@ TEST_F(ZelkNetTest, TheSessionCommandsSucceedWithTheShippedConfiguration) {
     DevServerChild server({"--config", ShippedConfig, "--port", "0"}, (dir / "server.log").string());
     ASSERT_FALSE(server.Url().empty()) << server.first;
     const std::string trace = (dir / "trace.jsonl").string();
-    auto r = Tool(ZELK_NET_BINARY, Net(server, "gate/open user/entry user/login call echo '{\"user\":{\"n\":1}}' call echo '{}'", "--trace " + trace));
+    auto r =
+        Tool(ZELK_NET_BINARY,
+             Net(server, "gate/open user/entry user/login call echo '{\"user\":{\"n\":1}}' call echo '{}'",
+                 "--trace " + trace));
     ASSERT_EQ(0, r.code) << r.err;
     ASSERT_EQ(5u, r.out.size());
     const char* apis[] = {"gate/open", "user/entry", "user/login", "echo", "echo"};
@@ -112,7 +116,8 @@ TEST_F(ZelkNetTest, TheSessionCommandsSucceedWithTheShippedConfiguration) {
         EXPECT_EQ("succeeded", line["outcome"]);
         std::vector<std::string> keys;
         for (auto it = line.begin(); it != line.end(); ++it) keys.push_back(it.key());
-        EXPECT_EQ((std::vector<std::string>{"api", "outcome", "level", "type", "errorId", "message", "data"}), keys);
+        EXPECT_EQ((std::vector<std::string>{"api", "outcome", "level", "type", "errorId", "message", "data"}),
+                  keys);
     }
     auto entry = nlohmann::json::parse(r.out[1]);
     EXPECT_EQ("***", entry["data"]["pwd"]);
@@ -130,13 +135,15 @@ TEST_F(ZelkNetTest, TheSessionCommandsSucceedWithTheShippedConfiguration) {
     EXPECT_NE(std::string::npos, all.find("\"event\":\"netSucceeded\""));
     std::istringstream log(Log());
     int requests = 0;
-    for (std::string l; std::getline(log, l); ++requests) EXPECT_TRUE(nlohmann::json::parse(l)["verified"].get<bool>()) << l;
+    for (std::string l; std::getline(log, l); ++requests)
+        EXPECT_TRUE(nlohmann::json::parse(l)["verified"].get<bool>()) << l;
     EXPECT_EQ(5, requests);
 }
 
 TEST_F(ZelkNetTest, FailuresAreReportedPerCommandWithExitOne) {
     {
-        DevServerChild server({"--config", ShippedConfig, "--port", "0", "--fault", "result:20001"}, (dir / "server.log").string());
+        DevServerChild server({"--config", ShippedConfig, "--port", "0", "--fault", "result:20001"},
+                              (dir / "server.log").string());
         auto r = Tool(ZELK_NET_BINARY, Net(server, "gate/open"));
         EXPECT_EQ(1, r.code);
         ASSERT_EQ(1u, r.out.size());
@@ -148,7 +155,8 @@ TEST_F(ZelkNetTest, FailuresAreReportedPerCommandWithExitOne) {
     }
     {
         // Every second request is answered 10001: a warning the client sends again.
-        DevServerChild server({"--config", ShippedConfig, "--port", "0", "--fault", "flaky"}, (dir / "server.log").string());
+        DevServerChild server({"--config", ShippedConfig, "--port", "0", "--fault", "flaky"},
+                              (dir / "server.log").string());
         auto r = Tool(ZELK_NET_BINARY, Net(server, "gate/open gate/open"));
         EXPECT_EQ(0, r.code) << r.err;
         ASSERT_EQ(2u, r.out.size());
@@ -156,7 +164,8 @@ TEST_F(ZelkNetTest, FailuresAreReportedPerCommandWithExitOne) {
         EXPECT_NE(std::string::npos, Log().find("\"result\":10001"));
     }
     {
-        DevServerChild server({"--config", ShippedConfig, "--port", "0", "--fault", "badhash"}, (dir / "server.log").string());
+        DevServerChild server({"--config", ShippedConfig, "--port", "0", "--fault", "badhash"},
+                              (dir / "server.log").string());
         auto r = Tool(ZELK_NET_BINARY, Net(server, "gate/open"));
         EXPECT_EQ(1, r.code);
         EXPECT_EQ("InvalidResponseHash", nlohmann::json::parse(r.out.at(0))["type"]);
@@ -164,10 +173,11 @@ TEST_F(ZelkNetTest, FailuresAreReportedPerCommandWithExitOne) {
 }
 
 TEST_F(ZelkNetTest, UsageErrorsExitTwo) {
-    for (const std::string& args : {std::string(""), std::string("--config " + ShippedConfig + " nonsense"),
-                                   std::string("--config " + ShippedConfig + " call echo"),
-                                   std::string("--config " + ShippedConfig + " call echo '[1]'"),
-                                   std::string("--config " + ShippedConfig + " --server ftp://x/ gate/open")}) {
+    for (const std::string& args :
+         {std::string(""), std::string("--config " + ShippedConfig + " nonsense"),
+          std::string("--config " + ShippedConfig + " call echo"),
+          std::string("--config " + ShippedConfig + " call echo '[1]'"),
+          std::string("--config " + ShippedConfig + " --server ftp://x/ gate/open")}) {
         auto r = Tool(ZELK_NET_BINARY, args);
         EXPECT_EQ(2, r.code) << args;
         EXPECT_TRUE(r.out.empty()) << args;

@@ -71,7 +71,8 @@ struct CallResponse : CommandBase::ResponseBodyBase {
     void Serialize(Engine::Archive& ar) override {
         ResponseBodyBase::Serialize(ar);
         ar.Field("data", data);
-        if (ar.IsReading() && ar.Node().contains("data") && ar.Node()["data"].is_object()) raw = ar.Node()["data"];
+        if (ar.IsReading() && ar.Node().contains("data") && ar.Node()["data"].is_object())
+            raw = ar.Node()["data"];
     }
 };
 class CallCommand : public CommandBase {
@@ -93,11 +94,16 @@ struct Outcome {
 
 std::string DefaultDataDir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::filesystem::path base = xdg && *xdg == '/' ? xdg : std::filesystem::path(std::getenv("HOME") ? std::getenv("HOME") : ".") / ".local/share";
+    std::filesystem::path base =
+        xdg && *xdg == '/'
+            ? xdg
+            : std::filesystem::path(std::getenv("HOME") ? std::getenv("HOME") : ".") / ".local/share";
     return (base / "zelk-net").string();
 }
 
-std::string AssetsRoot() { return Engine::InstallLayout::AssetsFolder("plume"); }
+std::string AssetsRoot() {
+    return Engine::InstallLayout::AssetsFolder("plume");
+}
 
 Json ResponseData(CommandBase& command) {
     const auto& body = command.ResponseBase();
@@ -125,18 +131,23 @@ Json Line(const std::string& api, const Outcome& o, const Json& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Runs game-server commands through the network manager: gate/open, user/entry, user/login, "
-                 "call API JSON, logout, reset."};
+    CLI::App app{
+        "Runs game-server commands through the network manager: gate/open, user/entry, user/login, "
+        "call API JSON, logout, reset."};
     app.set_version_flag("--version", "zelk-net 1.0.0");
     std::string configPath, server, dataDir, tracePath;
     bool debug = false;
     std::vector<std::string> words;
-    app.add_option("--config", configPath, "Network configuration file (shape of Zelk.Network.Config)")->required();
-    app.add_option("--server", server, "Server base URL (http://host:port/), replacing the configured protocol and host");
-    app.add_option("--data-dir", dataDir, "Folder of the saved device identity (default: $XDG_DATA_HOME/zelk-net)");
+    app.add_option("--config", configPath, "Network configuration file (shape of Zelk.Network.Config)")
+        ->required();
+    app.add_option("--server", server,
+                   "Server base URL (http://host:port/), replacing the configured protocol and host");
+    app.add_option("--data-dir", dataDir,
+                   "Folder of the saved device identity (default: $XDG_DATA_HOME/zelk-net)");
     app.add_option("--trace", tracePath, "JSON Lines trace to this file, or - for stdout");
     app.add_flag("--debug", debug, "Debug mode: the network log goes to stderr at the end");
-    app.add_option("commands", words, "gate/open, user/entry, user/login, call API JSON, logout, reset")->required();
+    app.add_option("commands", words, "gate/open, user/entry, user/login, call API JSON, logout, reset")
+        ->required();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -160,7 +171,8 @@ int main(int argc, char** argv) {
         } else if (w == "call") {
             if (i + 2 >= words.size()) return usage("call needs an API path and a JSON object");
             Json members = Engine::ParseJson<Json>(words[i + 2]);
-            if (!members.is_object()) return usage("call " + words[i + 1] + ": the body is not a JSON object");
+            if (!members.is_object())
+                return usage("call " + words[i + 1] + ": the body is not a JSON object");
             if (words[i + 1].empty() || words[i + 1].find_first_of("?#\r\n ") != std::string::npos)
                 return usage("call: '" + words[i + 1] + "' is not an API path");
             steps.push_back({words[i + 1], members});
@@ -209,11 +221,12 @@ int main(int argc, char** argv) {
 
     // Critical failures abandon the queue and log out; the rest go to the command's own callback.
     std::shared_ptr<Outcome> current;
-    NetworkErrorHandler::CriticalHandler.Add(
-        [&current](CommandBase&, const NetworkException& e, ContinuationDelegate, ContinuationDelegate interrupt) {
-            if (current) current->exception = e;
-            interrupt();
-        });
+    NetworkErrorHandler::CriticalHandler.Add([&current](CommandBase&, const NetworkException& e,
+                                                        ContinuationDelegate,
+                                                        ContinuationDelegate interrupt) {
+        if (current) current->exception = e;
+        interrupt();
+    });
 
     bool allSucceeded = true;
     for (const Step& step : steps) {
@@ -228,10 +241,14 @@ int main(int argc, char** argv) {
             continue;
         }
         std::shared_ptr<CommandBase> command;
-        if (step.api == "gate/open") command = std::make_shared<GateOpen>();
-        else if (step.api == "user/entry") command = std::make_shared<UserEntry>();
-        else if (step.api == "user/login") command = std::make_shared<UserLogin>();
-        else command = std::make_shared<CallCommand>(step.api, step.members);
+        if (step.api == "gate/open")
+            command = std::make_shared<GateOpen>();
+        else if (step.api == "user/entry")
+            command = std::make_shared<UserEntry>();
+        else if (step.api == "user/login")
+            command = std::make_shared<UserLogin>();
+        else
+            command = std::make_shared<CallCommand>(step.api, step.members);
         current = std::make_shared<Outcome>();
         auto state = current;
         // Success emits the command, an error fails the stream, abandonment completes it empty.

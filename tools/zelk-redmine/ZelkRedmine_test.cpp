@@ -52,8 +52,10 @@ TEST_F(ZelkRedmineTest, MembersPrintUsersAndRoles) {
     auto r = Tool(Server() + "members");
     ASSERT_EQ(r.code, 0) << r.err;
     ASSERT_EQ(r.out.size(), 2u);
-    EXPECT_EQ(nlohmann::json::parse(r.out[0]), nlohmann::json::parse(R"({"user":"Ren","roles":["Manager","Developer"]})"));
-    EXPECT_EQ(nlohmann::json::parse(r.out[1]), nlohmann::json::parse(R"({"user":null,"group":"Testers","roles":["Reporter"]})"));
+    EXPECT_EQ(nlohmann::json::parse(r.out[0]),
+              nlohmann::json::parse(R"({"user":"Ren","roles":["Manager","Developer"]})"));
+    EXPECT_EQ(nlohmann::json::parse(r.out[1]),
+              nlohmann::json::parse(R"({"user":null,"group":"Testers","roles":["Reporter"]})"));
 }
 
 TEST_F(ZelkRedmineTest, UpdateReadsTheIssueAndSendsItWithTheGivenChanges) {
@@ -78,7 +80,8 @@ TEST_F(ZelkRedmineTest, FailuresSayTheServersStatusAndExitOne) {
     auto refused = Tool(Server() + "update 5 --done-ratio 10");
     EXPECT_EQ(refused.code, 1);
     EXPECT_TRUE(refused.out.empty());
-    EXPECT_NE(refused.err.find("HTTP 422 Unprocessable Entity: Subject cannot be blank"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("HTTP 422 Unprocessable Entity: Subject cannot be blank"), std::string::npos)
+        << refused.err;
 
     Engine::Testing::LoopbackFault unauthorized;
     unauthorized.status = 401;
@@ -86,7 +89,8 @@ TEST_F(ZelkRedmineTest, FailuresSayTheServersStatusAndExitOne) {
     fake.server.SetFault("/issues.json", unauthorized);
     auto noKey = Tool(Server() + "list", "-u ZELK_REDMINE_KEY");
     EXPECT_EQ(noKey.code, 1);
-    EXPECT_NE(noKey.err.find("HTTP 401 Unauthorized (ZELK_REDMINE_KEY is not set)"), std::string::npos) << noKey.err;
+    EXPECT_NE(noKey.err.find("HTTP 401 Unauthorized (ZELK_REDMINE_KEY is not set)"), std::string::npos)
+        << noKey.err;
     EXPECT_FALSE(fake.server.Requests().back().HasHeader("X-Redmine-API-Key"));
     for (const auto& r : {refused, noKey}) {
         EXPECT_EQ(r.err.find(Key), std::string::npos);
@@ -99,15 +103,17 @@ TEST_F(ZelkRedmineTest, BadUsageExitsTwoWithoutAsking) {
     const std::string server = Server();
     for (const std::string& args :
          {server, server + "list --what", server + "frobnicate", std::string("--url ftp://x list"),
-          std::string("--url http:// list"), url + "--project 0 list", url + "--project 0x7 list", server + "update",
-          server + "update five --done-ratio 1", server + "update 5", server + "update 5 --done-ratio 101",
-          server + "update 5 --status-id -1", server + "update 5 --subject ''"}) {
+          std::string("--url http:// list"), url + "--project 0 list", url + "--project 0x7 list",
+          server + "update", server + "update five --done-ratio 1", server + "update 5",
+          server + "update 5 --done-ratio 101", server + "update 5 --status-id -1",
+          server + "update 5 --subject ''"}) {
         auto r = Tool(args);
         EXPECT_EQ(r.code, 2) << args << ": " << r.err;
         EXPECT_TRUE(r.out.empty()) << args;
     }
     EXPECT_EQ(fake.server.RequestCount(), 0);
-    EXPECT_NE(Tool(server + "frobnicate").err.find("zelk-redmine: unknown command 'frobnicate'"), std::string::npos);
+    EXPECT_NE(Tool(server + "frobnicate").err.find("zelk-redmine: unknown command 'frobnicate'"),
+              std::string::npos);
     EXPECT_NE(Tool(server + "list --what").err.find("zelk-redmine: "), std::string::npos);
     auto help = Tool("--help");
     EXPECT_EQ(help.code, 0);

@@ -1,8 +1,8 @@
 // zelk-redmine: the issues and memberships of a Redmine project, and issue updates, from the
 // command line, through the library's Redmine client. Results are JSON lines on stdout; failures
 // one line on stderr. The access key comes from ZELK_REDMINE_KEY and is never printed.
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +23,9 @@ using namespace Zelk::Redmine;
 
 constexpr int Done = 0, Failed = 1, Usage = 2;
 
-std::string AssetsRoot() { return Engine::InstallLayout::AssetsFolder("plume"); }
+std::string AssetsRoot() {
+    return Engine::InstallLayout::AssetsFolder("plume");
+}
 
 // A whole decimal number within [min, max]; nothing else (no sign games, no hexadecimal).
 std::optional<long long> Decimal(const std::string& text, long long min, long long max) {
@@ -53,7 +55,9 @@ std::optional<Redmine::Server> ServerFromUrl(const std::string& url) {
     return s;
 }
 
-nlohmann::json Name(const std::optional<Status>& s) { return s ? nlohmann::json(s->name) : nlohmann::json(nullptr); }
+nlohmann::json Name(const std::optional<Status>& s) {
+    return s ? nlohmann::json(s->name) : nlohmann::json(nullptr);
+}
 
 void PrintLine(const nlohmann::json& j) {
     std::cout << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
@@ -82,9 +86,10 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"The issues, memberships and issue updates of a Redmine project. The access key is read "
-                 "from ZELK_REDMINE_KEY; the server and project from Zelk.Redmine.Config unless given.",
-                 "zelk-redmine"};
+    CLI::App app{
+        "The issues, memberships and issue updates of a Redmine project. The access key is read "
+        "from ZELK_REDMINE_KEY; the server and project from Zelk.Redmine.Config unless given.",
+        "zelk-redmine"};
     app.set_version_flag("--version", "zelk-redmine " + Engine::Application::version());
     app.require_subcommand(1);
     std::string url, project;
@@ -103,7 +108,8 @@ int main(int argc, char** argv) {
     update->add_option("--done-ratio", doneRatio, "new done ratio, 0 to 100");
     update->add_option("--assigned-to-id", assignedToId, "new assignee's user id");
     auto usage = [](const std::string& message) {
-        std::fprintf(stderr, "zelk-redmine: %s\nTry 'zelk-redmine --help' for more information.\n", message.c_str());
+        std::fprintf(stderr, "zelk-redmine: %s\nTry 'zelk-redmine --help' for more information.\n",
+                     message.c_str());
         return Usage;
     };
     try {
@@ -126,17 +132,21 @@ int main(int argc, char** argv) {
         if (!given) return usage("--url: expected http://HOST[:PORT][/PATH] or https://...");
     }
     std::optional<long long> projectId;
-    if (!project.empty() && !(projectId = Decimal(project, 1, 2147483647))) return usage("--project: expected a whole number from 1");
+    if (!project.empty() && !(projectId = Decimal(project, 1, 2147483647)))
+        return usage("--project: expected a whole number from 1");
     std::optional<long long> issueId, status, ratio, assignee;
     if (*update) {
         if (!(issueId = Decimal(id, 1, 2147483647))) return usage("update: ID must be a whole number from 1");
         if (!statusId.empty() && !(status = Decimal(statusId, 1, 2147483647)))
             return usage("--status-id: expected a whole number from 1");
-        if (!doneRatio.empty() && !(ratio = Decimal(doneRatio, 0, 100))) return usage("--done-ratio: expected 0 to 100");
+        if (!doneRatio.empty() && !(ratio = Decimal(doneRatio, 0, 100)))
+            return usage("--done-ratio: expected 0 to 100");
         if (!assignedToId.empty() && !(assignee = Decimal(assignedToId, 1, 2147483647)))
             return usage("--assigned-to-id: expected a whole number from 1");
         if (!subjectOpt->count() && !descriptionOpt->count() && !status && !ratio && !assignee)
-            return usage("update: nothing to change (give --subject, --status-id, --done-ratio, --assigned-to-id or --description)");
+            return usage(
+                "update: nothing to change (give --subject, --status-id, --done-ratio, --assigned-to-id or "
+                "--description)");
         if (subjectOpt->count() && subject.empty()) return usage("--subject: must not be empty");
     }
 
@@ -145,7 +155,9 @@ int main(int argc, char** argv) {
     if (!given || !projectId) {
         Engine::AssetDatabase::SetRoot(AssetsRoot());
         const RedmineConfig* config = RedmineConfig::Instance();
-        if (!config) return Fail(fmt::format("no --url and --project given, and no {} to read them from", RedmineConfig::ConfigName));
+        if (!config)
+            return Fail(fmt::format("no --url and --project given, and no {} to read them from",
+                                    RedmineConfig::ConfigName));
         if (!given) given = Redmine::Server{config->Protocol(), config->HostName(), config->ProjectId()};
         if (!projectId) projectId = config->ProjectId();
     }
@@ -163,7 +175,8 @@ int main(int argc, char** argv) {
                                {"status", Name(t.status)},
                                {"tracker", Name(t.tracker)},
                                {"assigned_to", Name(t.assigned_to)},
-                               {"done_ratio", t.done_ratio ? nlohmann::json(*t.done_ratio) : nlohmann::json(nullptr)}});
+                               {"done_ratio",
+                                t.done_ratio ? nlohmann::json(*t.done_ratio) : nlohmann::json(nullptr)}});
                 }
                 std::cout << "total " << l.total_count << '\n';
             },
@@ -183,16 +196,19 @@ int main(int argc, char** argv) {
     } else if (*update) {
         const auto server = *client.CurrentServer();
         std::optional<Ticket> ticket;
-        client.Exec<IssueAnswer>(fmt::format("{}://{}/issues/{}.json", server.protocol, server.hostName, *issueId),
-                                 [&](const IssueAnswer& a) { ticket = a.issue; }, onError);
+        client.Exec<IssueAnswer>(
+            fmt::format("{}://{}/issues/{}.json", server.protocol, server.hostName, *issueId),
+            [&](const IssueAnswer& a) { ticket = a.issue; }, onError);
         if (code != Done) return code;
-        if (!ticket || ticket->id != *issueId) return Fail(fmt::format("the server did not return issue {}", *issueId));
+        if (!ticket || ticket->id != *issueId)
+            return Fail(fmt::format("the server did not return issue {}", *issueId));
         if (subjectOpt->count()) ticket->subject = subject;
         if (descriptionOpt->count()) ticket->description = description;
         if (status) ticket->status = Status{static_cast<int>(*status), ""};
         if (ratio) ticket->done_ratio = static_cast<int>(*ratio);
         if (assignee) ticket->assigned_to = Status{static_cast<int>(*assignee), ""};
-        client.UpdateTicket(*ticket, [&] { std::cout << "updated " << *issueId << '\n'; }, onError);
+        client.UpdateTicket(
+            *ticket, [&] { std::cout << "updated " << *issueId << '\n'; }, onError);
     }
     std::cout.flush();
     return code;

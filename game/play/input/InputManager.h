@@ -18,8 +18,12 @@ public:
     Engine::Vector2 StartTouchPosition() const { return startTouchPosition; }
     Engine::Vector2 TouchPosition() const { return touchPosition; }
 
-    Engine::Rx::Observable<Engine::Rx::Unit> OnTouchStartAsObservable() const { return touchStart.AsObservable(); }
-    Engine::Rx::Observable<Engine::Rx::Unit> OnTouchEndAsObservable() const { return touchEnd.AsObservable(); }
+    Engine::Rx::Observable<Engine::Rx::Unit> OnTouchStartAsObservable() const {
+        return touchStart.AsObservable();
+    }
+    Engine::Rx::Observable<Engine::Rx::Unit> OnTouchEndAsObservable() const {
+        return touchEnd.AsObservable();
+    }
 
     void Update() override;
     void OnDestroy() override;

@@ -53,8 +53,12 @@ void BasicConfig::ClearCache() {
     S().failed = false;
 }
 
-void BasicConfig::SetDebugModeOverride(std::optional<bool> value) { S().debugOverride = value; }
-std::optional<bool> BasicConfig::DebugModeOverride() { return S().debugOverride; }
+void BasicConfig::SetDebugModeOverride(std::optional<bool> value) {
+    S().debugOverride = value;
+}
+std::optional<bool> BasicConfig::DebugModeOverride() {
+    return S().debugOverride;
+}
 
 bool BasicConfig::DebugModeEnabled() {
     if (S().debugOverride) return *S().debugOverride;
@@ -62,7 +66,9 @@ bool BasicConfig::DebugModeEnabled() {
     return c && c->isDebugMode;
 }
 
-bool BasicConfig::IsDebugMode() const { return S().debugOverride.value_or(isDebugMode); }
+bool BasicConfig::IsDebugMode() const {
+    return S().debugOverride.value_or(isDebugMode);
+}
 
 void BasicConfig::Serialize(Engine::Archive& ar) {
     ScriptableObject::Serialize(ar);

@@ -15,7 +15,8 @@ struct GpuData {
     int32_t modelNumber = 0;
 
     GpuData() = default;
-    GpuData(Spec s, std::string name, int32_t model) : spec(s), gpuName(std::move(name)), modelNumber(model) {}
+    GpuData(Spec s, std::string name, int32_t model)
+        : spec(s), gpuName(std::move(name)), modelNumber(model) {}
 
     void Serialize(Engine::Archive& ar) {
         ar.Field("spec", spec);

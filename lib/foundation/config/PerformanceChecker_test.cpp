@@ -25,23 +25,38 @@ TEST_F(PerformanceCheckerTest, HighestReachedSpecAmongMatchingEntriesWins) {
         std::vector<GpuData> list;
         Spec expected;
     } cases[] = {
-        {"both reached", "Adreno 640", {{Spec::Medium, "Adreno", 500}, {Spec::High, "Adreno", 600}}, Spec::High},
-        {"order does not matter", "Adreno 640", {{Spec::High, "Adreno", 600}, {Spec::Medium, "Adreno", 500}},
+        {"both reached",
+         "Adreno 640",
+         {{Spec::Medium, "Adreno", 500}, {Spec::High, "Adreno", 600}},
+         Spec::High},
+        {"order does not matter",
+         "Adreno 640",
+         {{Spec::High, "Adreno", 600}, {Spec::Medium, "Adreno", 500}},
          Spec::High},
         {"not reached", "Adreno 640", {{Spec::High, "Adreno", 700}}, Spec::Low},
-        {"only the lower reached", "Adreno 640", {{Spec::Medium, "Adreno", 500}, {Spec::High, "Adreno", 700}},
+        {"only the lower reached",
+         "Adreno 640",
+         {{Spec::Medium, "Adreno", 500}, {Spec::High, "Adreno", 700}},
          Spec::Medium},
-        {"no digits ends the check", "Adreno", {{Spec::High, "Adr", 0}, {Spec::Medium, "Adreno", 0}}, Spec::Low},
+        {"no digits ends the check",
+         "Adreno",
+         {{Spec::High, "Adr", 0}, {Spec::Medium, "Adreno", 0}},
+         Spec::Low},
         {"match in the middle does not count", "Qualcomm Adreno 640", {{Spec::High, "Adreno", 0}}, Spec::Low},
         {"name is a pattern", "Mali-G72 MP3", {{Spec::Medium, "Mali-G[0-9]+", 70}}, Spec::Medium},
-        {"first digit run of the whole name", "Mali-G72 MP3", {{Spec::High, "Mali", 3}, {Spec::Low, "X", 0}},
+        {"first digit run of the whole name",
+         "Mali-G72 MP3",
+         {{Spec::High, "Mali", 3}, {Spec::Low, "X", 0}},
          Spec::High},
         {"number beyond 32 bits", "Adreno 99999999999", {{Spec::High, "Adreno", 0}}, Spec::Low},
         {"empty list", "Adreno 640", {}, Spec::Low},
-        {"bad pattern skipped", "Adreno 640", {{Spec::High, "Adreno(", 0}, {Spec::Medium, "Adreno", 600}},
+        {"bad pattern skipped",
+         "Adreno 640",
+         {{Spec::High, "Adreno(", 0}, {Spec::Medium, "Adreno", 600}},
          Spec::Medium},
     };
-    for (const Case& c : cases) EXPECT_EQ(PerformanceChecker::CheckGpu(c.device, c.list), c.expected) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(PerformanceChecker::CheckGpu(c.device, c.list), c.expected) << c.what;
 }
 
 TEST(PerformanceCheckerNoConfigTest, LowWithoutTheConfigurationAsset) {

@@ -12,10 +12,14 @@ std::string& LocalClipboard() {
     static std::string text;
     return text;
 }
-bool SystemClipboardAvailable() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+bool SystemClipboardAvailable() {
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
 }  // namespace
 
-std::string PluginManager::GetBundleVersion() { return Engine::Application::version(); }
+std::string PluginManager::GetBundleVersion() {
+    return Engine::Application::version();
+}
 
 void PluginManager::SetClipBoard(std::string_view text) {
     LocalClipboard() = std::string(text);

@@ -41,8 +41,9 @@ TEST(PluginManagerTest, ShareUrlsEscapeTheTextForAQuery) {
             PluginManager::PostTextToLine(c.text);
             PluginManager::PostImageToLine("/tmp/ignored.png");
         });
-        EXPECT_EQ(urls, (std::vector<std::string>{std::string("https://twitter.com/intent/tweet?text=") + c.escaped,
-                                                  std::string("http://line.me/R/msg/text/?") + c.escaped}))
+        EXPECT_EQ(urls,
+                  (std::vector<std::string>{std::string("https://twitter.com/intent/tweet?text=") + c.escaped,
+                                            std::string("http://line.me/R/msg/text/?") + c.escaped}))
             << c.text;
     }
     EXPECT_EQ(Engine::Application::urlLaunchCount(), 0) << "headless runs launch no browser";

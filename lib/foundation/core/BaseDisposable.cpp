@@ -17,7 +17,8 @@ void BaseDisposable::Finalize() noexcept {
     if (disposed) return;
     disposed = true;
     try {
-        Engine::RunGuarded([this] { DisposeUnmanaged(); }, [] { return std::string("a disposable destroyed undisposed"); });
+        Engine::RunGuarded([this] { DisposeUnmanaged(); },
+                           [] { return std::string("a disposable destroyed undisposed"); });
     } catch (...) {
         // Logging itself failed (out of memory): a destructor still must not throw.
     }

@@ -7,10 +7,18 @@ namespace Zelk {
 using Engine::Input;
 using Engine::TouchPhase;
 
-bool InputManager::IsSingleTap() { return Input::touchCount() == 1; }
-bool InputManager::IsDoubleTap() { return Input::touchCount() == 2; }
-bool InputManager::IsMultiTap() { return Input::touchCount() > 1; }
-bool InputManager::IsMoreThanSingleTap() { return Input::touchCount() >= 1; }
+bool InputManager::IsSingleTap() {
+    return Input::touchCount() == 1;
+}
+bool InputManager::IsDoubleTap() {
+    return Input::touchCount() == 2;
+}
+bool InputManager::IsMultiTap() {
+    return Input::touchCount() > 1;
+}
+bool InputManager::IsMoreThanSingleTap() {
+    return Input::touchCount() >= 1;
+}
 
 bool InputManager::IsBeganSingleTap() {
     return IsMoreThanSingleTap() && Input::touches()[0].phase == TouchPhase::Began;
@@ -20,7 +28,9 @@ bool InputManager::IsEndSingleTap() {
     return IsMoreThanSingleTap() && Input::touches()[0].phase == TouchPhase::Ended;
 }
 
-Engine::Vector2 InputManager::SinglePosition() { return IsSingleTap() ? Input::touches()[0].position : Engine::Vector2{}; }
+Engine::Vector2 InputManager::SinglePosition() {
+    return IsSingleTap() ? Input::touches()[0].position : Engine::Vector2{};
+}
 
 Engine::Vector2 InputManager::FirstPosition() {
     return IsMoreThanSingleTap() ? Input::touches()[0].position : Engine::Vector2{};

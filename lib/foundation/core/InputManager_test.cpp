@@ -31,7 +31,15 @@ TEST_F(InputManagerTest, QueriesFollowTheCountAndTheFirstTouchsPhase) {
              Input::InjectPress(3, {10, 20});
              Input::BeginFrame();
          },
-         true, false, false, true, true, false, {10, 20}, {10, 20}, 0},
+         true,
+         false,
+         false,
+         true,
+         true,
+         false,
+         {10, 20},
+         {10, 20},
+         0},
         {"one held",
          [] {
              Input::InjectPress(3, {10, 20});
@@ -39,7 +47,15 @@ TEST_F(InputManagerTest, QueriesFollowTheCountAndTheFirstTouchsPhase) {
              Input::InjectMove(3, {12, 20});
              Input::BeginFrame();
          },
-         true, false, false, true, false, false, {12, 20}, {12, 20}, 0},
+         true,
+         false,
+         false,
+         true,
+         false,
+         false,
+         {12, 20},
+         {12, 20},
+         0},
         {"one lifts",
          [] {
              Input::InjectPress(3, {10, 20});
@@ -47,7 +63,15 @@ TEST_F(InputManagerTest, QueriesFollowTheCountAndTheFirstTouchsPhase) {
              Input::InjectRelease(3, {11, 21});
              Input::BeginFrame();
          },
-         true, false, false, true, false, true, {11, 21}, {11, 21}, 0},
+         true,
+         false,
+         false,
+         true,
+         false,
+         true,
+         {11, 21},
+         {11, 21},
+         0},
         {"one cancelled",
          [] {
              Input::InjectPress(3, {10, 20});
@@ -55,7 +79,15 @@ TEST_F(InputManagerTest, QueriesFollowTheCountAndTheFirstTouchsPhase) {
              Input::InjectCancel(3, {10, 20});
              Input::BeginFrame();
          },
-         true, false, false, true, false, false, {10, 20}, {10, 20}, 0},
+         true,
+         false,
+         false,
+         true,
+         false,
+         false,
+         {10, 20},
+         {10, 20},
+         0},
         {"two",
          [] {
              Input::InjectPress(1, {0, 0});
@@ -63,7 +95,15 @@ TEST_F(InputManagerTest, QueriesFollowTheCountAndTheFirstTouchsPhase) {
              Input::InjectPress(2, {30, 40});
              Input::BeginFrame();
          },
-         false, true, true, true, false, false, {}, {0, 0}, 50},
+         false,
+         true,
+         true,
+         true,
+         false,
+         false,
+         {},
+         {0, 0},
+         50},
         {"three",
          [] {
              Input::InjectPress(1, {5, 5});
@@ -71,7 +111,15 @@ TEST_F(InputManagerTest, QueriesFollowTheCountAndTheFirstTouchsPhase) {
              Input::InjectPress(4, {1, 1});
              Input::BeginFrame();
          },
-         false, false, true, true, true, false, {}, {5, 5}, 0},
+         false,
+         false,
+         true,
+         true,
+         true,
+         false,
+         {},
+         {5, 5},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -44,19 +44,25 @@ J MaskValue(const J& value) {
 }
 }  // namespace
 
-std::string SecretMask::Mask(std::string_view secret) { return secret.empty() ? std::string() : std::string(Masked); }
+std::string SecretMask::Mask(std::string_view secret) {
+    return secret.empty() ? std::string() : std::string(Masked);
+}
 
 bool SecretMask::IsSecretName(std::string_view name) {
     static constexpr std::array<std::string_view, 11> exact = {
-        "pwd", "password", "sid", "sessionid", "session_id", "shared_key", "sharedkey", "initialsharedkey",
-        "key", "secret", "token"};
+        "pwd",       "password",         "sid", "sessionid", "session_id", "shared_key",
+        "sharedkey", "initialsharedkey", "key", "secret",    "token"};
     const std::string n = Lower(name);
     if (std::find(exact.begin(), exact.end(), n) != exact.end()) return true;
     return EndsWith(n, "_key") || EndsWith(n, "key") || EndsWith(n, "password");
 }
 
-nlohmann::json SecretMask::MaskJson(const nlohmann::json& value) { return MaskValue(value); }
-nlohmann::ordered_json SecretMask::MaskJson(const nlohmann::ordered_json& value) { return MaskValue(value); }
+nlohmann::json SecretMask::MaskJson(const nlohmann::json& value) {
+    return MaskValue(value);
+}
+nlohmann::ordered_json SecretMask::MaskJson(const nlohmann::ordered_json& value) {
+    return MaskValue(value);
+}
 
 std::string SecretMask::MaskJsonText(std::string_view text) {
     nlohmann::ordered_json parsed = Engine::ParseJson<nlohmann::ordered_json>(text);

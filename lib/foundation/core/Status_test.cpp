@@ -16,7 +16,8 @@ TEST(StatusTest, CodeContextAndText) {
     } cases[] = {
         {Status::NotFound("no entry"), Status::Code::NotFound, "Not found: no entry"},
         {Status::Corruption("bad Base64"), Status::Code::Corruption, "Corruption: bad Base64"},
-        {Status::InvalidArgument("key of 3 bytes"), Status::Code::InvalidArgument, "Invalid argument: key of 3 bytes"},
+        {Status::InvalidArgument("key of 3 bytes"), Status::Code::InvalidArgument,
+         "Invalid argument: key of 3 bytes"},
         {Status::IOError("disk full"), Status::Code::IOError, "IO error: disk full"},
     };
     for (const Case& c : cases) {

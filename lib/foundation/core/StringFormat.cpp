@@ -11,7 +11,9 @@ constexpr int MaxPrecision = 99;
 constexpr int MaxIndex = 1000000;
 constexpr int MaxWidth = 1000000;
 
-[[noreturn]] void Fail(const std::string& why) { throw FormatException(why); }
+[[noreturn]] void Fail(const std::string& why) {
+    throw FormatException(why);
+}
 
 // A number in scientific form: digits "d1d2d3..." meaning d1.d2d3... x 10^exponent.
 struct Scientific {
@@ -175,7 +177,9 @@ std::string Grouped(const std::string& fixed) {
     return point == std::string::npos ? out : out + fixed.substr(point);
 }
 
-bool AllZero(const std::string& s) { return s.find_first_not_of("0.,") == std::string::npos; }
+bool AllZero(const std::string& s) {
+    return s.find_first_not_of("0.,") == std::string::npos;
+}
 
 std::string WithSign(bool negative, std::string magnitude) {
     // A value that rounds to zero shows no sign.
@@ -196,10 +200,12 @@ Spec ParseSpec(std::string_view spec) {
     bool digits = spec.size() > 1 && spec.size() <= 3;
     for (size_t i = 1; i < spec.size(); ++i) digits = digits && spec[i] >= '0' && spec[i] <= '9';
     if (!letter || (spec.size() > 1 && !digits))
-        Fail("unsupported format specifier '" + std::string(spec) + "' (custom numeric formats are not supported)");
+        Fail("unsupported format specifier '" + std::string(spec) +
+             "' (custom numeric formats are not supported)");
     s.letter = c;
     if (spec.size() > 1) s.precision = std::atoi(std::string(spec.substr(1)).c_str());
-    if (s.precision > MaxPrecision) Fail("precision above " + std::to_string(MaxPrecision) + " in '" + std::string(spec) + "'");
+    if (s.precision > MaxPrecision)
+        Fail("precision above " + std::to_string(MaxPrecision) + " in '" + std::string(spec) + "'");
     return s;
 }
 
@@ -291,7 +297,8 @@ std::string FormatFloating(const FormatArg& a, Spec spec) {
         }
         case 'E':
         case 'e':
-            return WithSign(negative, ScientificText(SignificantDigits(v, (p < 0 ? 6 : p) + 1), spec.letter, 3));
+            return WithSign(negative,
+                            ScientificText(SignificantDigits(v, (p < 0 ? 6 : p) + 1), spec.letter, 3));
         case 'G':
         case 'g':
             if (p > 0) return WithSign(negative, GeneralText(SignificantDigits(v, p), p, spec.letter));
@@ -331,14 +338,19 @@ void SkipSpaces(std::string_view format, size_t& pos) {
 
 std::string FormatValue(const FormatArg& a, std::string_view spec) {
     switch (a.kind) {
-        case FormatArg::Kind::Null: return {};
-        case FormatArg::Kind::Bool: return a.u ? "True" : "False";
+        case FormatArg::Kind::Null:
+            return {};
+        case FormatArg::Kind::Bool:
+            return a.u ? "True" : "False";
         case FormatArg::Kind::Char:
-        case FormatArg::Kind::String: return std::string(a.String());
+        case FormatArg::Kind::String:
+            return std::string(a.String());
         case FormatArg::Kind::Signed:
-        case FormatArg::Kind::Unsigned: return FormatInteger(a, ParseSpec(spec));
+        case FormatArg::Kind::Unsigned:
+            return FormatInteger(a, ParseSpec(spec));
         case FormatArg::Kind::Float:
-        case FormatArg::Kind::Double: return FormatFloating(a, ParseSpec(spec));
+        case FormatArg::Kind::Double:
+            return FormatFloating(a, ParseSpec(spec));
     }
     return {};
 }
@@ -391,7 +403,8 @@ std::string StringFormatArgs(std::string_view format, std::span<const FormatArg>
             }
             spec = format.substr(specStart, pos - specStart);
         }
-        if (pos >= format.size() || format[pos] != '}') Fail(fmt::format("format item at {} is not closed", start));
+        if (pos >= format.size() || format[pos] != '}')
+            Fail(fmt::format("format item at {} is not closed", start));
         ++pos;
         if (index >= static_cast<int>(args.size()))
             Fail(fmt::format("format item {{{}}} has no argument ({} given)", index, args.size()));

@@ -33,8 +33,8 @@ public:
     FormatArg(std::string_view v) : kind(Kind::String), view(v) {}
     FormatArg(const std::string& v) : kind(Kind::String), view(v) {}
     template <typename T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-    FormatArg(T v) : bytes(sizeof(T)) {
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>) FormatArg(T v)
+        : bytes(sizeof(T)) {
         if constexpr (std::is_signed_v<T>) {
             kind = Kind::Signed;
             i = v;

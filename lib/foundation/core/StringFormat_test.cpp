@@ -29,15 +29,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Widths and signs of whole numbers.
         Case{"WinStreak_{0:D2}", 3, "WinStreak_03"}, Case{"WinStreak_{0:D2}", 12, "WinStreak_12"},
         Case{"WinStreak_{0:D2}", -3, "WinStreak_-03"}, Case{"{0:D2}", 123, "123"}, Case{"{0:d3}", 0, "000"},
-        Case{"{0:D}", -45, "-45"}, Case{"{0:D2}", std::numeric_limits<int64_t>::min(), "-9223372036854775808"},
-        Case{"{0}", uint64_t{18446744073709551615u}, "18446744073709551615"},
-        Case{"{0:X}", 255, "FF"}, Case{"{0:x4}", 255, "00ff"}, Case{"{0:X}", -1, "FFFFFFFF"},
+        Case{"{0:D}", -45, "-45"},
+        Case{"{0:D2}", std::numeric_limits<int64_t>::min(), "-9223372036854775808"},
+        Case{"{0}", uint64_t{18446744073709551615u}, "18446744073709551615"}, Case{"{0:X}", 255, "FF"},
+        Case{"{0:x4}", 255, "00ff"}, Case{"{0:X}", -1, "FFFFFFFF"},
         Case{"{0:X}", int64_t{-1}, "FFFFFFFFFFFFFFFF"}, Case{"{0:X}", int16_t{-2}, "FFFE"},
         Case{"{0:N0}", 1234567, "1,234,567"}, Case{"{0:F1}", -7, "-7.0"}, Case{"{0:P0}", 1, "100 %"},
         Case{"{0:E2}", 12345, "1.23E+004"}, Case{"{0:G3}", 12345, "1.23E+04"}, Case{"{0:G3}", 123, "123"},
         // Precision and rounding (half away from zero on the exact value).
         Case{"{0:f4}", 1.5f, "1.5000"}, Case{"{0:f4}", 0.1f, "0.1000"}, Case{"{0:F2}", 0.125, "0.13"},
-        Case{"{0:F0}", 2.5, "3"}, Case{"{0:F0}", -2.5, "-3"}, Case{"{0:F2}", 1.005, "1.00"},  // 1.005 is below
+        Case{"{0:F0}", 2.5, "3"}, Case{"{0:F0}", -2.5, "-3"},
+        Case{"{0:F2}", 1.005, "1.00"},  // 1.005 is below
         Case{"{0:F2}", 9.995, "9.99"}, Case{"{0:F1}", 9.96, "10.0"}, Case{"{0:F}", 3.14159, "3.14"},
         Case{"{0:F2}", -0.001, "0.00"}, Case{"{0:N2}", 1234567.891, "1,234,567.89"},
         Case{"{0:P1}", 0.1234, "12.3 %"}, Case{"{0:P}", 0.125, "12.50 %"},
@@ -56,9 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"[{0,6:F2}]", 1.5, "[  1.50]"}, Case{"[{0, -4 :D2}]", 7, "[07  ]"},
         Case{"[{0,4}]", "日本", "[  日本]"},
         // Escaped braces, and values whose spec is ignored.
-        Case{"{{{0}}}", 1, "{1}"}, Case{"{{0}}", 1, "{0}"}, Case{"}}{{", 1, "}{"},
-        Case{"{0}", true, "True"}, Case{"{0:D2}", false, "False"}, Case{"{0:D2}", "ab", "ab"},
-        Case{"{0}", 'x', "x"}, Case{"<color=red>{0}</color>", "text", "<color=red>text</color>"},
+        Case{"{{{0}}}", 1, "{1}"}, Case{"{{0}}", 1, "{0}"}, Case{"}}{{", 1, "}{"}, Case{"{0}", true, "True"},
+        Case{"{0:D2}", false, "False"}, Case{"{0:D2}", "ab", "ab"}, Case{"{0}", 'x', "x"},
+        Case{"<color=red>{0}</color>", "text", "<color=red>text</color>"},
         Case{"{0}", static_cast<const char*>(nullptr), ""}));
 
 TEST(StringFormat, SeveralItemsInAnyOrderAndRepeated) {

@@ -244,7 +244,8 @@ TEST(Encrypter, CallsFromManyThreadsAgree) {
             for (int i = 0; i < 200; ++i) {
                 if (Encrypter::EncryptByAES(plain, Key32, iv16) != aes) ++failures[std::size_t(t)];
                 if (Encrypter::Encrypt(plain, Key32, iv32) != rijndael) ++failures[std::size_t(t)];
-                if (Encrypter::DecryptByAES(aes, Key32, iv16).size() != aes.size()) ++failures[std::size_t(t)];
+                if (Encrypter::DecryptByAES(aes, Key32, iv16).size() != aes.size())
+                    ++failures[std::size_t(t)];
             }
         });
     for (auto& thread : threads) thread.join();

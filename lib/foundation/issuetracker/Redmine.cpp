@@ -37,7 +37,8 @@ std::string MaskSecrets(std::string text, std::initializer_list<std::string> sec
     for (size_t at = text.find("://"); at != std::string::npos; at = text.find("://", at + 3)) {
         const size_t start = at + 3;
         const size_t end = text.find_first_of("/@ \t\n\"'", start);
-        if (end != std::string::npos && text[end] == '@' && end > start) text.replace(start, end - start, Masked);
+        if (end != std::string::npos && text[end] == '@' && end > start)
+            text.replace(start, end - start, Masked);
     }
     return text;
 }
@@ -51,29 +52,33 @@ std::optional<Redmine::Server> Redmine::CurrentServer() const {
 
 void Redmine::GetTicketList(SucceededDelegate<TicketList> succeededEvent, ErrorEvent errorEvent) {
     const auto server = CurrentServer();
-    if (!server) return Fail(errorEvent, StringFormat("no server: the resource '{0}' is missing", ConfigName));
-    Exec<TicketList>(StringFormat("{0}://{1}/issues.json?project_id={2}&limit=100", server->protocol, server->hostName,
-                                  server->projectId),
+    if (!server)
+        return Fail(errorEvent, StringFormat("no server: the resource '{0}' is missing", ConfigName));
+    Exec<TicketList>(StringFormat("{0}://{1}/issues.json?project_id={2}&limit=100", server->protocol,
+                                  server->hostName, server->projectId),
                      std::move(succeededEvent), std::move(errorEvent));
 }
 
 void Redmine::GetMemberList(SucceededDelegate<MemberList> succeededEvent, ErrorEvent errorEvent) {
     const auto server = CurrentServer();
-    if (!server) return Fail(errorEvent, StringFormat("no server: the resource '{0}' is missing", ConfigName));
-    Exec<MemberList>(StringFormat("{0}://{1}/projects/{2}/memberships.json", server->protocol, server->hostName,
-                                  server->projectId),
+    if (!server)
+        return Fail(errorEvent, StringFormat("no server: the resource '{0}' is missing", ConfigName));
+    Exec<MemberList>(StringFormat("{0}://{1}/projects/{2}/memberships.json", server->protocol,
+                                  server->hostName, server->projectId),
                      std::move(succeededEvent), std::move(errorEvent));
 }
 
 void Redmine::UpdateTicket(const Ticket& ticket, SucceededEvent succeededEvent, ErrorEvent errorEvent) {
     const auto server = CurrentServer();
-    if (!server) return Fail(errorEvent, StringFormat("no server: the resource '{0}' is missing", ConfigName));
-    Exec<Response>(StringFormat("{0}://{1}/issues/{2}.json?limit=100", server->protocol, server->hostName, ticket.id),
-                   ToJson(RequestUpdateTicket(ticket)),
-                   [succeededEvent = std::move(succeededEvent)](const Response&) {
-                       if (succeededEvent) succeededEvent();
-                   },
-                   std::move(errorEvent));
+    if (!server)
+        return Fail(errorEvent, StringFormat("no server: the resource '{0}' is missing", ConfigName));
+    Exec<Response>(
+        StringFormat("{0}://{1}/issues/{2}.json?limit=100", server->protocol, server->hostName, ticket.id),
+        ToJson(RequestUpdateTicket(ticket)),
+        [succeededEvent = std::move(succeededEvent)](const Response&) {
+            if (succeededEvent) succeededEvent();
+        },
+        std::move(errorEvent));
 }
 
 bool Redmine::Transfer(const std::string& url, const std::optional<std::string>& body, std::string& text,

@@ -54,15 +54,16 @@ public:
         Exec<T>(url, std::nullopt, std::move(succeededEvent), std::move(errorEvent));
     }
     template <typename T>
-    void Exec(const std::string& url, const std::optional<std::string>& body, SucceededDelegate<T> succeededEvent,
-              ErrorEvent errorEvent) {
+    void Exec(const std::string& url, const std::optional<std::string>& body,
+              SucceededDelegate<T> succeededEvent, ErrorEvent errorEvent) {
         std::string text, error;
         if (!Transfer(url, body, text, error)) return Fail(errorEvent, error);
         T value{};
         if (!text.empty()) {
             const auto doc = Engine::ParseJson(text, &error);
             if (doc.is_discarded()) return Fail(errorEvent, "the answer is not JSON: " + error);
-            if (!FromJson(doc, value, error)) return Fail(errorEvent, "the answer has the wrong shape: " + error);
+            if (!FromJson(doc, value, error))
+                return Fail(errorEvent, "the answer has the wrong shape: " + error);
         }
         Succeed([&] {
             if (succeededEvent) succeededEvent(value);

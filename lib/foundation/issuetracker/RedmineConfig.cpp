@@ -9,7 +9,9 @@ namespace Zelk::Redmine {
 
 ENGINE_REGISTER_TYPE(RedmineConfig)
 
-RedmineConfig* RedmineConfig::Instance() { return Engine::Resources::Load<RedmineConfig>(ConfigName); }
+RedmineConfig* RedmineConfig::Instance() {
+    return Engine::Resources::Load<RedmineConfig>(ConfigName);
+}
 
 std::string RedmineConfig::AccessKey() {
     const char* key = std::getenv(AccessKeyVariable);

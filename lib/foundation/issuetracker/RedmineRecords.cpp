@@ -83,7 +83,9 @@ bool ReadPage(const json& j, const char* name, Page& out, std::vector<T>& items,
 }
 
 // A float as its shortest text reads, so 0.1f goes out as 0.1, not 0.10000000149011612.
-double AsWritten(float v) { return std::stod(fmt::format("{}", v)); }
+double AsWritten(float v) {
+    return std::stod(fmt::format("{}", v));
+}
 }  // namespace
 
 bool FromJson(const json& j, Status& out, std::string& error) {
@@ -154,7 +156,9 @@ bool FromJson(const json& j, MemberList& out, std::string& error) {
     return ReadPage(j, "memberships", out, out.memberships, error);
 }
 
-bool FromJson(const json&, Response&, std::string&) { return true; }
+bool FromJson(const json&, Response&, std::string&) {
+    return true;
+}
 
 UpdateTicket::UpdateTicket(const Ticket& t) {
     auto id = [](const std::optional<Status>& s) { return s ? std::optional<int>(s->id) : std::nullopt; };

@@ -46,7 +46,8 @@ public:
             return a;
         };
         server.Handle("GET", "/issues.json", [json](const LoopbackRequest&) { return json(IssuesJson); });
-        server.Handle("GET", "/projects/7/memberships.json", [json](const LoopbackRequest&) { return json(MembershipsJson); });
+        server.Handle("GET", "/projects/7/memberships.json",
+                      [json](const LoopbackRequest&) { return json(MembershipsJson); });
         server.Handle("GET", "/issues/5.json", [json](const LoopbackRequest&) {
             std::string issues = IssuesJson;
             // The first issue of the list, as the single-issue answer holds it.
@@ -54,9 +55,8 @@ public:
             const size_t end = issues.find("},\n {\"id\":6");
             return json("{\"issue\":" + issues.substr(start, end - start + 1) + "}");
         });
-        server.Handle("PUT", R"(/issues/\d+\.json)", [this, json](const LoopbackRequest&) {
-            return json(updateBody, updateStatus.load());
-        });
+        server.Handle("PUT", R"(/issues/\d+\.json)",
+                      [this, json](const LoopbackRequest&) { return json(updateBody, updateStatus.load()); });
         server.Start();
     }
     std::string BaseUrl() const { return server.BaseUrl(); }

@@ -42,7 +42,8 @@ protected:
     void SetUp() override {
         setenv(RedmineConfig::AccessKeyVariable, Key, 1);
         client().SetServer(Redmine::Server{"http", fake.Host(), 7});
-        logId = Engine::Log::AddListener([this](Engine::LogLevel, std::string_view line) { logLines.emplace_back(line); });
+        logId = Engine::Log::AddListener(
+            [this](Engine::LogLevel, std::string_view line) { logLines.emplace_back(line); });
         Engine::Log::SetInfoToStderr(false);  // the answers' bodies
     }
     void TearDown() override {
@@ -158,7 +159,8 @@ TEST_F(RedmineTest, UpdateSendsTheTicketsMembersInOrderAndOnlyThoseItHad) {
         fake.server.ClearRequests();
         fake.updateStatus = c.status;
         int ok = 0, failed = 0;
-        client().UpdateTicket(list.value.issues[c.issue], [&] { ++ok; }, [&](const std::string&) { ++failed; });
+        client().UpdateTicket(
+            list.value.issues[c.issue], [&] { ++ok; }, [&](const std::string&) { ++failed; });
         EXPECT_EQ(ok, 1) << c.target;
         EXPECT_EQ(failed, 0);
         const auto& r = OnlyRequest();
@@ -185,7 +187,8 @@ TEST_F(RedmineTest, FailuresCallTheErrorCallbackOnceWithTheServersWords) {
         {"a page instead of JSON", 500, "<html>oops</html>", false, "HTTP 500 Internal Server Error"},
         {"cut connection", 0, "", true, ""},
         {"not JSON", 200, "{\"issues\": [", false, "the answer is not JSON"},
-        {"wrong shape", 200, "{\"issues\": 5}", false, "the answer has the wrong shape: 'issues' is not an array"},
+        {"wrong shape", 200, "{\"issues\": 5}", false,
+         "the answer has the wrong shape: 'issues' is not an array"},
     };
     for (const Case& c : cases) {
         Engine::Testing::LoopbackFault fault;
@@ -246,8 +249,8 @@ TEST(RedmineConfigTest, TheServerComesFromTheAssetReadAtEveryCall) {
     EXPECT_EQ(none.errors, 1);
     EXPECT_NE(none.message.find("Zelk.Redmine.Config"), std::string::npos);
     h.WriteAsset("resources/Zelk.Redmine.Config.json",
-                 R"({"type":"Zelk.Redmine.RedmineConfig","fields":{"protocol":"http","hostName":")" + fake.Host() +
-                     R"(","projectId":7}})");
+                 R"({"type":"Zelk.Redmine.RedmineConfig","fields":{"protocol":"http","hostName":")" +
+                     fake.Host() + R"(","projectId":7}})");
     Outcome<MemberList> o;
     Redmine::Instance()->GetMemberList(o.Ok(), o.Error());
     EXPECT_EQ(o.successes, 1) << o.message;

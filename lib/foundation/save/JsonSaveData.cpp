@@ -1,6 +1,5 @@
 #include "lib/foundation/save/JsonSaveData.h"
 
-
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
 #include "engine/platform/FileSystem.h"
@@ -32,7 +31,8 @@ bool JsonSaveDataBase::HasEntry(const std::string& entryKey) {
     return PersistentSettings::HasKey(entryKey);
 }
 
-std::optional<std::string> JsonSaveDataBase::ReadJson(std::string_view typeFullName, const std::string& entryKey) {
+std::optional<std::string> JsonSaveDataBase::ReadJson(std::string_view typeFullName,
+                                                      const std::string& entryKey) {
     // Without a key nothing can be read, but the entry is the player's data: a missing
     // configuration must not delete it (and a later flush make that permanent).
     std::string cipherKey;
@@ -59,13 +59,14 @@ void JsonSaveDataBase::DiscardDamaged(std::string_view typeFullName, const std::
     if (KeepAside(typeFullName, entryKey, kept, failure))
         Engine::Log::Warningf("{}: the unreadable entry is kept in {}", typeFullName, kept);
     else
-        Engine::Log::Errorf("Load Error: {}: the unreadable entry could not be kept ({})", typeFullName, failure);
+        Engine::Log::Errorf("Load Error: {}: the unreadable entry could not be kept ({})", typeFullName,
+                            failure);
     // Not flushed: the next successful save replaces it on storage anyway.
     PersistentSettings::DeleteKey(entryKey);
 }
 
-bool JsonSaveDataBase::KeepAside(std::string_view typeFullName, const std::string& entryKey, std::string& kept,
-                                 std::string& failure) {
+bool JsonSaveDataBase::KeepAside(std::string_view typeFullName, const std::string& entryKey,
+                                 std::string& kept, std::string& failure) {
     Engine::FileSystem& fs = Engine::FileSystem::Current();
     const std::string base = PersistentSettings::FilePath() + "." + std::string(typeFullName);
     auto taken = [&](const std::string& name) {
@@ -90,7 +91,8 @@ bool JsonSaveDataBase::KeepAside(std::string_view typeFullName, const std::strin
     return true;
 }
 
-bool JsonSaveDataBase::WriteJson(std::string_view typeFullName, const std::string& entryKey, std::string_view json) {
+bool JsonSaveDataBase::WriteJson(std::string_view typeFullName, const std::string& entryKey,
+                                 std::string_view json) {
     std::string cipherKey;
     if (Status key = SaveKey::CipherKey(cipherKey); !key.ok()) {
         // Flushing here could make an unrelated pending change permanent; there is nothing of ours to write.
@@ -99,8 +101,10 @@ bool JsonSaveDataBase::WriteJson(std::string_view typeFullName, const std::strin
     }
     std::string stored;
     Status encoded = SaveRecordCodec::Encode(json, cipherKey, stored);
-    if (encoded.ok()) PersistentSettings::SetString(entryKey, stored);
-    else Engine::Log::Errorf("Save Error: {}: {}", typeFullName, encoded.context());
+    if (encoded.ok())
+        PersistentSettings::SetString(entryKey, stored);
+    else
+        Engine::Log::Errorf("Save Error: {}: {}", typeFullName, encoded.context());
     // Flushed either way, as before: other pending changes still reach storage.
     Status flushed = Flush();
     if (!encoded.ok()) return false;

@@ -24,7 +24,8 @@ protected:
     static std::optional<std::string> ReadJson(std::string_view typeFullName, const std::string& entryKey);
     // An entry that cannot be read as the record: logged, copied aside next to the settings file
     // (SETTINGS.TYPE.unreadable, numbered when taken; the copy's path is logged) and removed, not flushed.
-    static void DiscardDamaged(std::string_view typeFullName, const std::string& entryKey, std::string_view why);
+    static void DiscardDamaged(std::string_view typeFullName, const std::string& entryKey,
+                               std::string_view why);
     // Encrypts, stores and flushes; true when the entry is on storage. Without a usable key nothing
     // is written or flushed; any other failure keeps the old entry and still flushes.
     static bool WriteJson(std::string_view typeFullName, const std::string& entryKey, std::string_view json);

@@ -240,9 +240,9 @@ TEST_F(JsonSaveDataTest, MultiByteKeysPickTheAesKeySize) {
 TEST_F(JsonSaveDataTest, RecordSurvivesARunWithoutAUsableKey) {
     ASSERT_TRUE(Make(12, "kept").Save());
     const std::string original = Stored();
-    std::function<std::string()> noKeys[] = {nullptr, [] { return std::string(); },
-                                             [] { return std::string("short"); },
-                                             []() -> std::string { throw std::runtime_error("config gone"); }};
+    std::function<std::string()> noKeys[] = {
+        nullptr, [] { return std::string(); }, [] { return std::string("short"); },
+        []() -> std::string { throw std::runtime_error("config gone"); }};
     for (auto& provider : noKeys) {
         Restart();
         SaveKey::SetProvider(provider);
@@ -300,7 +300,8 @@ TEST_F(JsonSaveDataTest, SaveThatCannotReachStorageSaysSoAndKeepsTheOldRecord) {
         }
         EXPECT_TRUE(SaveEvents(Engine::Trace::CaptureEnd()).empty());
         ASSERT_FALSE(errors.empty());
-        EXPECT_EQ(errors.back(), "Save Error: Zelk.Tests.ProbeRecord: the settings could not be written to storage");
+        EXPECT_EQ(errors.back(),
+                  "Save Error: Zelk.Tests.ProbeRecord: the settings could not be written to storage");
         Restart();
         EXPECT_EQ(ProbeRecord::Load().text, "old");
     }
@@ -320,7 +321,8 @@ TEST_F(JsonSaveDataTest, RecordOnAnUnreadableDiskIsNotOverwritten) {
     errors.clear();
     EXPECT_FALSE(Make(6, "over").Save());
     ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.back(), "Save Error: Zelk.Tests.ProbeRecord: the settings could not be written to storage");
+    EXPECT_EQ(errors.back(),
+              "Save Error: Zelk.Tests.ProbeRecord: the settings could not be written to storage");
     Restart();
     ProbeRecord back = ProbeRecord::Load();
     EXPECT_EQ(back.number, 5);

@@ -30,8 +30,9 @@ Status SaveRecordCodec::Decode(std::string_view stored, std::string_view cipherK
     try {
         Encrypter::Bytes bytes = Base64::Decode(stored);
         if (bytes.size() < static_cast<size_t>(BlockByteSize))
-            return Status::Corruption("stored data is " + std::to_string(bytes.size()) + " bytes, shorter than the " +
-                                      std::to_string(BlockByteSize) + "-byte IV");
+            return Status::Corruption("stored data is " + std::to_string(bytes.size()) +
+                                      " bytes, shorter than the " + std::to_string(BlockByteSize) +
+                                      "-byte IV");
         Encrypter::ByteView all(bytes);
         Encrypter::Bytes plain =
             Encrypter::Decrypt(all.subspan(BlockByteSize), cipherKey, all.first(BlockByteSize), BlockBits);

@@ -21,10 +21,14 @@ char32_t Decode(std::string_view s, size_t i, size_t& length) {
     if (lead < 0x80) return lead;
     size_t n;
     char32_t cp, min;
-    if (lead >= 0xC2 && lead <= 0xDF) n = 2, cp = lead & 0x1F, min = 0x80;
-    else if (lead >= 0xE0 && lead <= 0xEF) n = 3, cp = lead & 0x0F, min = 0x800;
-    else if (lead >= 0xF0 && lead <= 0xF4) n = 4, cp = lead & 0x07, min = 0x10000;
-    else return Invalid;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        n = 2, cp = lead & 0x1F, min = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        n = 3, cp = lead & 0x0F, min = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        n = 4, cp = lead & 0x07, min = 0x10000;
+    else
+        return Invalid;
     if (i + n > s.size()) return Invalid;
     for (size_t k = 1; k < n; ++k) {
         if ((b(k) & 0xC0) != 0x80) return Invalid;
@@ -38,7 +42,8 @@ char32_t Decode(std::string_view s, size_t i, size_t& length) {
 // An encoded surrogate (ED A0..BF xx): invalid UTF-8, but what a UTF-16 text would have held.
 bool IsEncodedSurrogate(std::string_view s, size_t i) {
     return i + 2 < s.size() && static_cast<unsigned char>(s[i]) == 0xED &&
-           (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0xA0 && (static_cast<unsigned char>(s[i + 2]) & 0xC0) == 0x80;
+           (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0xA0 &&
+           (static_cast<unsigned char>(s[i + 2]) & 0xC0) == 0x80;
 }
 
 constexpr char32_t DingbatsFirst = 0x2600, DingbatsLast = 0x27BF;
@@ -63,7 +68,7 @@ bool IsWordCodePoint(char32_t cp) {
     if (cp == 0xD7 || cp == 0xF7) return false;
     if (cp >= 0x2000 && cp <= 0x2BFF) return false;  // punctuation, symbols, arrows, dingbats
     if (cp >= 0x3000 && cp <= 0x303F) return cp == 0x3005 || cp == 0x3006;  // CJK punctuation but 々 〆
-    if (cp >= 0xFF01 && cp <= 0xFF0F) return false;  // full-width punctuation
+    if (cp >= 0xFF01 && cp <= 0xFF0F) return false;                         // full-width punctuation
     return true;
 }
 
@@ -158,8 +163,10 @@ std::string InputStringUtility::ToPascal(std::string_view text) {
         if (n == 1 && c >= 'a' && c <= 'z' && !previousIsWord) c = static_cast<char>(c - 'a' + 'A');
         previousIsWord = cp != Invalid && IsWordCodePoint(cp);
         if (c == ' ') continue;
-        if (n == 1) out += c;
-        else out.append(spaced, i, n);
+        if (n == 1)
+            out += c;
+        else
+            out.append(spaced, i, n);
     }
     return out;
 }

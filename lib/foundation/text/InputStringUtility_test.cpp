@@ -34,10 +34,14 @@ INSTANTIATE_TEST_SUITE_P(
         TypedInput{"Japanese stays", "ステージ１", "ステージ１", false, false},
         TypedInput{"snowman and emoji", "a\u2603b\U0001F600c", "abc", true, true},
         TypedInput{"range ends", "\u2600\u27BF\u25FF\u27C0", "\u25FF\u27C0", true, false},
-        TypedInput{"every block past the basic plane", "\U0001F1EF\U0001F40D\U0001F680\U0001F9E1\U0001FA80", "", true, true},
+        TypedInput{"every block past the basic plane", "\U0001F1EF\U0001F40D\U0001F680\U0001F9E1\U0001FA80",
+                   "", true, true},
         TypedInput{"a past-plane letter is no pictograph but goes", "x\U00020BB7y", "xy", false, true},
         TypedInput{"ornamental dingbats are outside the pattern", "\U0001F650", "", false, true},
-        TypedInput{"stray continuation and bad lead bytes", "a\x80\xFF" "b\xC0\xAF", "ab", false, false},
+        TypedInput{"stray continuation and bad lead bytes",
+                   "a\x80\xFF"
+                   "b\xC0\xAF",
+                   "ab", false, false},
         TypedInput{"cut-off sequence at the end", "ok\xE3\x81", "ok", false, false},
         TypedInput{"overlong and past U+10FFFF", "\xE0\x80\xAFz\xF4\x90\x80\x80", "z", false, false},
         TypedInput{"encoded surrogates", "s\xED\xA0\xBD\xED\xB8\x80t", "st", false, true},
@@ -47,8 +51,8 @@ TEST(InputStringUtility, CheckTagLooksForAClosedBracketOnTheSameLine) {
     struct Case {
         const char* text;
         bool tag;
-    } cases[] = {{"<b>", true}, {"x<a", false}, {"a > b < c", false}, {"1 < 2 > 0", true},
-                 {"<>", true}, {"<line\n>", false}, {"<\n<b>", true}, {"", false}};
+    } cases[] = {{"<b>", true}, {"x<a", false},      {"a > b < c", false}, {"1 < 2 > 0", true},
+                 {"<>", true},  {"<line\n>", false}, {"<\n<b>", true},     {"", false}};
     for (const Case& c : cases) EXPECT_EQ(InputStringUtility::CheckTag(c.text), c.tag) << c.text;
 }
 
@@ -56,9 +60,14 @@ TEST(InputStringUtility, ToPascalCapitalisesWordStartsAndDropsSeparators) {
     struct Case {
         const char* text;
         const char* pascal;
-    } cases[] = {{"user_name/first", "UserNameFirst"}, {"hello World", "HelloWorld"},
-                 {"already Pascal", "AlreadyPascal"}, {"x2y 3d", "X2y3d"}, {"__a//b", "AB"},
-                 {"ünder score", "ünderScore"}, {"日本_text", "日本Text"}, {"", ""}};
+    } cases[] = {{"user_name/first", "UserNameFirst"},
+                 {"hello World", "HelloWorld"},
+                 {"already Pascal", "AlreadyPascal"},
+                 {"x2y 3d", "X2y3d"},
+                 {"__a//b", "AB"},
+                 {"ünder score", "ünderScore"},
+                 {"日本_text", "日本Text"},
+                 {"", ""}};
     for (const Case& c : cases) EXPECT_EQ(InputStringUtility::ToPascal(c.text), c.pascal) << c.text;
 }
 

@@ -6,7 +6,9 @@ namespace Zelk::Text {
 
 ENGINE_REGISTER_TYPE(TextConfig)
 
-TextConfig* TextConfig::Instance() { return Engine::Resources::Load<TextConfig>(ConfigName); }
+TextConfig* TextConfig::Instance() {
+    return Engine::Resources::Load<TextConfig>(ConfigName);
+}
 
 void TextConfig::Serialize(Engine::Archive& ar) {
     ScriptableObject::Serialize(ar);

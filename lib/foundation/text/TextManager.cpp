@@ -31,15 +31,17 @@ TextList* CurrentTable() {
 std::string TextAt(const TextList& table, long long position, std::string_view asked) {
     const auto& texts = table.Texts();
     if (position < 0 || position >= static_cast<long long>(texts.size())) {
-        ZelkDebug::LogErrorFormat("TextManager: {0} points at text {1}, outside the table of {2}", asked, position,
-                                  texts.size());
+        ZelkDebug::LogErrorFormat("TextManager: {0} points at text {1}, outside the table of {2}", asked,
+                                  position, texts.size());
         return {};
     }
     return texts[static_cast<size_t>(position)];
 }
 }  // namespace
 
-void TextManager::SetTextData(TextList* list) { Table() = list; }
+void TextManager::SetTextData(TextList* list) {
+    Table() = list;
+}
 
 std::string TextManager::Get(std::string_view textName) {
     TextList* table = CurrentTable();

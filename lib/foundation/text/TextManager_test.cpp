@@ -93,11 +93,13 @@ TEST_F(TextTableTest, EmptyTableGivesEmptyTextForAnyName) {
 TEST(TextTableMissing, EveryCallLogsTheMessageAndGivesEmptyText) {
     for (const char* config : {"data/text/Nothing.json", ""}) {
         Engine::Testing::EngineHarness h;
-        h.WriteAsset("resources/Zelk.Basic.Config.json", R"({"type":"Zelk.BasicConfig","fields":{"isDebugMode":true}})");
+        h.WriteAsset("resources/Zelk.Basic.Config.json",
+                     R"({"type":"Zelk.BasicConfig","fields":{"isDebugMode":true}})");
         if (*config) {
-            h.WriteAsset("resources/Zelk.Text.Config.json",
-                         std::string(R"({"type":"Zelk.Text.TextConfig","fields":{"localTextList":{"asset":")") +
-                             config + R"("}}})");
+            h.WriteAsset(
+                "resources/Zelk.Text.Config.json",
+                std::string(R"({"type":"Zelk.Text.TextConfig","fields":{"localTextList":{"asset":")") +
+                    config + R"("}}})");
         }
         auto& log = ZelkDebug::BasicLogObject();
         log.Clear();

@@ -21,22 +21,31 @@ using Engine::Vector2;
 using Engine::Gfx::Renderer;
 using Engine::Gfx::TextAnchor;
 
-Color Rgb(int r, int g, int b, int a = 255) { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+Color Rgb(int r, int g, int b, int a = 255) {
+    return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+}
 
 // Screen (origin bottom-left) to target pixels (origin top-left).
-Vector2 Px(float x, float y) { return {x, static_cast<float>(Engine::Screen::height()) - y}; }
-Rect Px(const Rect& r) { return {r.x, static_cast<float>(Engine::Screen::height()) - r.yMax(), r.width, r.height}; }
+Vector2 Px(float x, float y) {
+    return {x, static_cast<float>(Engine::Screen::height()) - y};
+}
+Rect Px(const Rect& r) {
+    return {r.x, static_cast<float>(Engine::Screen::height()) - r.yMax(), r.width, r.height};
+}
 
 void RoundedRect(Renderer& gfx, const Rect& screen, float radius, Color color) {
     const Rect r = Px(screen);
     radius = std::clamp(radius, 0.0f, std::min(r.width, r.height) / 2);
     std::vector<Vector2> pts;
     const int n = std::max(3, Renderer::CircleSegments(radius) / 4);
-    const Vector2 corners[4] = {{r.xMax() - radius, r.y + radius}, {r.xMax() - radius, r.yMax() - radius},
-                                {r.x + radius, r.yMax() - radius}, {r.x + radius, r.y + radius}};
+    const Vector2 corners[4] = {{r.xMax() - radius, r.y + radius},
+                                {r.xMax() - radius, r.yMax() - radius},
+                                {r.x + radius, r.yMax() - radius},
+                                {r.x + radius, r.y + radius}};
     for (int c = 0; c < 4; ++c) {
         for (int i = 0; i <= n; ++i) {
-            const float a = (c * 90.0f - 90.0f + 90.0f * static_cast<float>(i) / n) * std::numbers::pi_v<float> / 180;
+            const float a =
+                (c * 90.0f - 90.0f + 90.0f * static_cast<float>(i) / n) * std::numbers::pi_v<float> / 180;
             pts.push_back({corners[c].x + radius * std::cos(a), corners[c].y + radius * std::sin(a)});
         }
     }
@@ -44,9 +53,10 @@ void RoundedRect(Renderer& gfx, const Rect& screen, float radius, Color color) {
 }
 
 // Text at its real pixel size in the game's face, centred on a screen point.
-void Label(Renderer& gfx, const std::string& text, Vector2 screenCentre, float pixels, Color color, bool bold = false) {
-    gfx.DrawText(text, Px(screenCentre.x, screenCentre.y), std::max(1, static_cast<int>(std::lround(pixels))), color,
-                 TextAnchor::Center, 0, bold);
+void Label(Renderer& gfx, const std::string& text, Vector2 screenCentre, float pixels, Color color,
+           bool bold = false) {
+    gfx.DrawText(text, Px(screenCentre.x, screenCentre.y), std::max(1, static_cast<int>(std::lround(pixels))),
+                 color, TextAnchor::Center, 0, bold);
 }
 
 void Banner(Renderer& gfx, const Rect& r) {
@@ -57,7 +67,8 @@ void Banner(Renderer& gfx, const Rect& r) {
     Label(gfx, "PLUME  -  Claw Puzzle!", r.center(), r.height * 0.34f, Rgb(40, 40, 60), true);
     // The ad mark: a small dark tag in the corner, large enough to read.
     const float tag = std::max(14.0f, r.height * 0.17f);
-    const Rect mark{r.xMax() - edge - tag * 2.1f - 4, r.yMax() - edge - tag * 1.3f - 4, tag * 2.1f, tag * 1.3f};
+    const Rect mark{r.xMax() - edge - tag * 2.1f - 4, r.yMax() - edge - tag * 1.3f - 4, tag * 2.1f,
+                    tag * 1.3f};
     RoundedRect(gfx, mark, tag * 0.25f, Rgb(40, 40, 60, 220));
     Label(gfx, "AD", mark.center(), tag, Rgb(255, 255, 255), true);
 }
@@ -107,7 +118,8 @@ void HouseAdView::Draw(const HouseAdMediation& ads) {
 
     const Rect cta = ads.CallToActionRect();
     RoundedRect(gfx, cta, cta.height * 0.3f, Rgb(70, 180, 110));
-    Label(gfx, landing ? "Open store" : "Play now", cta.center(), cta.height * 0.42f, Rgb(255, 255, 255), true);
+    Label(gfx, landing ? "Open store" : "Play now", cta.center(), cta.height * 0.42f, Rgb(255, 255, 255),
+          true);
 
     if (overlay == Overlay::Reward && !ads.IsRewardPaid()) {
         const int left = static_cast<int>(ads.RewardSecondsLeft() + 0.999);
