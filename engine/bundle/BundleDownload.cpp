@@ -121,7 +121,7 @@ bool BundleDownload::OnChunk(std::string_view chunk) {
         return errorBodyBytes <= MaxErrorBodyBytes;
     }
     const int64_t length = request ? request->BytesExpected() : -1;
-    received += int64_t(chunk.size());
+    if (length <= limit) received += int64_t(chunk.size());
     if (received > limit || length > limit) {
         contentError = true;
         error = options.expectedSize >= 0
@@ -164,7 +164,8 @@ void BundleDownload::OnTransferDone(Web::WebRequest& r) {
     const Hash128 got = writer ? writer->HashSoFar() : hasher.Finish();
     if (status >= 400) {
         httpError = true;
-        error = r.Error().empty() ? fmt::format("HTTP {}", status) : r.Error();
+        // (An error page read no further ends as a refused body: its status says what happened.)
+        error = r.IsHttpError() && !r.Error().empty() ? r.Error() : fmt::format("HTTP {}", status);
     } else if (contentError || diskFailed) {
         // Set while the bytes came in; the transport saw a refused sink.
     } else if (r.IsNetworkError()) {

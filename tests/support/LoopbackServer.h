@@ -67,6 +67,11 @@ struct LoopbackFault {
     // (LoopbackServer::OpenGate), so that a test decides when each byte goes. Each gated answer
     // starts with a closed gate of its own; an older one still waiting ends.
     bool gated = false;
+    // Send the body over and over without announcing a length (chunked), until this many bytes
+    // went or the client left (-1: off): an endless answer.
+    int64_t endlessBytes = -1;
+    // Announce this length and send the body over and over up to it (-1: off): a huge answer.
+    int64_t announcedLength = -1;
     // How many requests the fault applies to (-1: all until cleared).
     int count = -1;
 };
