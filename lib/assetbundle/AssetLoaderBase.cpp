@@ -301,7 +301,7 @@ bool AssetLoaderBase::Schedule() {
         [self, record, run, cached](Engine::AssetBundle* bundle) {
             AssetLoaderBase* loader = self.get();
             if (loader && loader->serial == run && loader->loadingAsset == record) {
-                loader->OnBundleLoaded(record, bundle, cached);
+                loader->OnBundleLoaded(record, bundle, cached, record->FromCache);
             } else if (bundle) {
                 // Nobody is left to take it (the loader was released meanwhile).
                 bundle->Unload(true);
@@ -315,7 +315,8 @@ bool AssetLoaderBase::Schedule() {
     return true;
 }
 
-void AssetLoaderBase::OnBundleLoaded(const RecordPtr& record, Engine::AssetBundle* bundle, bool cached) {
+void AssetLoaderBase::OnBundleLoaded(const RecordPtr& record, Engine::AssetBundle* bundle, bool cached,
+                                     bool fromCache) {
     const std::string& name = record->AssetBundleName();
     if (!bundle) {
         // A back end that reports success must give a bundle.
@@ -329,8 +330,10 @@ void AssetLoaderBase::OnBundleLoaded(const RecordPtr& record, Engine::AssetBundl
         bundle->Unload(true);
         TraceUnloaded(name, true);
     } else {
-        Engine::Trace::Emit("bundleLoaded", {{"name", name}, {"cached", cached}, {"bytes", bytes}});
-        BundleFinished().Invoke({name, true, cached, bytes, ErrorType::None, false});
+        // The log line tells what was noted before the download; the trace and the result tell
+        // where the bytes came from (a damaged entry is fetched again over the network).
+        Engine::Trace::Emit("bundleLoaded", {{"name", name}, {"cached", fromCache}, {"bytes", bytes}});
+        BundleFinished().Invoke({name, true, fromCache, bytes, ErrorType::None, false});
         record->LoadCompleted(bundle);
     }
     if (loadingAsset == record) loadingAsset = nullptr;

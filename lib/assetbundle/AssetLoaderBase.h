@@ -280,7 +280,8 @@ private:
     void StartRequest();
     bool Dispatch();
     bool Schedule();
-    void OnBundleLoaded(const RecordPtr& record, Engine::AssetBundle* bundle, bool cached);
+    // `cached`: what IsAlreadyDownloaded said before the download; `fromCache`: where the bytes came from.
+    void OnBundleLoaded(const RecordPtr& record, Engine::AssetBundle* bundle, bool cached, bool fromCache);
     void OnBundleFailed(const RecordPtr& record, const AssetBundleException& exception);
     bool TakeDecision(uint64_t serial, const RecordPtr& record) const;
     void EndDecision();
