@@ -364,11 +364,8 @@ TEST_F(BundleCacheTest, ADownloadEndsAtTheSizeItMayHave) {
     unknown.expectedSize = -1;
     BundleDownload::Options beyond = Checked();
     beyond.expectedSize = 100001;
-    LoopbackFault endless, huge, endlessPage;
-    endless.endlessBytes = int64_t(8) << 20;
-    huge.announcedLength = int64_t(1) << 40;
-    endlessPage = endless;
-    endlessPage.status = 404;
+    const LoopbackFault endless = Testing::EndlessAnswer(int64_t(8) << 20), huge = Testing::HugeAnswer(),
+                        endlessPage = Testing::EndlessAnswer(int64_t(8) << 20, 404);
     struct Case {
         const char* what;
         std::optional<LoopbackFault> fault;

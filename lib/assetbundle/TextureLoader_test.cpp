@@ -495,11 +495,9 @@ TEST_F(TextureLoaderTest, LinksInTheTextureFolderAreNeverFollowed) {
 TEST_F(TextureLoaderTest, BodiesEndAtTheLargestPictureAndErrorPagesSoonAfterTheirStart) {
     const int64_t saved = TextureLoader::MaxBodyBytes;
     TextureLoader::MaxBodyBytes = 100000;
-    LoopbackFault endless, huge, endlessPage;
-    endless.endlessBytes = int64_t(64) << 20;
-    huge.announcedLength = int64_t(1) << 40;
-    endlessPage = endless;
-    endlessPage.status = 404;
+    const LoopbackFault endless = Engine::Testing::EndlessAnswer(int64_t(64) << 20),
+                        huge = Engine::Testing::HugeAnswer(),
+                        endlessPage = Engine::Testing::EndlessAnswer(int64_t(64) << 20, 404);
     struct Case {
         const char* what;
         LoopbackFault fault;

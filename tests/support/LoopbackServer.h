@@ -76,6 +76,20 @@ struct LoopbackFault {
     int count = -1;
 };
 
+// Answers that test a reader's limits: `bytes` of the body over and over with no length (with
+// `status` instead of the route's when non-zero), or a length of 2^40 announced.
+inline LoopbackFault EndlessAnswer(int64_t bytes, int status = 0) {
+    LoopbackFault f;
+    f.endlessBytes = bytes;
+    f.status = status;
+    return f;
+}
+inline LoopbackFault HugeAnswer() {
+    LoopbackFault f;
+    f.announcedLength = int64_t(1) << 40;
+    return f;
+}
+
 // An HTTP server of cpp-httplib on 127.0.0.1 at a free port (TCP_NODELAY on), for tests, tools and
 // benchmarks. Routes are set before Start; faults and records may be used from any thread.
 class LoopbackServer {
