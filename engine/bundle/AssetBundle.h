@@ -86,8 +86,9 @@ public:
     // name is loaded; the reason goes to `error` when given, else to the engine log.
     static AssetBundle* LoadFromFile(const std::string& path, std::string* error = nullptr);
     static AssetBundle* LoadFromMemory(std::string bytes, std::string* error = nullptr);
-    // From a file open for reading (`size` bytes), which the bundle keeps and reads its assets from;
-    // only the index is held in memory. `origin` names the file in messages.
+    // From a file open for reading (`size` bytes), which the bundle keeps (one descriptor until it is
+    // unloaded) and reads its assets from; only the index is held in memory. `origin` names the
+    // file in messages.
     static AssetBundle* LoadFromOpenFile(std::unique_ptr<ReadableFile> file, uint64_t size,
                                          const std::string& origin, std::string* error = nullptr);
     static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(std::string path);

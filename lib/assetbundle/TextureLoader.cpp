@@ -417,7 +417,11 @@ void StartOrJoin(const std::string& url, Waiter waiter) {
         d->target = TextureLoader::LocalPath(waiter.fileName);
         d->temp = StringFormat("{0}.tmp.{1}.{2}", d->target, ::getpid(), counter++);
         std::error_code ec = MakeFolders(waiter.fileName);
-        if (!ec) ec = Engine::FileSystem::Current().CreateNew(d->temp, 0600, d->file);
+        if (!ec) {
+            // What a process that died mid-download left beside the target goes first.
+            Engine::FileUtil::RemoveStaleTemporaries(d->target);
+            ec = Engine::FileSystem::Current().CreateNew(d->temp, 0600, d->file);
+        }
         if (ec) {
             Engine::Log::Warningf("TextureLoader: cannot write '{}' ({}); the picture is kept in memory",
                                   d->temp, ec.message());
