@@ -113,9 +113,18 @@ void AssetBundleRequest::Run() {
     }
 }
 
+namespace {
+uint64_t unloadCount = 0;
+}  // namespace
+
 AssetBundle::AssetBundle() = default;
 AssetBundle::~AssetBundle() {
+    ++unloadCount;
     AssetDatabase::RemoveSource(this);
+}
+
+uint64_t AssetBundle::UnloadCount() {
+    return unloadCount;
 }
 
 AssetBundle* AssetBundle::Open(std::string bytes, const std::string& origin, std::string* error) {
