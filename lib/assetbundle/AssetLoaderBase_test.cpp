@@ -19,7 +19,7 @@ using namespace Zelk::AssetBundle;
 
 namespace {
 
-class MemoryLoader final : public OptimizedAssetLoaderBase {
+class MemoryLoader final : public BundleBackEnd<MemoryLoader> {
     ENGINE_TYPE(MemoryLoader, OptimizedAssetLoaderBase, "Test.MemoryLoader")
 
 public:
@@ -32,11 +32,6 @@ public:
     std::vector<std::function<void()>> later;
 
     using AssetLoaderBase::GetDependenciesBundleName;
-    using OptimizedAssetLoaderBase::Load;
-    void Load(const std::string& b, const std::vector<std::string>& n, bool u, const AssetType& t,
-              AssetsCompletedDelegate c, ErrorDelegate e, RetryHandlingDelegate r) override {
-        LoadAll(b, n, u, t, std::move(c), std::move(e), std::move(r));
-    }
     void LoadManifest(const std::string&, BundleCompletedDelegate, ErrorDelegate e) override {
         e(AssetBundleException(ErrorType::Null));
     }
@@ -70,11 +65,10 @@ protected:
     void SetUp() override {
         h.WriteAsset("resources/Zelk.Basic.Config.json", R"({"type":"Zelk.BasicConfig","fields":{}})");
         h.WriteAsset("resources/Zelk.AssetBundle.Config.json", Testing::ConfigJson("http://127.0.0.1:1", 10));
-        loader = LoaderInstance<MemoryLoader>::Create();
+        loader = MemoryLoader::CreateInstance();
     }
     void TearDown() override {
-        if (MemoryLoader* l = LoaderInstance<MemoryLoader>::Get()) l->Release();
-        LoaderInstance<MemoryLoader>::Forget();
+        if (MemoryLoader* l = MemoryLoader::Instance()) l->Release();
     }
     void Start() {
         bool ready = false;

@@ -158,28 +158,28 @@ bool CustomAssetBundleManifest::NameIndex::Insert(const std::vector<std::string>
     return true;
 }
 
-std::optional<size_t> CustomAssetBundleManifest::NameIndex::FindLowered(const std::vector<std::string>& names,
-                                                                        std::string_view name) const {
+std::optional<size_t> CustomAssetBundleManifest::NameIndex::Find(const std::vector<std::string>& names,
+                                                                 std::string_view name,
+                                                                 bool (*equal)(std::string_view stored,
+                                                                               std::string_view name)) const {
     if (slots.empty()) return std::nullopt;
     const size_t mask = slots.size() - 1;
     size_t at = FoldedHash(name) & mask;
     while (slots[at]) {
-        if (EqualLowered(names[slots[at] - 1], name)) return slots[at] - 1;
+        if (equal(names[slots[at] - 1], name)) return slots[at] - 1;
         at = (at + 1) & mask;
     }
     return std::nullopt;
 }
 
+std::optional<size_t> CustomAssetBundleManifest::NameIndex::FindLowered(const std::vector<std::string>& names,
+                                                                        std::string_view name) const {
+    return Find(names, name, EqualLowered);
+}
+
 std::optional<size_t> CustomAssetBundleManifest::NameIndex::FindFolded(const std::vector<std::string>& names,
                                                                        std::string_view name) const {
-    if (slots.empty()) return std::nullopt;
-    const size_t mask = slots.size() - 1;
-    size_t at = FoldedHash(name) & mask;
-    while (slots[at]) {
-        if (EqualFolded(names[slots[at] - 1], name)) return slots[at] - 1;
-        at = (at + 1) & mask;
-    }
-    return std::nullopt;
+    return Find(names, name, EqualFolded);
 }
 
 bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, size_t maxInflatedSize,

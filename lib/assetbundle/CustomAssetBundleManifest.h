@@ -117,6 +117,9 @@ private:
         }
 
     private:
+        std::optional<size_t> Find(const std::vector<std::string>& names, std::string_view name,
+                                   bool (*equal)(std::string_view stored, std::string_view name)) const;
+
         std::vector<uint32_t> slots;
         size_t used = 0;
     };

@@ -74,6 +74,16 @@ struct Payload {
 };
 const std::string HashA(32, 'a');
 
+// A file of two entries, each with its references (positions), hash HashA, size 1 and flag true.
+std::string TwoEntries(std::string_view a, std::string_view b, std::vector<int32_t> refsA,
+                       std::vector<int32_t> refsB) {
+    Payload p;
+    p.I32(2).Str(a).Str(b).I32(int32_t(refsA.size())).I32(int32_t(refsB.size()));
+    for (int32_t r : refsA) p.I32(r);
+    for (int32_t r : refsB) p.I32(r);
+    return p.Str(HashA).Str(HashA).I64(1).I64(1).Raw("\1\1").Gz();
+}
+
 }  // namespace
 
 TEST(CustomAssetBundleManifest, WritesAndReadsTheIndependentVector) {
@@ -189,22 +199,7 @@ TEST(CustomAssetBundleManifest, HostileFilesFailWholeWithTheirReason) {
          "reference 1 is out of range"},
         {"self-dependency", Payload{Payload().I32(1).Str("a").I32(1).I32(0).bytes + tail}.Gz(),
          "'a' depends on itself"},
-        {"cycle",
-         Payload()
-             .I32(2)
-             .Str("a")
-             .Str("b")
-             .I32(1)
-             .I32(1)
-             .I32(1)
-             .I32(0)
-             .Str(HashA)
-             .Str(HashA)
-             .I64(1)
-             .I64(1)
-             .Raw("\1\1")
-             .Gz(),
-         "depends on itself"},
+        {"cycle", TwoEntries("a", "b", {1}, {0}), "depends on itself"},
         {"hash of 31 digits",
          Payload().I32(1).Str("a").I32(0).Str(HashA.substr(1)).I64(1).Raw("\1").Raw("xxxxx").Gz(),
          "not 32 hex digits"},
@@ -216,34 +211,8 @@ TEST(CustomAssetBundleManifest, HostileFilesFailWholeWithTheirReason) {
         {"size past the cap",
          Payload().I32(1).Str("a").I32(0).Str(HashA).I64(int64_t(1) << 62).Raw("\1").Gz(),
          "file size of 4611686018427387904, outside"},
-        {"duplicate name",
-         Payload()
-             .I32(2)
-             .Str("a")
-             .Str("a")
-             .I32(0)
-             .I32(0)
-             .Str(HashA)
-             .Str(HashA)
-             .I64(1)
-             .I64(1)
-             .Raw("\1\1")
-             .Gz(),
-         "'a' is listed twice"},
-        {"names that differ only in case",
-         Payload()
-             .I32(2)
-             .Str("common")
-             .Str("COMMON")
-             .I32(1)
-             .I32(0)
-             .I32(1)
-             .Str(HashA)
-             .Str(HashA)
-             .I64(1)
-             .I64(1)
-             .Raw("\1\1")
-             .Gz(),
+        {"duplicate name", TwoEntries("a", "a", {}, {}), "'a' is listed twice"},
+        {"names that differ only in case", TwoEntries("common", "COMMON", {1}, {}),
          "'common' is listed twice ('COMMON' differs only in case)"},
         {"inflates past the cap", Engine::Gzip::Compress(bomb), "inflates to more than 1048576 bytes", false},
     };
