@@ -113,9 +113,18 @@ void AssetBundleRequest::Run() {
     }
 }
 
+namespace {
+uint64_t unloadCount = 0;
+}  // namespace
+
 AssetBundle::AssetBundle() = default;
 AssetBundle::~AssetBundle() {
+    ++unloadCount;
     AssetDatabase::RemoveSource(this);
+}
+
+uint64_t AssetBundle::UnloadCount() {
+    return unloadCount;
 }
 
 AssetBundle* AssetBundle::Open(std::unique_ptr<BundleFile> file, const std::string& why,

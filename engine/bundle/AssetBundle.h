@@ -97,6 +97,9 @@ public:
     static std::vector<AssetBundle*> GetAllLoadedAssetBundles();
     static AssetBundle* FindLoaded(std::string_view bundleName);
     static void UnloadAllAssetBundles(bool unloadAllObjects);
+    // Bundles gone since the process started (unloaded, or destroyed with the engine's run): a
+    // holder of many bundle Refs needs to look at them only when this moved.
+    static uint64_t UnloadCount();
 
     // The bundle's name as stored in its file ("chara/face").
     const std::string& bundleName() const { return name(); }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/base/Gzip.h"
 #include "engine/base/Log.h"
 #include "engine/bundle/AssetBundle.h"
 #include "engine/core/SceneManager.h"
@@ -28,6 +29,12 @@ using namespace Zelk::AssetBundle;
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string FromHex(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
 
 std::string SampleSource() {
     return Engine::Testing::EngineHarness::ShippedAssets() + "/bundles";
@@ -135,9 +142,31 @@ TEST_F(FetchTest, FailuresEndWithTheirExitCodes) {
         std::string stagesLine;  // "" when no bundle line is expected
         int stagesGets;
     };
-    Engine::Testing::LoopbackFault missing, dropped;
+    Engine::Testing::LoopbackFault missing, dropped, caseClash, hugeSize;
     missing.status = 404;
     dropped.drop = true;
+    // Manifests a hostile server might send: 'common' depending on 'COMMON' (one name to every
+    // look-up, so the request called itself until the stack ran out), and a size of 2^62.
+    caseClash.replaceBody = true;
+    caseClash.body =
+        Engine::Gzip::Compress(FromHex("02000000"
+                                       "06636f6d6d6f6e"
+                                       "06434f4d4d4f4e"
+                                       "01000000"
+                                       "00000000"
+                                       "01000000"
+                                       "20" +
+                                       std::string(64, '6') + "20" + std::string(64, '6') +
+                                       "0100000000000000"
+                                       "0100000000000000"
+                                       "0000"));
+    hugeSize.replaceBody = true;
+    {
+        CustomAssetBundleManifest m;
+        m.Add("stages", {}, {}, int64_t(1) << 62, false);
+        std::string error;
+        EXPECT_TRUE(m.ToBytes(hugeSize.body, error)) << error;
+    }
     const std::string stages = "/AssetBundles/1/Linux/stages.bundle";
     const std::string manifest = "/AssetBundles/1/Linux/CustomLinuxManifest";
     const Case cases[] = {
@@ -150,6 +179,8 @@ TEST_F(FetchTest, FailuresEndWithTheirExitCodes) {
         {"cut connection while offline", "--bundle stages --on-error ignore --offline", dropped, stages, 1,
          "stages failed NotConnected 0", -1},
         {"no manifest", "", missing, manifest, 4, "", 0},
+        {"names that differ only in case", "--bundle common", caseClash, manifest, 4, "", 0},
+        {"a size past the cap", "--bundle stages", hugeSize, manifest, 4, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
