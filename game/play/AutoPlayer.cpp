@@ -63,7 +63,9 @@ void AutoPlayer::Tap(Engine::Vector2 screen) {
 
 void AutoPlayer::QueueStrokes(const StageData& data) {
     Crane* crane = Engine::SceneManager::FindObjectOfType<Crane>();
-    const auto& strokes = useWrongSolution ? data.WrongSolution() : data.Solution();
+    const auto& strokes = strokeOverride     ? *strokeOverride
+                          : useWrongSolution ? data.WrongSolution()
+                                             : data.Solution();
     for (const StageData::Stroke& stroke : strokes) {
         if (stroke.points.empty()) continue;
         // Begin on the hinge where it really is; the stored first point is where it was authored,

@@ -7,11 +7,11 @@
 #include "engine/base/Math.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "game/core/StageData.h"
 
 namespace Plume {
 
 class InGameManager;
-class StageData;
 
 // The --autoplay bot: plays each attempt through the same injected touches a finger makes. It taps
 // through the title and the tutorial, draws the played stage's stored solution, and presses the
@@ -34,6 +34,9 @@ public:
     static inline int drawDelayFrames = 0;
     // Draws the stage's deliberately wrong strokes instead of its solution (tests).
     static inline bool useWrongSolution = false;
+    // Strokes to draw in place of the stage's own (tools that try many strokes); null: the stage's.
+    // Drawn like the stored ones: moved so that each begins on its hinge where it really is.
+    static inline const std::vector<StageData::Stroke>* strokeOverride = nullptr;
 
     bool force = false;
     // World units the finger moves per frame while drawing.
