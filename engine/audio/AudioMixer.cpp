@@ -30,8 +30,14 @@ float SampleAt(const AudioSamples& s, int64_t frame, int channel, bool loop) {
 AudioMixer::AudioMixer(int outputFrequency) : outRate(outputFrequency > 0 ? outputFrequency : 44100) {}
 
 AudioMixer::VoiceId AudioMixer::Start(std::shared_ptr<const AudioSamples> samples, bool loop, float volume,
-                                      float pitch, float fadeInSeconds) {
+                                      float pitch, float fadeInSeconds, double fromSeconds) {
     if (!samples || samples->Frames() == 0 || samples->frequency <= 0) return -1;
+    double position = std::isfinite(fromSeconds) && fromSeconds > 0 ? fromSeconds * samples->frequency : 0;
+    const auto length = static_cast<double>(samples->Frames());
+    if (position >= length) {
+        if (!loop) return -1;
+        position = std::fmod(position, length);
+    }
     std::lock_guard lock(mutex);
     size_t slot = 0;
     while (slot < voices.size() && voices[slot].playing) ++slot;
@@ -45,6 +51,7 @@ AudioMixer::VoiceId AudioMixer::Start(std::shared_ptr<const AudioSamples> sample
     v.volume = ClampVolume(volume);
     v.pitch = ClampPitch(pitch);
     v.fadeTotal = fadeInSeconds > 0 && std::isfinite(fadeInSeconds) ? fadeInSeconds : 0;
+    v.position = position;
     v.playing = true;
     return static_cast<VoiceId>((static_cast<uint64_t>(generation) << 32) | slot);
 }
@@ -53,7 +60,8 @@ AudioMixer::Voice* AudioMixer::Find(VoiceId id) {
     if (id < 0) return nullptr;
     const size_t slot = static_cast<uint32_t>(id);
     const uint32_t generation = static_cast<uint32_t>(static_cast<uint64_t>(id) >> 32);
-    if (slot >= voices.size() || voices[slot].generation != generation || !voices[slot].playing)
+    if (slot >= voices.size() || voices[slot].generation != generation || !voices[slot].playing ||
+        Fading(voices[slot]))
         return nullptr;
     return &voices[slot];
 }
@@ -62,20 +70,28 @@ const AudioMixer::Voice* AudioMixer::Find(VoiceId id) const {
     return const_cast<AudioMixer*>(this)->Find(id);
 }
 
-void AudioMixer::Stop(VoiceId id) {
+void AudioMixer::End(Voice& v) {
+    v.playing = false;
+    v.samples.reset();
+    v.fadeOutTotal = v.fadeOutLeft = 0;
+}
+
+void AudioMixer::Stop(VoiceId id, float fadeOutSeconds) {
     std::lock_guard lock(mutex);
-    if (Voice* v = Find(id)) {
-        v->playing = false;
-        v->samples.reset();
+    Voice* v = Find(id);
+    if (!v) return;
+    if (fadeOutSeconds > 0 && std::isfinite(fadeOutSeconds) && !paused) {
+        // The id is done with; the sound dies away in its slot, which Start skips until it ends.
+        v->fadeOutTotal = v->fadeOutLeft = fadeOutSeconds;
+        ++v->generation;
+        return;
     }
+    End(*v);
 }
 
 void AudioMixer::StopAll() {
     std::lock_guard lock(mutex);
-    for (Voice& v : voices) {
-        v.playing = false;
-        v.samples.reset();
-    }
+    for (Voice& v : voices) End(v);
 }
 
 void AudioMixer::Set(VoiceId id, bool loop, float volume, float pitch) {
@@ -101,7 +117,7 @@ double AudioMixer::Time(VoiceId id) const {
 int AudioMixer::PlayingCount() const {
     std::lock_guard lock(mutex);
     return static_cast<int>(
-        std::count_if(voices.begin(), voices.end(), [](const Voice& v) { return v.playing; }));
+        std::count_if(voices.begin(), voices.end(), [](const Voice& v) { return v.playing && !Fading(v); }));
 }
 
 void AudioMixer::Move(Voice& v, double frames) {
@@ -111,8 +127,7 @@ void AudioMixer::Move(Voice& v, double frames) {
     if (v.loop) {
         v.position = std::fmod(v.position, length);
     } else {
-        v.playing = false;
-        v.samples.reset();
+        End(v);
     }
 }
 
@@ -133,6 +148,14 @@ void AudioMixer::Render(float* out, int frames) {
                 gain *= static_cast<float>(v.faded / v.fadeTotal);
                 v.faded += 1.0 / outRate;
             }
+            if (Fading(v)) {
+                gain *= static_cast<float>(v.fadeOutLeft / v.fadeOutTotal);
+                v.fadeOutLeft -= 1.0 / outRate;
+                if (v.fadeOutLeft <= 0) {
+                    End(v);
+                    break;
+                }
+            }
             for (int c = 0; c < 2; ++c) {
                 const float a = SampleAt(s, whole, c, v.loop);
                 const float b = SampleAt(s, whole + 1, c, v.loop);
@@ -151,6 +174,10 @@ void AudioMixer::Advance(double seconds) {
     for (Voice& v : voices) {
         if (!v.playing) continue;
         v.faded = std::min(v.fadeTotal, v.faded + seconds);
+        if (Fading(v) && (v.fadeOutLeft -= seconds) <= 0) {
+            End(v);
+            continue;
+        }
         if (v.pitch > 0) Move(v, seconds * v.pitch * v.samples->frequency);
     }
 }

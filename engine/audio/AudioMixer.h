@@ -19,11 +19,14 @@ public:
 
     explicit AudioMixer(int outputFrequency);
 
-    // Starts the samples from their beginning. -1 when samples is null or empty. `fadeInSeconds` > 0
+    // Starts the samples `fromSeconds` into the clip (wrapped into a looping clip's length; past the
+    // end of a one-shot clip nothing starts). -1 when samples is null or empty. `fadeInSeconds` > 0
     // raises the sound from silence to its volume over that long (a soft start).
     VoiceId Start(std::shared_ptr<const AudioSamples> samples, bool loop, float volume, float pitch,
-                  float fadeInSeconds = 0);
-    void Stop(VoiceId id);
+                  float fadeInSeconds = 0, double fromSeconds = 0);
+    // Ends the voice: the id reads as stopped at once. With `fadeOutSeconds` > 0 the sound itself
+    // dies away over that long (no click at the cut), on its own, then is gone.
+    void Stop(VoiceId id, float fadeOutSeconds = 0);
     void StopAll();
     // Volume is clamped to [0, 1], pitch to at most 4; a pitch of 0 or less holds the voice still.
     void Set(VoiceId id, bool loop, float volume, float pitch);
@@ -51,12 +54,17 @@ private:
         bool playing = false;
         double fadeTotal = 0;  // seconds of the fade-in, and how far it has come
         double faded = 0;
+        double fadeOutTotal = 0;  // seconds of a fade-out after a stop (0: none), and what is left
+        double fadeOutLeft = 0;
         uint32_t generation = 1;
     };
     Voice* Find(VoiceId id);
     const Voice* Find(VoiceId id) const;
     // Moves a voice by `frames` clip frames; ends or wraps it at the end.
     static void Move(Voice& v, double frames);
+    // A tail: a stopped voice still dying away. It keeps its slot but no id finds it.
+    static bool Fading(const Voice& v) { return v.fadeOutTotal > 0; }
+    static void End(Voice& v);
 
     mutable std::mutex mutex;
     std::vector<Voice> voices;

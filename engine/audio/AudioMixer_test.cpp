@@ -146,5 +146,52 @@ TEST(AudioMixerTest, PausedVoicesHoldAndResumeWhereTheyStood) {
     EXPECT_NEAR(out[0], 0.3f, 1e-5);
 }
 
+TEST(AudioMixerTest, StartsPartWayIntoAClip) {
+    struct Case {
+        bool loop;
+        double from;
+        float first;  // the first frame heard, or -1 when nothing starts
+    };
+    // A ramp of 10 frames at the output rate: frame k holds k / 10.
+    std::vector<float> ramp;
+    for (int k = 0; k < 10; ++k) ramp.push_back(k / 10.0f);
+    for (const Case c : {Case{false, 0.0, 0.0f}, Case{false, 0.04, 0.4f}, Case{true, 0.13, 0.3f},
+                         Case{false, 0.1, -1}, Case{false, -5, 0.0f}}) {
+        SCOPED_TRACE(c.from);
+        AudioMixer mixer(100);
+        auto id = mixer.Start(Samples(ramp, 1, 100), c.loop, 1, 1, 0, c.from);
+        if (c.first < 0) {
+            EXPECT_EQ(id, -1);
+            continue;
+        }
+        EXPECT_NEAR(mixer.Time(id), c.first / 10, 1e-6);  // seconds, wrapped
+        EXPECT_NEAR(Render(mixer, 1)[0], c.first, 1e-5);
+    }
+}
+
+TEST(AudioMixerTest, AStopWithAFadeOutDiesAwayOnItsOwnAndThenFreesItsSlot) {
+    AudioMixer mixer(100);
+    auto id = mixer.Start(Samples(std::vector<float>(1000, 0.5f), 1, 100), true, 1, 1);
+    mixer.Stop(id, 0.1f);  // ten frames
+    // The id is done with at once; the sound is not.
+    EXPECT_FALSE(mixer.IsPlaying(id));
+    EXPECT_EQ(mixer.PlayingCount(), 0);
+    auto next = mixer.Start(
+        Samples({0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f}, 1, 100),
+        false, 1, 1);
+    EXPECT_NE(static_cast<uint32_t>(next), static_cast<uint32_t>(id));  // the tail keeps its slot
+    auto out = Render(mixer, 12);
+    EXPECT_NEAR(out[0], 0.25f + 0.5f, 1e-5);
+    EXPECT_NEAR(out[5 * 2], 0.25f + 0.25f, 1e-5);  // halfway down
+    for (int i = 1; i < 10; ++i) EXPECT_LT(out[i * 2], out[(i - 1) * 2] + 1e-6f) << i;
+    EXPECT_NEAR(out[11 * 2], 0.25f, 1e-5);  // the tail is gone
+    // The silent backend ends a tail after the same time.
+    auto again = mixer.Start(Samples(std::vector<float>(1000, 0.5f), 1, 100), true, 1, 1);
+    mixer.Stop(again, 0.1f);
+    mixer.Advance(0.11);
+    mixer.Start(Samples({0.1f}, 1, 100), false, 1, 1);
+    EXPECT_NEAR(Render(mixer, 1)[0], 0.1f, 1e-5);
+}
+
 }  // namespace
 }  // namespace Engine

@@ -16,15 +16,19 @@ void AudioSource::setClip(AudioClip* value) {
 }
 
 void AudioSource::Play() {
+    PlayFrom(0);
+}
+
+void AudioSource::PlayFrom(float seconds) {
     Stop();
     AudioClip* c = clipRef.get();
     if (!c) return;
-    voice = Audio::Mixer().Start(c->Samples(), loop, volume, pitch, fadeInSeconds);
+    voice = Audio::Mixer().Start(c->Samples(), loop, volume, pitch, fadeInSeconds, seconds);
 }
 
 void AudioSource::Stop() {
     if (voice < 0) return;
-    if (Audio::IsInitialized()) Audio::Mixer().Stop(voice);
+    if (Audio::IsInitialized()) Audio::Mixer().Stop(voice, fadeOutSeconds);
     voice = -1;
 }
 
@@ -62,6 +66,7 @@ void AudioSource::Serialize(Archive& ar) {
     ar.Field("pitch", pitch);
     ar.Field("playOnAwake", playOnAwake);
     ar.Field("fadeInSeconds", fadeInSeconds);
+    ar.Field("fadeOutSeconds", fadeOutSeconds);
 }
 
 }  // namespace Engine

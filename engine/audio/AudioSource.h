@@ -26,9 +26,15 @@ public:
     bool playOnAwake = false;
     // Seconds over which Play raises the sound from silence (0: at full volume at once).
     float fadeInSeconds = 0;
+    // Seconds over which a stopped sound dies away on its own (0: cut at once). The source itself
+    // reads as stopped at once either way.
+    float fadeOutSeconds = 0;
 
     // Starts the clip from its beginning (restarts it when already playing). Does nothing without a clip.
     void Play();
+    // Starts the clip `seconds` into it (wrapped into a looping clip; past a one-shot clip's end
+    // nothing plays).
+    void PlayFrom(float seconds);
     void Stop();
     // True from Play until Stop or, when not looping, until the clip has played to its end.
     bool isPlaying() const;

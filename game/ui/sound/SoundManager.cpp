@@ -31,14 +31,18 @@ void SoundManager::Awake() {
     SingletonComponent<SoundManager>::Awake();
     Engine::GameObject* go = gameObject();
     seSourceList.clear();
-    for (int i = 0; i < maxSourceCount; ++i)
+    for (int i = 0; i < maxSourceCount; ++i) {
         seSourceList.emplace_back(go->AddComponent<Engine::AudioSource>());
+        seSourceList.back()->fadeOutSeconds = seFadeOutSeconds;
+    }
     bgmSource = Engine::Ref<Engine::AudioSource>(go->AddComponent<Engine::AudioSource>());
     bgmSource->loop = true;
     bgmSource->fadeInSeconds = bgmFadeInSeconds;
+    bgmSource->fadeOutSeconds = bgmFadeOutSeconds;
     environmentalSoundSource = Engine::Ref<Engine::AudioSource>(go->AddComponent<Engine::AudioSource>());
     environmentalSoundSource->loop = true;
     environmentalSoundSource->fadeInSeconds = environmentFadeInSeconds;
+    environmentalSoundSource->fadeOutSeconds = bgmFadeOutSeconds;
 }
 
 void SoundManager::Serialize(Engine::Archive& ar) {
@@ -46,6 +50,9 @@ void SoundManager::Serialize(Engine::Archive& ar) {
     ar.Field("soundVolume", soundVolume);
     ar.Field("bgmFadeInSeconds", bgmFadeInSeconds);
     ar.Field("environmentFadeInSeconds", environmentFadeInSeconds);
+    ar.Field("bgmFadeOutSeconds", bgmFadeOutSeconds);
+    ar.Field("seFadeOutSeconds", seFadeOutSeconds);
+    ar.Field("bgmResumeFadeInSeconds", bgmResumeFadeInSeconds);
 }
 
 void SoundManager::PlayBGM(const std::string& bgmName, float volume) {
@@ -68,6 +75,11 @@ void SoundManager::SetBGMPitch(float value) {
 }
 
 void SoundManager::StopBGM() {
+    // Remembered so that the same track, asked for again, goes on rather than starting over.
+    if (Engine::AudioSource* source = bgmSource.get(); source && source->clip() && source->isPlaying()) {
+        resumeName = source->clip()->name();
+        resumeSeconds = source->time();
+    }
     Clear(bgmSource.get());
     TraceStopped(SoundType::BGM);
 }
@@ -140,7 +152,13 @@ void SoundManager::Play(Engine::AudioClip* clip, SoundType soundType, bool isLoo
     source->loop = isLoop;
     source->volume = GetVolume(soundType, vol);
     source->pitch = pitch;
-    source->Play();
+    if (soundType == SoundType::BGM && !resumeName.empty() && clip->name() == resumeName) {
+        source->fadeInSeconds = bgmResumeFadeInSeconds;
+        source->PlayFrom(resumeSeconds);
+    } else {
+        if (soundType == SoundType::BGM) source->fadeInSeconds = bgmFadeInSeconds;
+        source->Play();
+    }
     Engine::Trace::Emit("soundPlayed", {{"type", ToString(soundType)}, {"name", clip->name()}});
 }
 

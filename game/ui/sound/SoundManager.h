@@ -24,6 +24,8 @@ class SoundManager : public SingletonComponent<SoundManager> {
 public:
     static constexpr int maxSourceCount = 32;
 
+    // A track stopped last by StopBGM goes on from where it stopped, fading in; another starts from
+    // its beginning.
     void PlayBGM(const std::string& bgmName, float volume = -1);
     void SetBGMPitch(float value);
     void StopBGM();
@@ -58,6 +60,17 @@ public:
     // Seconds the music and the environment sound take to rise from silence when they start.
     float bgmFadeInSeconds = 1.0f;
     float environmentFadeInSeconds = 2.0f;
+    // Seconds a stopped sound takes to die away: the music's, and the effects' (only long enough
+    // that a loop cut in mid-wave does not click).
+    float bgmFadeOutSeconds = 0.6f;
+    float seFadeOutSeconds = 0.03f;
+    // The music stopped last goes on from where it stopped when the same track is asked for again
+    // (the scene change between two attempts), rising over this long rather than from its start.
+    float bgmResumeFadeInSeconds = 1.5f;
+
+    // Where the stopped track would go on from: its name (empty when none) and seconds into it.
+    const std::string& ResumeName() const { return resumeName; }
+    float ResumeSeconds() const { return resumeSeconds; }
 
     void Awake() override;
     void Serialize(Engine::Archive& ar) override;
@@ -78,6 +91,8 @@ private:
     std::set<std::string> failedAddresses;
     std::map<std::string, std::vector<std::function<void(Engine::AudioClip*)>>> pendingLoads;
     bool poolFullWarned = false;
+    std::string resumeName;
+    float resumeSeconds = 0;
 };
 
 }  // namespace Plume

@@ -224,6 +224,39 @@ TEST_F(SoundManagerTest, MusicAndEnvironmentLoopAndTheSameNameDoesNotRestart) {
     EXPECT_EQ(played, (std::vector<std::string>{"BGM:Song", "Environment:Wind", "BGM:Other"}));
 }
 
+TEST_F(SoundManagerTest, TheStoppedTrackGoesOnWhereItStoppedFadingInAndAnotherStartsAtItsBeginning) {
+    sound->PlayBGM("Song");
+    h.Step(31);  // half way into the 1 s track
+    const float at = sound->BgmSource()->time();
+    ASSERT_GT(at, 0.4f);
+    // The scene change's stop still stops the channel and clears its clip.
+    sound->StopBGM();
+    EXPECT_FALSE(sound->BgmSource()->isPlaying());
+    EXPECT_EQ(sound->BgmSource()->clip(), nullptr);
+    EXPECT_EQ(sound->ResumeName(), "Song");
+    EXPECT_FLOAT_EQ(sound->ResumeSeconds(), at);
+    h.Step(20);  // the loading between two attempts
+
+    sound->PlayBGM("Song");
+    ASSERT_TRUE(sound->BgmSource()->isPlaying());
+    EXPECT_NEAR(sound->BgmSource()->time(), at, 1e-4);
+    EXPECT_FLOAT_EQ(sound->BgmSource()->fadeInSeconds, sound->bgmResumeFadeInSeconds);
+
+    sound->StopBGM();
+    sound->PlayBGM("Other");
+    h.Step();  // its first load
+    ASSERT_TRUE(sound->BgmSource()->isPlaying());
+    EXPECT_LT(sound->BgmSource()->time(), 0.02f);
+    EXPECT_FLOAT_EQ(sound->BgmSource()->fadeInSeconds, sound->bgmFadeInSeconds);
+    // Back to the first track after another: from its beginning again.
+    h.Step(10);
+    sound->StopBGM();
+    EXPECT_EQ(sound->ResumeName(), "Other");
+    sound->PlayBGM("Song");
+    ASSERT_TRUE(sound->BgmSource()->isPlaying());
+    EXPECT_NEAR(sound->BgmSource()->time(), 0, 1e-4);
+}
+
 TEST_F(SoundManagerTest, AMissingClipIsReportedOnceAndSkippedAfterwards) {
     for (const char* name : {"Nope", "Broken"}) {
         SCOPED_TRACE(name);
