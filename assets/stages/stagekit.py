@@ -168,10 +168,13 @@ class Stage:
         falls into the goal."""
         self.kinds.add("loose")
         nm = self.name(name)
-        self.objects.append({"name": nm, "position": [r3(x), r3(y), 0], "rotation": r3(rot), "components": [
-            {"type": "Engine.Rigidbody", "fields": {"mass": mass, "angularDrag": 0.3}},
-            {"type": "Engine.BoxCollider", "fields": {"size": [r3(w), r3(h), 1], "friction": friction}},
-            shape(0, [r3(w), r3(h)], LOOSE_COLOR, 2, outline=LOOSE_OUTLINE)]})
+        comps = [{"type": "Engine.Rigidbody", "fields": {"mass": mass, "angularDrag": 0.3}},
+                 {"type": "Engine.BoxCollider", "fields": {"size": [r3(w), r3(h), 1], "friction": friction}},
+                 shape(0, [r3(w), r3(h)], LOOSE_COLOR, 2, outline=LOOSE_OUTLINE)]
+        if name == "Gate":
+            # Heard when the arms lift it and when it drops back.
+            comps.append({"type": "Plume.Game.BodySound"})
+        self.objects.append({"name": nm, "position": [r3(x), r3(y), 0], "rotation": r3(rot), "components": comps})
         return nm
 
     def lever(self, x, y, length, pivot=0.0, thickness=0.25, mass=1.0, lo=-25.0, hi=25.0, lips=()):

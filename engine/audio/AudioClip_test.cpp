@@ -111,10 +111,9 @@ TEST(AudioClipTest, ShippedClipsDecodeWithTheirFileNames) {
         float minSeconds, maxSeconds;
     };
     const Case cases[] = {
-        {"se/Complete.wav", "Complete", 0.3f, 2},
-        {"se/Clear.wav", "Clear", 0.5f, 3},
-        {"se/Ambience.ogg", "Ambience", 2, 20},
-        {"bgm/Main.ogg", "Main", 4, 20},
+        {"se/Complete.wav", "Complete", 0.3f, 2}, {"se/Clear.wav", "Clear", 0.5f, 3},
+        {"se/Ambience.ogg", "Ambience", 2, 20},   {"bgm/Workshop.ogg", "Workshop", 30, 60},
+        {"se/CraneMove.ogg", "CraneMove", 1, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -133,7 +132,7 @@ TEST(AudioClipTest, ShippedClipsDecodeWithTheirFileNames) {
 }
 
 TEST(AudioClipTest, TruncatedOggIsRefused) {
-    std::ifstream in(Testing::EngineHarness::ShippedAssets() + "/sounds/bgm/Main.ogg", std::ios::binary);
+    std::ifstream in(Testing::EngineHarness::ShippedAssets() + "/sounds/bgm/Night.ogg", std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 400u);
     bytes.resize(300);

@@ -21,6 +21,7 @@
 #include "game/core/SceneLoader.h"
 #include "game/core/StageData.h"
 #include "game/core/StageManager.h"
+#include "game/core/StageMusic.h"
 #include "game/monetization/AdNetworkManager.h"
 #include "game/play/Crane.h"
 #include "game/play/Hole.h"
@@ -98,11 +99,12 @@ void InGameManager::WireRetryButton() {
                       this);
 }
 
-void InGameManager::OnStageCountLoaded(int stageCount) {
-    if (stageCount < 1) {
-        Engine::Log::Errorf("InGameManager: StageDataCount is {}; treated as 1", stageCount);
-        stageCount = 1;
+void InGameManager::OnStageCountLoaded(int count) {
+    if (count < 1) {
+        Engine::Log::Errorf("InGameManager: StageDataCount is {}; treated as 1", count);
+        count = 1;
     }
+    stageCount = count;
     int id = saveData ? saveData->StageID() : 1;
     isRandomStage = false;
     if (stageCount < id) {
@@ -156,6 +158,10 @@ void InGameManager::OnStageLoaded(StageData* data) {
     const int saved = saveData ? saveData->StageID() : 1;
     Engine::Trace::Emit("stageBuilt",
                         {{"stage", currentStageID}, {"saved", saved}, {"random", isRandomStage}});
+    // The music of the stage's group: the scene change stopped it, and the same track goes on from
+    // where it was, fading in, so a retry does not start the music over.
+    if (SoundManager* sound = SoundManager::Instance())
+        sound->PlayBGM(StageMusic::ForStage(currentStageID, saved, stageCount, isRandomStage));
 
     MainGameModel* model = MainGameModel::Instance();
     if (saved == 1) {

@@ -78,6 +78,7 @@ private:
     std::shared_ptr<Engine::Rx::CompositeDisposable> compositeDisposable;
     UserSaveData* saveData = nullptr;
     int currentStageID = 0;
+    int stageCount = 1;  // of the authored stages, once loaded
     bool isRandomStage = false;
     bool retryWired = false;
     bool attemptEnded = false;

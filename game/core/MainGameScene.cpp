@@ -34,12 +34,9 @@ Engine::Tasks::Task<void> MainGameScene::Load(std::function<void()> onCompleted)
         if (MainGameUiScene* ui = MainGameUiScene::Instance()) ui->Initialize(mainCamera.get());
         if (onCompleted) onCompleted();
         if (InGameManager* manager = inGameManager.get()) manager->Initlaize();
-        // The stage's music (stopped at every scene change, so each attempt starts it again, softly)
-        // and the room's ambience (which the scene changes leave playing).
-        if (SoundManager* sound = SoundManager::Instance()) {
-            sound->PlayBGM(MainMusic);
-            sound->PlayEnvironmentalSound(Ambience);
-        }
+        // The room's ambience, which the scene changes leave playing; the stage's music starts
+        // once the stage is known (InGameManager).
+        if (SoundManager* sound = SoundManager::Instance()) sound->PlayEnvironmentalSound(Ambience);
     } catch (...) {
         // Reported now rather than when the scene (and this task) goes away.
         Engine::Tasks::Scheduler::ReportUnobserved(std::current_exception());

@@ -21,8 +21,7 @@ class MainGameScene : public BaseScene {
 public:
     Engine::Ref<Engine::Camera> mainCamera;
     Engine::Ref<InGameManager> inGameManager;
-    // The loops of the main game (names under Sound/BGM/ and Sound/SE/).
-    static constexpr const char* MainMusic = "Main";
+    // The room's ambience (under Sound/SE/); the music follows the stage (StageMusic).
     static constexpr const char* Ambience = "Ambience";
 
     void Serialize(Engine::Archive& ar) override;

@@ -16,6 +16,7 @@
 #include "engine/rx/SerialDisposable.h"
 #include "game/core/GameConfig.h"
 #include "game/core/StageData.h"
+#include "game/ui/sound/SoundManager.h"
 #include "lib/diagnostics/ZelkDebug.h"
 
 namespace Plume {
@@ -32,6 +33,13 @@ constexpr float RadiansPerSecond = 57.29578f;  // the rise's nudge of 1 rad/s, i
 
 const GameConfig::CraneSettings& Settings() {
     return GameConfig::Instance()->Crane;
+}
+
+void Sound(const char* name, bool loop = false) {
+    if (SoundManager* sound = SoundManager::Instance()) sound->PlaySE(name, loop);
+}
+void StopSound(const char* name) {
+    if (SoundManager* sound = SoundManager::Instance()) sound->StopSE(name);
 }
 
 void SetKinematic(Engine::Rigidbody* rb, bool kinematic) {
@@ -161,6 +169,7 @@ Observable<Unit> Crane::OpenArmAsObservable() {
         }
         DriveSpring(jl, -open);
         DriveSpring(jr, open);
+        Sound(OpenSound);
         return Engine::Rx::AddTo(Engine::Rx::Timer(2.0).Subscribe([self, o](int64_t) {
             Crane* c = self.get();
             if (!c) return;
@@ -192,6 +201,7 @@ Observable<Unit> Crane::DescentCraneAsObservable() {
         run->steps = Engine::Physics::StepCount();
         const float speed = Settings().DescentSpeed;
         SetVelocity(c->myRigidbody.get(), {0, -speed, 0});
+        Sound(MoveSound, true);
         auto done = std::make_shared<bool>(false);
         return Engine::Rx::AddTo(Engine::Rx::EveryUpdate().Subscribe([self, o, run, done](int64_t) {
             Crane* c = self.get();
@@ -214,6 +224,7 @@ Observable<Unit> Crane::DescentCraneAsObservable() {
                 if (run->descending) return;
             }
             *done = true;
+            StopSound(MoveSound);
             Zelk::ZelkDebug::Log("降下終了");
             SetVelocity(c->myRigidbody.get(), {0, 0, 0});
             SetVelocity(c->armRigidbodyL.get(), {0, 0, 0});
@@ -232,6 +243,7 @@ Observable<Unit> Crane::CloseArmAsObservable() {
         const float close = static_cast<float>(Settings().CloseAngle);
         DriveSpring(c->armJointL.get(), close);
         DriveSpring(c->armJointR.get(), -close);
+        Sound(CloseSound);
         auto time = std::make_shared<float>(0.0f);
         auto group = std::make_shared<Engine::Rx::CompositeDisposable>();
         // The arms may only close: an arm pushed back open is stopped.
@@ -260,6 +272,7 @@ Observable<Unit> Crane::RiseCraneAsObservable() {
         SetVelocity(c->myRigidbody.get(), {0, Settings().RiseSpeed, 0});
         for (Engine::HingeJoint* j : {c->armJointL.get(), c->armJointR.get()})
             if (j) j->axis = {0, 0, 1};
+        if (!c->sparked) Sound(MoveSound, true);
         auto done = std::make_shared<bool>(false);
         return Engine::Rx::AddTo(Engine::Rx::EveryUpdate().Subscribe([self, o, done](int64_t) {
             Crane* c = self.get();
@@ -274,6 +287,7 @@ Observable<Unit> Crane::RiseCraneAsObservable() {
                 return;
             }
             *done = true;
+            StopSound(MoveSound);
             SetVelocity(c->myRigidbody.get(), {0, 0, 0});
             c->SetBodiesKinematic(true);
             o->OnNext(Unit{});
@@ -285,6 +299,8 @@ Observable<Unit> Crane::RiseCraneAsObservable() {
 
 void Crane::Spark() {
     if (!craneTransform) TakeParts();
+    // The motor stops with the crane.
+    if (!sparked) StopSound(MoveSound);
     sparked = true;
     SetBodiesKinematic(true);
     if (Engine::GameObject* fx = smokeEffect.get()) fx->SetActive(true);

@@ -30,6 +30,12 @@ public:
     Engine::Ref<Engine::GameObject> smokeEffect;
     Engine::Ref<Engine::GameObject> descentEffect;
 
+    // Effects of the sequence (under Sound/SE/): the claw opening and closing, and the motor's loop
+    // while the crane descends or rises.
+    static constexpr const char* OpenSound = "ClawOpen";
+    static constexpr const char* CloseSound = "ClawClose";
+    static constexpr const char* MoveSound = "CraneMove";
+
     // Places the crane for the stage and switches it on.
     void Initialize(StageData* data);
     // Starts the sequence (once); it ends early, without the end event, if the crane is destroyed.

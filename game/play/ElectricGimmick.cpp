@@ -8,6 +8,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "game/core/MainGameModel.h"
 #include "game/play/Crane.h"
+#include "game/ui/sound/SoundManager.h"
 
 namespace Plume {
 
@@ -31,6 +32,7 @@ void ElectricGimmick::OnEnable() {
 void ElectricGimmick::OnEntered(Engine::Collider* other) {
     if (triggered || !other) return;
     triggered = true;
+    if (SoundManager* sound = SoundManager::Instance()) sound->PlaySE(ZapSound);
     if (Crane* crane = other->GetComponentInParent<Crane>()) crane->Spark();
     MainGameModel::Instance()->SetGameState(GameState::DelayGameOver);
 }

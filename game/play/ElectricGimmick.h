@@ -17,6 +17,9 @@ class ElectricGimmick : public Engine::Behaviour {
     ENGINE_TYPE(ElectricGimmick, Engine::Behaviour, "Plume.ElectricGimmick")
 
 public:
+    // The strike of the barrier (under Sound/SE/).
+    static constexpr const char* ZapSound = "Zap";
+
     static constexpr float defaultBoxPosition = 3.0f;
     static constexpr float defaultEffectLifeTime = 0.125f;
     static constexpr float defaultTouchBlockColliderSizeY = 6.0f;

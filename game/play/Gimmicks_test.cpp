@@ -114,6 +114,9 @@ TEST_F(GimmicksTest, AnArmDrawnIntoABarrierFreezesTheCraneAndFailsThreeSecondsLa
     EXPECT_TRUE(barrier->IsTriggered());
     EXPECT_TRUE(crane->IsSparked());
     EXPECT_EQ(State(), GameState::DelayGameOver);
+    int zaps = 0;
+    for (auto& e : Engine::Trace::Captured()) zaps += e["event"] == "soundPlayed" && e["name"] == "Zap";
+    EXPECT_EQ(zaps, 1);
     Engine::Input::InjectRelease(0, Screen({field.x, field.y}));
     ASSERT_TRUE(StepUntilCount("gameOver", 1, 240));
     EXPECT_EQ(Last("gameOver")["reason"], "barrier");

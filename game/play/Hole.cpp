@@ -6,6 +6,7 @@
 #include "engine/core/Serialize.h"
 #include "engine/physics/Collider.h"
 #include "game/core/MainGameModel.h"
+#include "game/ui/sound/SoundManager.h"
 
 namespace Plume {
 
@@ -35,6 +36,8 @@ void Hole::OnGoalEntered() {
     // Entries in other states are passed over; the goal keeps listening.
     if (s != GameState::MoveCrane && s != GameState::StopCrane) return;
     done = true;
+    // The prize is heard landing at once; the clear's own sounds follow.
+    if (SoundManager* sound = SoundManager::Instance()) sound->PlaySE(GoalSound);
     MainGameModel::Instance()->SetGameState(GameState::Clear);
 }
 

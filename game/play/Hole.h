@@ -14,6 +14,9 @@ class Hole : public Engine::Behaviour {
     ENGINE_TYPE(Hole, Engine::Behaviour, "Plume.Hole")
 
 public:
+    // The prize landing in the goal (under Sound/SE/).
+    static constexpr const char* GoalSound = "Goal";
+
     // Arms the goal: it listens once the state has been seen as Draw. Once per stage.
     void Initialize();
     bool IsListening() const { return listening; }

@@ -178,13 +178,18 @@ void LineController::Update() {
             Engine::Vector3 p = TouchWorldPosition(screen);
             Engine::Vector3 q = line->BeforeLinePosition();
             if ((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + q.z * q.z > 0.04f) {
+                framesSincePoint = 0;
+                SetDrawSound(true);
                 r->positions.push_back({p.x, p.y, 0});
                 onLineUpdatedSubject.OnNext(line);
                 if (GameConfig::Instance()->Ad.IsFingerShowed)
                     if (Engine::Transform* f = finger.get()) f->setPosition({p.x, p.y, f->position().z});
             }
+            // A resting finger draws nothing and makes no sound.
+            if (++framesSincePoint > 6) SetDrawSound(false);
             if (!IsDrawablePosition(screen)) {
                 state = State::Interrupted;
+                SetDrawSound(false);
                 Engine::Vector3 last = line->BeforeLinePosition();
                 interruptedPosition = {last.x, last.y};
                 // The debug log, so it shows in the on-screen log viewer.
@@ -203,7 +208,19 @@ void LineController::Update() {
     }
 }
 
+void LineController::SetDrawSound(bool on) {
+    if (on == drawSoundOn) return;
+    drawSoundOn = on;
+    SoundManager* sound = SoundManager::Instance();
+    if (!sound) return;
+    if (on)
+        sound->PlaySE(DrawSound, true);
+    else
+        sound->StopSE(DrawSound);
+}
+
 void LineController::OnTouchEnd() {
+    SetDrawSound(false);
     if (state == State::Drawing || state == State::Interrupted) {
         const ArmType arm = currentDrawingArmType;
         state = State::None;

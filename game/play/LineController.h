@@ -23,6 +23,8 @@ public:
     static constexpr float rayCastDistance = 100;
     // Played, with a shake of the nearest undrawn hinge's mark, when a stroke begins off the hinges.
     static constexpr const char* NudgeSound = "Nudge";
+    // The pen's scratch, looping while the finger draws new points.
+    static constexpr const char* DrawSound = "Draw";
 
     // Stores the arm roots, shows the hint effects and starts listening to the touch.
     void Initialize(Engine::Transform* armL, Engine::Transform* armR);
@@ -83,6 +85,10 @@ private:
     Engine::Ref<Engine::Transform> armRootL;
     Engine::Ref<Engine::Transform> armRootR;
     Engine::Vector2 interruptedPosition;
+    // The draw sound: on while points arrive, off a few frames after the finger rests.
+    void SetDrawSound(bool on);
+    bool drawSoundOn = false;
+    int framesSincePoint = 0;
     bool initialized = false;
     Engine::Rx::Subject<LineDrawingObject*> onLineUpdatedSubject;
     Engine::Rx::Subject<Engine::Rx::Unit> onEndDrawingSubject;

@@ -5,6 +5,7 @@
 #include "engine/core/Serialize.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/play/SwitchObject.h"
+#include "game/ui/sound/SoundManager.h"
 
 namespace Plume {
 
@@ -28,6 +29,7 @@ void SwitchManager::StartGimmick() {
     }
     rb->isKinematic = false;
     rb->WakeUp();
+    if (SoundManager* sound = SoundManager::Instance()) sound->PlaySE(ReleaseSound);
 }
 
 void SwitchManager::Serialize(Engine::Archive& ar) {

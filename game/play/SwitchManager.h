@@ -13,6 +13,9 @@ class SwitchManager : public SingletonComponent<SwitchManager> {
     ENGINE_TYPE(SwitchManager, SingletonComponent<SwitchManager>, "Plume.SwitchManager")
 
 public:
+    // The clamp letting the prize go (under Sound/SE/).
+    static constexpr const char* ReleaseSound = "Release";
+
     // Counts one pressed switch; the count of switches is taken at the first press.
     void AddPushCount();
     // switchCount = the active switches of the scene now.

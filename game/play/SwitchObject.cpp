@@ -7,6 +7,7 @@
 #include "engine/core/Serialize.h"
 #include "engine/physics/Collider.h"
 #include "game/play/SwitchManager.h"
+#include "game/ui/sound/SoundManager.h"
 
 namespace Plume::Game {
 
@@ -31,6 +32,8 @@ void SwitchObject::On() {
     if (pushed) return;
     pushed = true;
     if (Engine::Animator* anim = switchAnimator.get()) anim->SetBool("Is_Push", true);
+    // Two switches may go down at once: both are heard.
+    if (SoundManager* sound = SoundManager::Instance()) sound->PlaySE(PushSound, false, -1, 1, true);
     if (SwitchManager* manager = SwitchManager::Instance())
         manager->AddPushCount();
     else

@@ -15,6 +15,9 @@ class SwitchObject : public Engine::Behaviour {
     ENGINE_TYPE(SwitchObject, Engine::Behaviour, "Plume.Game.SwitchObject")
 
 public:
+    // The click of a press (under Sound/SE/).
+    static constexpr const char* PushSound = "Switch";
+
     void On();
     bool IsPushed() const { return pushed; }
 
