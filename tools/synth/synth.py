@@ -332,7 +332,7 @@ def claw_close():
     mix_into(buf, envelope(lowpass(noise(0.12, 23, 1800), 900), 0.0005, 0.03), 0.5, 2.2)
     mix_into(buf, voice(150, 0.2, SINE_T, attack=0.001, decay=0.05), 0.5, 0.6)
     mix_into(buf, voice(1250, 0.08, SINE_T, attack=0.001, decay=0.015), 0.5, 0.3)
-    return normalize(buf, 0.5)
+    return normalize(buf, 0.45)
 
 
 def crane_move():
@@ -358,7 +358,7 @@ def switch_click():
         mix_into(buf, envelope(highpass(noise(0.03, 31 + int(at * 1000), 7000, poles=1), 1800), 0.0003, 0.005), at, g)
     mix_into(buf, voice(note_hz("E6"), 0.16, BELL_T, attack=0.002, decay=0.04), 0.03, 0.35)
     mix_into(buf, voice(note_hz("B6"), 0.14, BELL_T, attack=0.002, decay=0.035), 0.07, 0.25)
-    return normalize(buf, 0.5)
+    return normalize(buf, 0.42)
 
 
 def release():
@@ -431,7 +431,7 @@ def goal():
     mix_into(buf, voice(note_hz("D4"), 0.4, BELL_T, attack=0.001, decay=0.08), 0.0, 0.25)
     mix_into(buf, envelope(lowpass(noise(0.08, 61, 2200), 1100), 0.0005, 0.015), 0.0, 1.2)
     mix_into(buf, envelope(lowpass(noise(0.05, 67, 2600), 1300), 0.0005, 0.01), 0.09, 0.5)
-    return normalize(buf, 0.5)
+    return normalize(buf, 0.45)
 
 
 # --- The music: three tracks for three groups of stages --------------------------------------------

@@ -3,6 +3,8 @@
 // plays and sounds end in game time.
 #include "game/ui/sound/SoundManager.h"
 
+#include "game/core/StageMusic.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/audio/Audio.h"
@@ -344,8 +346,13 @@ TEST(ShippedSoundsTest, EveryAddressLoadsAClipNamedAsItsKeyAndTheTemplateMakesTh
     ASSERT_TRUE(table);
     std::vector<std::string> keys;
     for (auto it = table->begin(); it != table->end(); ++it) keys.push_back(it.key());
-    for (const char* needed : {"Sound/SE/Complete", "Sound/SE/Clear"})
-        EXPECT_NE(std::find(keys.begin(), keys.end(), needed), keys.end()) << needed;
+    // Every clip the game asks for is there: the clear's, the play's effects, the stages' music.
+    std::vector<std::string> needed{"Sound/SE/Complete", "Sound/SE/Clear", "Sound/SE/Ambience"};
+    for (const char* se : {"Draw", "ClawOpen", "CraneMove", "ClawClose", "Switch", "Release", "Zap", "Gate",
+                           "Thud", "Goal", "Miss", "Nudge", "Tap"})
+        needed.push_back(std::string("Sound/SE/") + se);
+    for (const char* track : StageMusic::Tracks) needed.push_back(std::string("Sound/BGM/") + track);
+    for (const auto& name : needed) EXPECT_NE(std::find(keys.begin(), keys.end(), name), keys.end()) << name;
 
     std::vector<Engine::AsyncOperationHandle<Engine::AudioClip>> handles;
     for (const auto& key : keys)
@@ -368,7 +375,8 @@ TEST(ShippedSoundsTest, EveryAddressLoadsAClipNamedAsItsKeyAndTheTemplateMakesTh
     EXPECT_EQ(SoundManager::Instance(), sound);
     EXPECT_EQ(sound->SESourceList().size(), 32u);
     EXPECT_EQ(copy->GetComponents<Engine::AudioSource>().size(), 34u);
-    EXPECT_FLOAT_EQ(sound->GetSoundVolume().BGMVolume(), 0.6f);
+    EXPECT_FLOAT_EQ(sound->GetSoundVolume().BGMVolume(), 0.55f);
+    EXPECT_FLOAT_EQ(sound->GetSoundVolume().SEVolume(), 0.75f);
     EXPECT_FLOAT_EQ(sound->GetSoundVolume().EnvironmentalSoundVolume(), 0.5f);
     EXPECT_FALSE(sound->GetSoundVolume().IsMute());
 }
