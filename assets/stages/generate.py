@@ -52,19 +52,24 @@ def stages():
 
     # 1 ---- the closing arms push the prize in
     s = new("Sweep it in", 0)
-    s.floor_with_pit(-1.1, 1.1, stop="right", stop_height=1.2)
-    s.prize(-2.1, FLOOR + 0.45, size=0.45)
-    down(s, False, 4.8)
+    s.floor_with_pit(-1.1, 1.1, stop="left", stop_height=1.2)
+    s.prize(2.1, FLOOR + 0.45, size=0.45)
     down(s, True, 4.8)
+    s.stub(False, wrong=False)
     both_down(s, 1.5, wrong=True)
 
     # 2 ---- a switch lets the prize go
     s = new("Press the switch", 0)
     s.floor_with_pit(3.0, 5.4)
-    s.switch(0, FLOOR, 3.0)
+    s.switch(0, FLOOR, 1.2)
+    s.rail(-8.9, -1.2)
+    s.rail(1.2, 2.8)
+    s.rail(5.6, 8.9)
+    s.electric(-1.8, 2.7, 0.63)
+    s.electric(1.8, 2.7, 0.63)
     s.prize(4.2, 0.5, kinematic=True)
-    down(s, False, 3.2)
-    down(s, True, 3.2)
+    press(s, True, 0.2)
+    s.stub(False, wrong=False)
     both_down(s, 1.5, wrong=True)
 
     # 3 ---- one long arm, bent outward
@@ -109,6 +114,8 @@ def stages():
     # 7 ---- a tall box topples into the hole
     s = new("Topple", 0)
     s.floor_with_pit(-1.8, 0.8)
+    s.rail(1.0, 8.9)
+    s.rail(-8.9, -3.6)
     s.prize(-2.5, FLOOR + 0.9, kind="box", size=0.3, height=0.9, color=3)
     s.arm_to(False, (-2.0, 0.0), (-3.1, -2.0))
     s.arm(True, (0, -1.5))
@@ -118,6 +125,8 @@ def stages():
     # 8 ---- opening arms knock the prize off a high shelf
     s = new("Knock it down", 0)
     s.floor_with_pit(2.4, 4.4)
+    s.rail(-8.9, 2.2)
+    s.rail(4.6, 8.9)
     s.ledge(1.0, 2.4, 2.0)
     s.prize(1.7, 2.4, size=0.4, color=3)
     s.arm(True, (0.0, -1.1), (0.0, -2.2))
@@ -140,6 +149,9 @@ def stages():
     # 10 ---- grip the gate and lift it: the ball rolls through
     s = new("Lift the gate", 0)
     gate_course(s)
+    s.electric(-1.8, 2.7, 0.63)
+    s.electric(1.8, 2.7, 0.63)
+    s.rail(3.4, 8.9)
     s.loose(0, -3.2 + 0.85, 0.6, 1.7, mass=2.0, friction=0.8, name="Gate")
     s.prize(-1.2, -3.1 + 0.45, size=0.4, color=0)
     s.arm(False, (0, -1.4))
@@ -172,6 +184,9 @@ def stages():
     s = new("Sparks", 0)
     s.floor_with_pit(4.6, 7.0)
     s.electric(-3.9, -1.7, 0.5)
+    s.rail(1.0, 4.4)
+    s.rail(7.2, 8.9)
+    s.rail(-8.9, -4.6)
     s.switch(-2.7, FLOOR, 1.0)
     s.prize(5.8, 1.2, kind="box", size=0.5, color=1, kinematic=True)
     press(s, False, -2.7)
@@ -239,6 +254,8 @@ def stages():
     # 19 ---- a barrier behind the ball: land between them
     s = new("Mind the post", 0)
     s.floor_with_pit(-1.2, 1.2, stop="right", stop_height=1.2)
+    s.rail(1.7, 8.9)
+    s.rail(-8.9, -4.6)
     s.electric(-4.1, -2.2, 0.5)
     s.prize(-2.4, FLOOR + 0.45, size=0.45, color=3)
     down(s, False, 5.6)
@@ -280,6 +297,8 @@ def stages():
     # 23 ---- press the far end of the tray and the ball rolls off
     s = new("Tip the tray", 0)
     s.floor_with_pit(-4.0, -2.1)
+    s.rail(-8.9, -4.2)
+    s.rail(-1.9, 8.9)
     s.lever(-0.5, -2.4, 3.2, pivot=0.0, lo=0, hi=20)
     s.prize(-0.4, -2.4 + 0.125 + 0.35, size=0.35, color=1)
     s.arm_to(True, (-1.85, -2.6))
@@ -359,6 +378,8 @@ def stages():
     # 30 ---- the tray again, with the hole on the right and a band in the way
     s = new("Tray on the right", 0)
     s.floor_with_pit(2.1, 4.0)
+    s.rail(-8.9, 1.9)
+    s.rail(4.2, 8.9)
     s.lever(0.5, -2.4, 3.2, pivot=0.0, lo=-20, hi=0)
     s.nodraw(0.9, 2.4, 1.2, 0.5)
     s.prize(0.4, -2.4 + 0.125 + 0.35, size=0.35, color=3)
@@ -465,6 +486,9 @@ def stages():
     # 39 ---- the gate with grey bands under both hinges
     s = new("Gate behind bands", 0)
     gate_course(s)
+    s.electric(-1.8, 2.7, 0.63)
+    s.electric(1.8, 2.7, 0.63)
+    s.rail(3.4, 8.9)
     s.nodraw(-0.75, 3.7, 0.5, 0.3)
     s.nodraw(0.75, 3.7, 0.5, 0.3)
     s.loose(0, -3.2 + 0.85, 0.6, 1.7, mass=2.0, friction=0.8, name="Gate")
@@ -490,7 +514,57 @@ def stages():
     press(s, False, -2.5, wrong=True)
     press(s, True, 2.6, -1.6, wrong=True)
 
-    return out
+    by_title = {st.title: st for st in out}
+    if len(by_title) != len(out) or sorted(by_title) != sorted(ORDER):
+        raise ValueError("ORDER must name every stage once")
+    return [by_title[t] for t in ORDER]
+
+
+# The order of play: difficulty (the share of tools/stage-difficulty's stroke pairs that fail)
+# rises with the stage number, and each of the first ten stages brings one new element
+# (docs/PLAY.md has the table).
+ORDER = [
+    "Sweep it in",
+    "Drop and roll",
+    "Cross over",
+    "Tip the tray",
+    "Off the shelf",
+    "Topple",
+    "Off to the side",
+    "Round the band",
+    "Sparks",
+    "Lift the gate",
+    "Tray on the right",
+    "Under the wire",
+    "Tall order",
+    "Tower, the other way",
+    "High and low",
+    "Reach out",
+    "Three in a row",
+    "Both hands",
+    "Cross back",
+    "Gate behind bands",
+    "Steps",
+    "Backstop",
+    "Short and sweet",
+    "Wide apart",
+    "Mind the post",
+    "High shelf",
+    "Tower",
+    "Scoop",
+    "Knock it down",
+    "Post and band",
+    "Shelf on the right",
+    "Down the well",
+    "Inside the wires",
+    "Hanging wires",
+    "Press the switch",
+    "Deep well",
+    "Three between posts",
+    "Gate between wires",
+    "Last claw",
+    "Long reach",
+]
 
 
 def write(all_stages, root):

@@ -216,7 +216,7 @@ class Stage:
                 "switchAnimator": {"ref": f"ROOT/{nm}", "component": "Engine.Animator"},
                 "switchCollider": {"ref": f"ROOT/{nm}", "component": "Engine.BoxCollider"}}}]})
 
-    def electric(self, x, y, scale=1.0, rot=0.0):
+    def electric(self, x, y, scale=1.0, rot=0.0, guard=None):
         """A barrier centred at (x, y): two emitters 6 x scale apart with the field between them
         (upright; rot 90 lies it down)."""
         self.kinds.add("electric")
@@ -224,6 +224,8 @@ class Stage:
         half = 3.0 * scale
         block = 6.0 * scale + 1.5
         field_h = block - 2.5
+        if guard is not None:
+            block = guard
         spark = {"type": "Engine.ParticleSystem", "fields": {
             "startLifetime": r3(0.125 * scale), "startSpeed": 3, "startSize": 0.12, "rateOverTime": 30,
             "color": [1, 0.95, 0.4, 1], "endColor": [0.4, 0.8, 1, 0], "sortingOrder": 6}}
@@ -245,6 +247,11 @@ class Stage:
                     shape(0, [0.6, 0.5], METAL_COLOR, 3), spark]},
                 {"name": "TouchBlock", "layer": TOUCHBLOCK_LAYER, "components": [
                     {"type": "Engine.BoxCollider", "fields": {"size": [0.3, r3(block), 1]}}]}]})
+
+    def rail(self, x0, x1, top=FLOOR):
+        """A live rail lying on the surface at height top from x0 to x1: an arm that comes down on
+        it fails the attempt. Its guard, no longer than the rail, keeps bodies out of the field."""
+        self.electric((x0 + x1) / 2, top + 0.25, (x1 - x0 + 1.0) / 6.0, rot=90, guard=x1 - x0)
 
     def nodraw(self, x, y, w, h):
         self.kinds.add("nodraw")

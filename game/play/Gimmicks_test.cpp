@@ -107,7 +107,7 @@ TEST_F(GimmicksTest, AnArmDrawnIntoABarrierFreezesTheCraneAndFailsThreeSecondsLa
     const int steps = 60;
     for (int k = 1; k <= steps; ++k) {
         Engine::Input::InjectMove(0, Screen({hinge.x + (field.x - hinge.x) * k / steps,
-                                             hinge.y + (field.y + 0.5f - hinge.y) * k / steps}));
+                                             hinge.y + (field.y - hinge.y) * k / steps}));
         h.Step();
     }
     h.Step(3);
