@@ -489,12 +489,12 @@ def stages():
     s.electric(-1.8, 2.7, 0.63)
     s.electric(1.8, 2.7, 0.63)
     s.rail(3.4, 8.9)
-    s.nodraw(-0.75, 3.7, 0.5, 0.3)
-    s.nodraw(0.75, 3.7, 0.5, 0.3)
+    s.nodraw(-0.65, 3.9, 0.7, 0.3)
+    s.nodraw(0.65, 3.9, 0.7, 0.3)
     s.loose(0, -3.2 + 0.85, 0.6, 1.7, mass=2.0, friction=0.8, name="Gate")
     s.prize(-1.2, -3.1 + 0.45, size=0.4, color=1)
-    s.arm(False, (0.35, -0.5), (0.35, -1.5))
-    s.arm(True, (-0.35, -0.5), (-0.35, -1.5))
+    s.arm(False, (0.42, -0.5), (0.42, -1.5))
+    s.arm(True, (-0.42, -0.5), (-0.42, -1.5))
     s.arm(False, (-0.45, -0.5), (-0.45, -1.5), wrong=True)
     s.arm(True, (0.45, -0.5), (0.45, -1.5), wrong=True)
 
@@ -514,56 +514,66 @@ def stages():
     press(s, False, -2.5, wrong=True)
     press(s, True, 2.6, -1.6, wrong=True)
 
+    # Stages alike in idea go to opposite sides; wires beside the crane keep each stage to its own
+    # way of drawing (not on the first stage, which comes before the barriers).
+    for st in out:
+        if st.title in MIRRORED:
+            st.mirror()
+        if st.title not in UNGUARDED:
+            st.guard_wires()
     by_title = {st.title: st for st in out}
     if len(by_title) != len(out) or sorted(by_title) != sorted(ORDER):
         raise ValueError("ORDER must name every stage once")
     return [by_title[t] for t in ORDER]
 
 
+MIRRORED = {"Round the band", "Scoop", "Sparks", "High and low"}
+UNGUARDED = {"Sweep it in"}
+
 # The order of play: difficulty (the share of tools/stage-difficulty's stroke pairs that fail)
 # rises with the stage number, and each of the first ten stages brings one new element
 # (docs/PLAY.md has the table).
 ORDER = [
     "Sweep it in",
-    "Drop and roll",
+    "Mind the post",
     "Cross over",
-    "Tip the tray",
-    "Off the shelf",
-    "Topple",
     "Off to the side",
+    "Off the shelf",
+    "Drop and roll",
+    "Tip the tray",
+    "Topple",
     "Round the band",
-    "Sparks",
     "Lift the gate",
     "Tray on the right",
-    "Under the wire",
-    "Tall order",
     "Tower, the other way",
-    "High and low",
-    "Reach out",
-    "Three in a row",
-    "Both hands",
+    "Under the wire",
     "Cross back",
-    "Gate behind bands",
-    "Steps",
-    "Backstop",
-    "Short and sweet",
-    "Wide apart",
-    "Mind the post",
-    "High shelf",
-    "Tower",
-    "Scoop",
     "Knock it down",
-    "Post and band",
-    "Shelf on the right",
-    "Down the well",
+    "Reach out",
+    "Gate behind bands",
     "Inside the wires",
+    "Tall order",
     "Hanging wires",
+    "High shelf",
+    "Backstop",
+    "High and low",
     "Press the switch",
+    "Steps",
+    "Three in a row",
+    "Down the well",
+    "Shelf on the right",
+    "Short and sweet",
+    "Sparks",
+    "Tower",
+    "Both hands",
     "Deep well",
-    "Three between posts",
     "Gate between wires",
+    "Post and band",
+    "Wide apart",
     "Last claw",
     "Long reach",
+    "Scoop",
+    "Three between posts",
 ]
 
 

@@ -303,6 +303,84 @@ class Stage:
         """A short stroke that reaches nothing."""
         self.arm(right, (0.7 if right else -0.7, -0.3), wrong=wrong)
 
+    def top_width(self, right, ylo=1.0, yhi=4.4):
+        """How far out of the crane's middle, on that side, the stored arms reach between heights
+        ylo and yhi anywhere in the sequence: turned from open to closed, the crane anywhere
+        from its start down to its full descent (an arm crossed over counts on the side it
+        reaches)."""
+        best = 0.0
+        for st in self.solution:
+            hx, hy = st["points"][0]
+            sign = 1 if st["isRight"] else -1
+            for a in range(13):
+                ang = math.radians(sign * (OPEN - (OPEN + CLOSE) * a / 12))
+                c, sn = math.cos(ang), math.sin(ang)
+                for (ax, ay), (bx, by) in zip(st["points"], st["points"][1:]):
+                    for k in range(21):
+                        px, py = ax + (bx - ax) * k / 20 - hx, ay + (by - ay) * k / 20 - hy
+                        x, y = hx + px * c - py * sn - self.crane_x, hy + px * sn + py * c
+                        # Any height from the start down to the full descent.
+                        if y - self.descent <= yhi and y >= ylo and (x > 0) == right:
+                            best = max(best, abs(x))
+        return best
+
+    def bounds(self):
+        """Rough boxes (x0, y0, x1, y1) of the stage's objects, for finding free room."""
+        out = []
+        for o in self.objects:
+            x, y = o["position"][0], o["position"][1]
+            w = h = 0.2
+            for comp in o.get("components", []):
+                f = comp.get("fields", {})
+                if comp["type"] == "Engine.BoxCollider":
+                    w, h = f["size"][0], f["size"][1]
+                elif comp["type"] == "Engine.CircleCollider":
+                    w = h = 2 * f["radius"]
+                elif comp["type"] == "Engine.ShapeRenderer" and w == 0.2:
+                    w, h = f["size"][0], f["size"][1]
+            if abs(o.get("rotation", 0)) > 1:
+                w = h = max(w, h)
+            out.append((o["name"], x - w / 2, y - h / 2, x + w / 2, y + h / 2))
+        return out
+
+    def guard_wires(self, y=2.5, scale=0.63, gap=0.7, least=1.9):
+        """Live wires hanging on each side of the crane just beyond where this stage's own arms
+        open, where nothing else stands: arms drawn for other ideas, opening wider, touch them."""
+        half = (6.0 * scale + 1.5) / 2
+        for right in (False, True):
+            x = self.crane_x + (1 if right else -1) * max(least, self.top_width(right) + gap)
+            free = all(not (x0 - 0.45 < x < x1 + 0.45 and y0 < y + half and y1 > y - half)
+                       for name, x0, y0, x1, y1 in self.bounds() if not name.startswith(("Floor", "Side")))
+            if free and abs(x) < 8.5:
+                self.electric(x, y, scale)
+
+    def mirror(self):
+        """The stage seen in a mirror: every body, gimmick and stroke on the other side (so that
+        stages alike in idea do not share one side and one way of drawing)."""
+        def flip(obj):
+            if "position" in obj:
+                obj["position"][0] = r3(-obj["position"][0])
+            if "rotation" in obj:
+                obj["rotation"] = r3(-obj["rotation"])
+            for comp in obj.get("components", []):
+                f = comp.get("fields", {})
+                if comp["type"] == "Engine.ShapeRenderer" and "points" in f:
+                    f["points"] = [[r3(-x), y] for x, y in f["points"]]
+                if comp["type"] == "Engine.HingeJoint":
+                    f["anchor"][0] = r3(-f["anchor"][0])
+                    lim = f["limits"]
+                    lim["min"], lim["max"] = -lim["max"], -lim["min"]
+            for child in obj.get("children", []):
+                flip(child)
+        for o in self.objects:
+            flip(o)
+        self.crane_x = -self.crane_x
+        for st in self.solution + self.wrong:
+            st["isRight"] = not st["isRight"]
+            st["points"] = [[r3(-x), y] for x, y in st["points"]]
+        self.keep_out = [(k, -x, y, hw, hh, -rot) for k, x, y, hw, hh, rot in self.keep_out]
+        return self
+
     # -- output -------------------------------------------------------------------------------
     def build(self, sid):
         root = f"Stage{sid:02d}"
