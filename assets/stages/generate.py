@@ -450,12 +450,12 @@ def stages():
 
     # 36 ---- topple the tower outward: only the crossed right arm pushes that way
     s = new("Tower, the other way", 0, descent=3.0)
-    s.floor_with_pit(-3.9, -1.5)
-    s.block(-4.05, -2.5, 0.3, 2.0)
-    s.prize(-1.1, FLOOR + 0.9, kind="box", size=0.3, height=0.9, color=1)
-    s.arm_to(True, (-0.5, -2.8))
+    s.floor_with_pit(-4.7, -2.3)
+    s.block(-4.85, -2.5, 0.3, 2.0)
+    s.prize(-1.9, FLOOR + 0.9, kind="box", size=0.3, height=0.9, color=1)
+    s.arm_to(True, (-1.3, -2.8))
     s.arm(False, (-0.5, -0.4))
-    s.arm_to(False, (-2.0, -2.8), wrong=True)
+    s.arm_to(False, (-2.8, -2.8), wrong=True)
     s.stub(True)
 
     # 37 ---- switches far out, wires hanging close to the crane
@@ -528,27 +528,27 @@ def stages():
 
 
 MIRRORED = {"Round the band", "Scoop", "Sparks", "High and low"}
-UNGUARDED = {"Sweep it in"}
+UNGUARDED = {"Tower, the other way"}
 
 # The order of play: difficulty (the share of tools/stage-difficulty's stroke pairs that fail)
 # rises with the stage number, and each of the first ten stages brings one new element
 # (docs/PLAY.md has the table).
 ORDER = [
-    "Sweep it in",
+    "Tower, the other way",
     "Mind the post",
-    "Cross over",
     "Off to the side",
-    "Off the shelf",
-    "Drop and roll",
     "Tip the tray",
-    "Topple",
+    "Drop and roll",
+    "Off the shelf",
     "Round the band",
+    "Knock it down",
+    "Scoop",
     "Lift the gate",
     "Tray on the right",
-    "Tower, the other way",
+    "Topple",
     "Under the wire",
     "Cross back",
-    "Knock it down",
+    "Cross over",
     "Reach out",
     "Gate behind bands",
     "Inside the wires",
@@ -564,6 +564,7 @@ ORDER = [
     "Shelf on the right",
     "Short and sweet",
     "Sparks",
+    "Sweep it in",
     "Tower",
     "Both hands",
     "Deep well",
@@ -572,7 +573,6 @@ ORDER = [
     "Wide apart",
     "Last claw",
     "Long reach",
-    "Scoop",
     "Three between posts",
 ]
 
