@@ -77,7 +77,7 @@ def stages():
     s.floor_with_pit(1.1, 2.9)
     s.prize(4.0, FLOOR + 0.45, size=0.45, color=1)
     s.arm_to(True, (2.6, 0.0), (4.9, -3.8))
-    s.arm(False, (0, -1.5))
+    s.stub(False, wrong=False)
     down(s, True, 4.8, wrong=True)
     s.stub(False)
 
@@ -87,7 +87,7 @@ def stages():
     s.switch(-3.8, FLOOR, 1.0)
     s.prize(4.6, 1.0, kind="box", size=0.5, color=1, kinematic=True)
     press(s, False, -3.8)
-    s.arm(True, (0, -1.5))
+    s.stub(True, wrong=False)
     both_down(s, 4.8, wrong=True)
 
     # 5 ---- a box on a shelf: land behind it
@@ -96,7 +96,7 @@ def stages():
     s.ledge(-9.7, -1.9, -1.0)
     s.prize(-3.0, -1.0 + 0.45, kind="box", size=0.45, color=2)
     s.arm_to(False, (-4.1, -1.4))
-    s.arm(True, (0, -1.5))
+    s.stub(True, wrong=False)
     s.arm_to(False, (-2.3, -1.4), wrong=True)
     s.stub(True)
 
@@ -105,6 +105,7 @@ def stages():
     s.floor_with_pit(-6.8, -4.4)
     s.switch(-2.4, FLOOR, 1.0)
     s.switch(2.4, FLOOR, 1.0)
+    s.rail(3.3, 8.9)
     s.prize(-5.6, 1.0, color=2, kinematic=True)
     press(s, False, -2.4)
     press(s, True, 2.4)
@@ -118,7 +119,7 @@ def stages():
     s.rail(-8.9, -3.6)
     s.prize(-2.5, FLOOR + 0.9, kind="box", size=0.3, height=0.9, color=3)
     s.arm_to(False, (-2.0, 0.0), (-3.1, -2.0))
-    s.arm(True, (0, -1.5))
+    s.stub(True, wrong=False)
     s.arm_to(False, (-1.2, 0.0), (-1.5, -4.0), wrong=True)
     s.stub(True)
 
@@ -130,7 +131,7 @@ def stages():
     s.ledge(1.0, 2.4, 2.0)
     s.prize(1.7, 2.4, size=0.4, color=3)
     s.arm(True, (0.0, -1.1), (0.0, -2.2))
-    s.arm(False, (0, -1.5))
+    s.stub(False, wrong=False)
     s.arm(True, (0.0, -1.5), (0.0, -3.5), wrong=True)
     s.stub(False)
 
@@ -190,7 +191,7 @@ def stages():
     s.switch(-2.7, FLOOR, 1.0)
     s.prize(5.8, 1.2, kind="box", size=0.5, color=1, kinematic=True)
     press(s, False, -2.7)
-    s.arm(True, (0, -1.5))
+    s.stub(True, wrong=False)
     press(s, False, -3.9, wrong=True)
     s.stub(True)
 
@@ -224,20 +225,21 @@ def stages():
     s.switch(-2.6, FLOOR, 0.9)
     s.prize(4.8, 1.0, size=0.5, color=3, kinematic=True)
     s.arm_to(False, (-2.6, 0.6), (-2.6, FLOOR - 0.25))
-    s.arm(True, (0, -1.5))
+    s.stub(True, wrong=False)
     press(s, False, -2.6, wrong=True)
     s.stub(True)
 
     # 17 ---- a barrier right beside the second switch
     s = new("Short and sweet", 1.0)
     s.floor_with_pit(-6.0, -3.6)
-    s.electric(4.1, -1.7, 0.5)
-    s.switch(-0.8, FLOOR, 1.0)
-    s.switch(3.0, FLOOR, 0.9)
+    s.electric(3.7, -1.7, 0.5)
+    s.switch(-0.4, FLOOR, 1.0)
+    s.switch(2.6, FLOOR, 0.9)
+    s.rail(-3.4, -1.4)
     s.prize(-4.8, 1.2, color=1, kinematic=True, size=0.45)
-    press(s, False, -0.8)
-    press(s, True, 3.0)
-    press(s, False, -0.8, wrong=True)
+    press(s, False, -0.4)
+    press(s, True, 2.6)
+    press(s, False, -0.4, wrong=True)
     down(s, True, 6.0, wrong=True)
 
     # 18 ---- no drawing over the grey band: go round it
@@ -247,7 +249,7 @@ def stages():
     s.switch(-2.2, FLOOR, 1.4)
     s.prize(-5.2, 1.0, kind="box", size=0.5, color=0, kinematic=True)
     s.arm(False, (0.7, -0.4), (0.7, -1.9), (-0.4, -3.6))
-    s.arm(True, (0, -1.5))
+    s.stub(True, wrong=False)
     s.arm(False, (0, -3.0), wrong=True)
     s.stub(True)
 
@@ -259,7 +261,7 @@ def stages():
     s.electric(-4.1, -2.2, 0.5)
     s.prize(-2.4, FLOOR + 0.45, size=0.45, color=3)
     down(s, False, 5.6)
-    s.arm(True, (0, -1.5))
+    s.stub(True, wrong=False)
     down(s, False, 7.6, wrong=True)
     s.stub(True)
 
@@ -280,7 +282,7 @@ def stages():
     s.electric(3.8, -1.9, 0.5)
     s.prize(2.6, FLOOR + 0.9, kind="box", size=0.3, height=0.9, color=0)
     s.arm_to(True, (2.2, 0.0), (3.2, -2.0))
-    s.arm(False, (0, -1.5))
+    s.stub(False, wrong=False)
     s.arm_to(True, (2.6, 0.0), (4.2, -2.0), wrong=True)
     s.stub(False)
 
@@ -290,7 +292,7 @@ def stages():
     s.cup(-3.7, -1.9, FLOOR, 0.25)
     s.prize(-2.6, FLOOR + 0.4, size=0.4, color=2)
     s.arm_to(False, (-3.4, -3.3))
-    s.arm(True, (0, -1.5))
+    s.stub(True, wrong=False)
     s.arm_to(False, (-2.0, -3.3), wrong=True)
     s.stub(True)
 
@@ -420,7 +422,7 @@ def stages():
     s.nodraw(1.6, 3.4, 0.5, 1.2)
     s.prize(3.0, -1.0 + 0.45, kind="box", size=0.45, color=1)
     s.arm_to(True, (4.1, -1.4))
-    s.arm(False, (0, -1.5))
+    s.stub(False, wrong=False)
     s.arm_to(True, (2.3, -1.4), wrong=True)
     s.stub(False)
 
@@ -433,7 +435,7 @@ def stages():
     s.electric(4.6, 1.4, 0.5)
     s.prize(-5.6, 1.2, color=3, kinematic=True)
     s.arm_to(True, (3.0, 1.0), (3.0, FLOOR - 0.25))
-    s.arm(False, (0, -1.5))
+    s.stub(False, wrong=False)
     press(s, True, 3.0, wrong=True)
     s.stub(False)
 
@@ -474,14 +476,15 @@ def stages():
     # 38 ---- three switches between two barriers
     s = new("Three between posts", 0.5)
     s.floor_with_pit(-7.6, -5.2)
-    for x in (-1.6, 0.5, 2.6):
+    for x in (-2.5, 0.5, 3.5):
         s.switch(x, FLOOR, 1.0)
-    s.electric(-3.0, -1.9, 0.5)
-    s.electric(4.0, -1.9, 0.5)
+    s.electric(-3.8, -1.9, 0.5)
+    s.electric(4.8, -1.9, 0.5)
     s.prize(-6.4, 1.4, kind="box", size=0.45, color=0, kinematic=True)
-    press(s, False, -1.6)
-    press(s, True, 2.6)
-    both_down(s, 5.5, wrong=True)
+    press(s, False, -2.5)
+    press(s, True, 3.5)
+    press(s, False, -1.6, wrong=True)
+    press(s, True, 2.6, wrong=True)
 
     # 39 ---- the gate with grey bands under both hinges
     s = new("Gate behind bands", 0)
