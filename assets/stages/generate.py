@@ -114,13 +114,13 @@ def stages():
 
     # 7 ---- a tall box topples into the hole
     s = new("Topple", 0)
-    s.floor_with_pit(-1.8, 0.8)
-    s.rail(1.0, 8.9)
-    s.rail(-8.9, -3.6)
-    s.prize(-2.5, FLOOR + 0.9, kind="box", size=0.3, height=0.9, color=3)
-    s.arm_to(False, (-2.0, 0.0), (-3.1, -2.0))
+    s.floor_with_pit(-2.7, -0.1)
+    s.rail(0.1, 8.9)
+    s.rail(-8.9, -4.5)
+    s.prize(-3.4, FLOOR + 0.9, kind="box", size=0.3, height=0.9, color=3)
+    s.arm_to(False, (-2.9, 0.0), (-4.0, -2.0))
     s.stub(True, wrong=False)
-    s.arm_to(False, (-1.2, 0.0), (-1.5, -4.0), wrong=True)
+    s.arm_to(False, (-2.1, 0.0), (-2.4, -4.0), wrong=True)
     s.stub(True)
 
     # 8 ---- opening arms knock the prize off a high shelf
@@ -184,15 +184,15 @@ def stages():
     # 13 ---- sparks: touch the barrier and the attempt fails
     s = new("Sparks", 0)
     s.floor_with_pit(4.6, 7.0)
-    s.electric(-3.9, -1.7, 0.5)
+    s.electric(-4.6, -1.7, 0.5)
     s.rail(1.0, 4.4)
     s.rail(7.2, 8.9)
-    s.rail(-8.9, -4.6)
-    s.switch(-2.7, FLOOR, 1.0)
+    s.rail(-8.9, -5.3)
+    s.switch(-3.6, FLOOR, 1.0)
     s.prize(5.8, 1.2, kind="box", size=0.5, color=1, kinematic=True)
-    press(s, False, -2.7)
+    press(s, False, -3.6)
     s.stub(True, wrong=False)
-    press(s, False, -3.9, wrong=True)
+    press(s, False, -4.6, wrong=True)
     s.stub(True)
 
     # 14 ---- wires hang beside the crane: draw the arms inward so they open straight
@@ -548,9 +548,9 @@ ORDER = [
     "Round the band",
     "Lift the gate",
     "Tray on the right",
-    "Topple",
     "Under the wire",
     "Cross back",
+    "Topple",
     "Gate behind bands",
     "Inside the wires",
     "Tall order",
@@ -559,12 +559,12 @@ ORDER = [
     "Backstop",
     "High and low",
     "Press the switch",
+    "Sparks",
     "Steps",
     "Three in a row",
     "Down the well",
     "Shelf on the right",
     "Short and sweet",
-    "Sparks",
     "Sweep it in",
     "Tower",
     "Both hands",
