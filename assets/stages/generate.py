@@ -84,9 +84,10 @@ def stages():
     # 4 ---- aim at a switch off to one side
     s = new("Off to the side", 0)
     s.floor_with_pit(3.4, 5.8)
-    s.switch(-3.8, FLOOR, 1.0)
+    s.switch(-5.0, FLOOR, 1.0)
+    s.rail(-8.9, -5.9)
     s.prize(4.6, 1.0, kind="box", size=0.5, color=1, kinematic=True)
-    press(s, False, -3.8)
+    press(s, False, -5.0, via=(-2.4, 0.6))
     s.stub(True, wrong=False)
     both_down(s, 4.8, wrong=True)
 
@@ -450,8 +451,8 @@ def stages():
     down(s, False, 7.0, wrong=True)
     s.stub(True)
 
-    # 36 ---- topple the tower outward: only the crossed right arm pushes that way
-    s = new("Tower, the other way", 0, descent=3.0)
+    # 36 ---- push the tower over into the hole on the left: the right arm drawn across
+    s = new("Push it over", 0, descent=3.0)
     s.floor_with_pit(-4.7, -2.3)
     s.block(-4.85, -2.5, 0.3, 2.0)
     s.prize(-1.9, FLOOR + 0.9, kind="box", size=0.3, height=0.9, color=1)
@@ -531,13 +532,13 @@ def stages():
 
 
 MIRRORED = {"Round the band", "Scoop", "Sparks", "High and low"}
-UNGUARDED = {"Tower, the other way"}
+UNGUARDED = {"Push it over"}
 
 # The order of play: difficulty (the share of tools/stage-difficulty's stroke pairs that fail)
 # rises with the stage number, and each of the first ten stages brings one new element
 # (docs/PLAY.md has the table).
 ORDER = [
-    "Tower, the other way",
+    "Push it over",
     "Mind the post",
     "Tip the tray",
     "Off to the side",
