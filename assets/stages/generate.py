@@ -356,13 +356,13 @@ def stages():
 
     # 28 ---- the tower on a pedestal, a no-draw band above it
     s = new("Tall order", 0)
-    s.floor_with_pit(-2.4, 0.4)
-    s.pedestal(-3.1, -2.3, 0.8)
-    s.nodraw(-0.5, 3.0, 0.9, 0.5)
-    s.prize(-3.1, -2.3 + 0.9, kind="box", size=0.3, height=0.9, color=2)
-    s.arm_to(False, (-3.8, -2.2))
+    s.floor_with_pit(-4.4, -1.6)
+    s.pedestal(-5.1, -2.3, 0.8)
+    s.nodraw(-1.4, 3.0, 0.9, 0.5)
+    s.prize(-5.1, -2.3 + 0.9, kind="box", size=0.3, height=0.9, color=2)
+    s.arm_to(False, (-2.8, 0.6), (-5.8, -2.2))
     s.stub(True, wrong=False)
-    s.arm_to(False, (-2.4, -1.6), wrong=True)
+    s.arm_to(False, (-4.4, -1.6), wrong=True)
     s.stub(True)
 
     # 29 ---- the ramp runs under a live wire: press the switch without touching it
@@ -554,7 +554,6 @@ ORDER = [
     "Topple",
     "Gate behind bands",
     "Inside the wires",
-    "Tall order",
     "Hanging wires",
     "High shelf",
     "Backstop",
@@ -567,6 +566,7 @@ ORDER = [
     "Shelf on the right",
     "Short and sweet",
     "Sweep it in",
+    "Tall order",
     "Tower",
     "Both hands",
     "Deep well",
