@@ -343,12 +343,14 @@ class Stage:
             out.append((o["name"], x - w / 2, y - h / 2, x + w / 2, y + h / 2))
         return out
 
-    def guard_wires(self, y=2.5, scale=0.63, gap=0.7, least=1.9):
+    def guard_wires(self, y=2.5, scale=0.63, gap=0.5, least=1.6):
         """Live wires hanging on each side of the crane just beyond where this stage's own arms
         open, where nothing else stands: arms drawn for other ideas, opening wider, touch them."""
         half = (6.0 * scale + 1.5) / 2
+        field = (6.0 * scale - 1.0) / 2
         for right in (False, True):
-            x = self.crane_x + (1 if right else -1) * max(least, self.top_width(right) + gap)
+            reach = self.top_width(right, y - field - 0.3, y + field + 0.3)
+            x = self.crane_x + (1 if right else -1) * max(least, reach + gap)
             free = all(not (x0 - 0.45 < x < x1 + 0.45 and y0 < y + half and y1 > y - half)
                        for name, x0, y0, x1, y1 in self.bounds() if not name.startswith(("Floor", "Side")))
             if free and abs(x) < 8.5:
