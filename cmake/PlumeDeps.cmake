@@ -42,3 +42,4 @@ endif()
 
 # The SDL_Renderer backend of Dear ImGui ships as source only.
 set(IMGUI_SDLRENDERER_SOURCE /usr/share/doc/libimgui-dev/examples/backends/imgui_impl_sdlrenderer.cpp)
+set(IMGUI_BACKENDS_INCLUDE /usr/include/imgui/backends)

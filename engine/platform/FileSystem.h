@@ -10,6 +10,7 @@
 // open file is used by one thread at a time.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,6 +80,10 @@ public:
     virtual std::error_code CreateFolders(const std::string& folder) = 0;
     // What is at `path`: no_such_file_or_directory when nothing is.
     virtual std::error_code GetInfo(const std::string& path, FileInfo& info) = 0;
+    // Main thread: calls `done` once everything written and synced so far would survive a restart.
+    // Here Sync and SyncFolder already make it so, and `done` runs before this returns; storage
+    // that commits later (a page's) calls it from a later frame, or never when the commit fails.
+    virtual void WhenDurable(std::function<void()> done) { done(); }
 };
 
 // Puts `fs` in place of the current file system for this object's life, then restores the one

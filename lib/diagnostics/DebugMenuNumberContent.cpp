@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/base/NumberText.h"
 #include "engine/core/RxBinding.h"
 #include "engine/core/Serialize.h"
 #include "engine/rx/FrameStreams.h"
@@ -122,11 +123,9 @@ std::string DebugMenuFloatContent::Text(float value) const {
 
 std::optional<float> DebugMenuFloatContent::Parse(std::string_view text) const {
     text = WithoutPlus(text);
-    float value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    auto value = Engine::FloatFromCharsF(text);
     // "nan" and "inf" parse, but no slider can hold them.
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 

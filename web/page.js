@@ -1,0 +1,106 @@
+// The page around the game: it opens the data folder's storage, takes the data folder's lock,
+// fetches a touch script when the address asks for one, then starts the game with the address's
+// options. Trace lines (?trace=console) are the only console.log lines; the page's own notes go
+// to console.info, problems to console.error.
+"use strict";
+(function () {
+  const status = document.getElementById("status");
+  const canvas = document.getElementById("canvas");
+  const params = new URLSearchParams(location.search);
+  let failed = false;
+
+  function show(text, isError) {
+    status.textContent = text;
+    status.className = isError ? "error" : "";
+    status.hidden = false;
+  }
+  function fail(line) {
+    if (failed) return;
+    failed = true;
+    console.error("plume: " + line);
+    show(line, true);
+  }
+
+  // Offline: the service worker keeps the site's files once they were seen.
+  if ("serviceWorker" in navigator && (location.protocol === "https:" || location.hostname === "127.0.0.1" || location.hostname === "localhost")) {
+    navigator.serviceWorker.register("sw.js").catch((e) => console.info("plume: no offline copy (" + e.message + ")"));
+  }
+
+  // Device pixels of the viewport and its safe-area insets: width, height, ratio, left, top, right, bottom.
+  function viewport() {
+    const dpr = window.devicePixelRatio || 1;
+    const w = canvas.clientWidth || window.innerWidth, h = canvas.clientHeight || window.innerHeight;
+    const s = getComputedStyle(document.getElementById("safe"));
+    const px = (v) => (parseFloat(v) || 0) * dpr;
+    return [Math.round(w * dpr), Math.round(h * dpr), dpr, px(s.paddingLeft), px(s.paddingTop), px(s.paddingRight), px(s.paddingBottom)];
+  }
+
+  function whenHidden() {
+    if (Module["_plume_storage_flush"]) Module["_plume_storage_flush"]();
+  }
+  document.addEventListener("visibilitychange", () => { if (document.visibilityState === "hidden") whenHidden(); });
+  window.addEventListener("pagehide", whenHidden);
+  // No scrolling or zooming under a finger, even where touch-action is not honoured.
+  for (const kind of ["touchmove", "gesturestart", "dblclick"]) document.addEventListener(kind, (e) => e.preventDefault(), { passive: false });
+
+  async function start() {
+    // One tab at a time on the data folder, as one process at a time on the desktop's.
+    const lockName = "plume-data-folder";
+    let release = null;
+    if (navigator.locks && navigator.locks.request) {
+      const held = await new Promise((resolve) => {
+        navigator.locks.request(lockName, { ifAvailable: true }, (lock) => {
+          if (!lock) { resolve(false); return; }
+          resolve(true);
+          return new Promise((r) => { release = r; });  // held until the tab closes
+        }).catch(() => resolve(false));
+      });
+      if (!held) { fail("Plume is already open in another tab of this browser: close that tab, or play there."); return; }
+    } else {
+      console.info("plume: this browser cannot lock the data folder; a second tab would share it");
+    }
+    Module["plumeDataLockHeld"] = true;
+
+    const input = params.get("input");
+    if (input !== null && input !== "") {
+      let text;
+      try {
+        const response = await fetch(input, { cache: "no-store" });
+        if (!response.ok) throw new Error("HTTP " + response.status);
+        text = await response.text();
+      } catch (e) {
+        fail("input: cannot fetch '" + input + "': " + e.message);
+        return;
+      }
+      FS.mkdirTree("/input");
+      FS.writeFile("/input/touches.jsonl", text);
+    }
+    status.hidden = true;
+    canvas.focus();
+    Module["callMain"]([location.search]);
+  }
+
+  window.Module = {
+    canvas: canvas,
+    noInitialRun: true,
+    print: (line) => console.log(line),
+    printErr: (line) => console.warn(line),
+    plumeFail: fail,
+    plumeViewport: viewport,
+    plumeFinished: (code) => console.info("plume: the run ended (exit code " + code + ")"),
+    setStatus: (text) => { if (!failed && text) show(text.replace(/\(.*\)/, "").trim() || "Loading Plume…", false); },
+    preRun: [function () {
+      // The data folder lives in the browser's storage; it is read once before the game starts.
+      FS.mkdir("/data");
+      FS.mount(IDBFS, {}, "/data");
+      Module["addRunDependency"]("plume-data");
+      FS.syncfs(true, (err) => {
+        if (err) console.error("plume: the browser's storage could not be read (" + (err.message || err) + "); progress will not be kept");
+        Module["removeRunDependency"]("plume-data");
+      });
+    }],
+    onRuntimeInitialized: () => { start().catch((e) => fail("could not start: " + e.message)); },
+    onAbort: (what) => fail("the game stopped: " + what),
+  };
+  window.addEventListener("error", (e) => { if (!failed && /plume/.test(e.filename || "")) fail("the game stopped: " + e.message); });
+})();
