@@ -8,6 +8,7 @@
   const canvas = document.getElementById("canvas");
   const params = new URLSearchParams(location.search);
   let failed = false;
+  let releaseLock = null;
 
   function show(text, isError) {
     status.textContent = text;
@@ -39,20 +40,35 @@
     if (Module["_plume_storage_flush"]) Module["_plume_storage_flush"]();
   }
   document.addEventListener("visibilitychange", () => { if (document.visibilityState === "hidden") whenHidden(); });
-  window.addEventListener("pagehide", whenHidden);
+  // Leaving (a reload, another address): what changed goes to storage and the lock is let go at
+  // once, so the next page gets it. A page brought back from the history cache starts afresh.
+  window.addEventListener("pagehide", () => {
+    whenHidden();
+    if (releaseLock) { releaseLock(); releaseLock = null; }
+  });
+  window.addEventListener("pageshow", (e) => { if (e.persisted) location.reload(); });
+  // Sound may start with the first touch: browsers let an audio context run only after a gesture
+  // that counts as one (a touch's end, a click, a key; not a touch's start).
+  const resumeSound = () => {
+    const sdl = window.Module && Module["SDL2"];
+    if (sdl && sdl.audioContext && sdl.audioContext.state === "suspended") sdl.audioContext.resume().catch(() => {});
+  };
+  for (const kind of ["touchend", "pointerup", "click", "keydown"]) document.addEventListener(kind, resumeSound, true);
   // No scrolling or zooming under a finger, even where touch-action is not honoured.
   for (const kind of ["touchmove", "gesturestart", "dblclick"]) document.addEventListener(kind, (e) => e.preventDefault(), { passive: false });
 
   async function start() {
     // One tab at a time on the data folder, as one process at a time on the desktop's.
     const lockName = "plume-data-folder";
-    let release = null;
     if (navigator.locks && navigator.locks.request) {
+      // A reload's old page may still hold the lock for a moment: wait a little for it.
+      const waited = new AbortController();
+      const timer = setTimeout(() => waited.abort(), 3000);
       const held = await new Promise((resolve) => {
-        navigator.locks.request(lockName, { ifAvailable: true }, (lock) => {
-          if (!lock) { resolve(false); return; }
+        navigator.locks.request(lockName, { signal: waited.signal }, () => {
+          clearTimeout(timer);
           resolve(true);
-          return new Promise((r) => { release = r; });  // held until the tab closes
+          return new Promise((r) => { releaseLock = r; });  // held until the page goes away
         }).catch(() => resolve(false));
       });
       if (!held) { fail("Plume is already open in another tab of this browser: close that tab, or play there."); return; }
