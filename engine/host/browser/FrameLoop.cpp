@@ -20,7 +20,12 @@ struct Loop {
     std::function<void()> finished;
     double last = 0;
     std::vector<float> costs;  // milliseconds of work of the frames since the last report
+    bool reportedFirst = false;
 };
+
+// The page's clock (milliseconds since navigation) when the first frame was drawn, for the
+// page's own measurements.
+EM_JS(void, plume_first_frame_drawn, (), { Module["plumeFirstFrameMs"] = performance.now(); });
 
 // Every 600 frames, the median and 95th percentile of what the frames' work took (the page's
 // own figure; the desktop's trace has no such line).
@@ -53,6 +58,10 @@ void OnAnimationFrame(void*) {
     }
     loop.last = now;
     const bool more = loop.frame(dt);
+    if (loop.costs.empty() && !loop.reportedFirst) {
+        loop.reportedFirst = true;
+        plume_first_frame_drawn();
+    }
     loop.costs.push_back(static_cast<float>(emscripten_get_now() - now));
     if (loop.costs.size() >= StatsFrames) ReportFrameCosts(loop.costs);
     if (more) return;
@@ -65,7 +74,7 @@ void OnAnimationFrame(void*) {
 
 void RunFrames(const FrameLoopSettings& settings, std::function<bool(float dt)> frame,
                std::function<void()> finished) {
-    running = new Loop{settings, std::move(frame), std::move(finished), 0, {}};
+    running = new Loop{settings, std::move(frame), std::move(finished), 0, {}, false};
     // 0: the browser's own frame rate (requestAnimationFrame); false: return to the caller now.
     emscripten_set_main_loop_arg(&OnAnimationFrame, nullptr, 0, false);
 }
