@@ -37,7 +37,7 @@ def main():
     manifest = {
         "name": "Plume", "short_name": "Plume",
         "description": "Draw the two arms of a crane claw; drop the prize into the goal hole.",
-        "start_url": "./", "scope": "./", "display": "fullscreen", "orientation": "any",
+        "start_url": "./", "scope": "./", "display": "fullscreen", "orientation": "landscape",
         "background_color": "#18324a", "theme_color": "#18324a", "version": a.version,
         "icons": [{"src": "icon-192.png", "sizes": "192x192", "type": "image/png"},
                   {"src": "icon-512.png", "sizes": "512x512", "type": "image/png"},

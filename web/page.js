@@ -36,6 +36,15 @@
     return [Math.round(w * dpr), Math.round(h * dpr), dpr, px(s.paddingLeft), px(s.paddingTop), px(s.paddingRight), px(s.paddingBottom)];
   }
 
+  // A rotation or resize, once it has settled, lays the game out again.
+  let resizeTimer = 0;
+  const resized = () => {
+    clearTimeout(resizeTimer);
+    resizeTimer = setTimeout(() => { if (Module["_plume_viewport_changed"]) Module["_plume_viewport_changed"](); }, 150);
+  };
+  window.addEventListener("resize", resized);
+  window.addEventListener("orientationchange", resized);
+
   function whenHidden() {
     if (Module["_plume_storage_flush"]) Module["_plume_storage_flush"]();
   }

@@ -19,6 +19,7 @@
 #include "engine/platform/DataFolderLock.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/InputScript.h"
+#include "engine/platform/Screen.h"
 #include "engine/platform/browser/BrowserStorage.h"
 #include "game/core/LaunchOptions.h"
 #include "lib/foundation/config/BasicConfig.h"
@@ -69,9 +70,32 @@ struct PageRun {
     Engine::DeviceProfile viewport;
     std::unique_ptr<Engine::InputPlayer> player;
     Engine::DataFolderLock lock;
+    bool followsViewport = false;
 };
+PageRun* current = nullptr;
+bool viewportChanged = false;
+
+bool SameScreen(const Engine::DeviceProfile& a, const Engine::DeviceProfile& b) {
+    return a.width == b.width && a.height == b.height && a.safeArea == b.safeArea;
+}
+
+// A rotation or a resize: the game runs on a screen of the new shape from the next frame on and
+// lays its interface out again.
+void FollowViewport() {
+    if (!viewportChanged || !current || !current->followsViewport) return;
+    viewportChanged = false;
+    Engine::DeviceProfile now = ViewportProfile();
+    if (SameScreen(now, current->viewport)) return;
+    current->viewport = now;
+    Engine::Screen::ChangeDevice(current->viewport);
+}
 
 }  // namespace
+
+// The page's resize and orientation events (settled for a moment) end here.
+extern "C" EMSCRIPTEN_KEEPALIVE void plume_viewport_changed() {
+    viewportChanged = true;
+}
 
 int main(int argc, char** argv) {
     static Engine::BrowserStorage storage(Engine::FileSystem::Posix(), DataFolder);
@@ -116,8 +140,10 @@ int main(int argc, char** argv) {
     const bool deviceGiven = std::find(url.args.begin(), url.args.end(), "--device") != url.args.end();
     if (!deviceGiven) {
         run->viewport = ViewportProfile();
+        run->followsViewport = true;
         host.profile = &run->viewport;
     }
+    current = run;
     host.assetsRoot = AssetsRoot;
     if (!o.input.empty()) host.inputPlayer = run->player.get();
 
@@ -127,10 +153,12 @@ int main(int argc, char** argv) {
             Engine::Application::SetPersistentDataPath(DataFolder);
             // What changed in the data folder goes to the browser's storage, a commit at a time.
             Engine::Runtime::AddFrameHook(Engine::FramePhase::EndOfFrame, [] { storage.CommitIfChanged(); });
+            Engine::Runtime::AddFrameHook(Engine::FramePhase::PollInput, FollowViewport, -1000);
         },
         [run](int code) {
             Engine::Trace::Close();
             plume_page_finished(code);
+            current = nullptr;
             delete run;
         });
     return 0;

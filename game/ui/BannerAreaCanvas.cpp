@@ -14,6 +14,10 @@ ENGINE_REGISTER_TYPE(BannerAreaCanvas)
 
 void BannerAreaCanvas::Awake() {
     Apply();
+    relayout.Listen([this] {
+        Apply();
+        FitBacking();
+    });
 }
 
 void BannerAreaCanvas::Start() {

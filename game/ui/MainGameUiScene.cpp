@@ -41,6 +41,7 @@ void MainGameUiScene::Initialize(Engine::Camera* camera) {
     }
     if (following) return;
     following = true;
+    relayout.Listen([this] { reframePending = layoutPending = true; });
     Engine::Rx::AddTo(
         MainGameModel::Instance()->GameStateAsObservable(this).Subscribe([this](GameState s) { OnState(s); }),
         this);
@@ -319,6 +320,10 @@ std::vector<bool> MainGameUiScene::Shown() const {
 
 void MainGameUiScene::LateUpdate() {
     if (!following) return;
+    if (reframePending) {
+        reframePending = false;
+        FrameWorldCamera();
+    }
     std::vector<bool> shown = Shown();
     if (!layoutPending && shown == lastShown) return;
     layoutPending = false;

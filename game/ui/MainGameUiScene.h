@@ -7,6 +7,7 @@
 #include "engine/base/Math.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/rx/CompositeDisposable.h"
 #include "engine/rx/Observable.h"
@@ -94,6 +95,9 @@ private:
     // What is shown, in brief: a change of it traces the layout again.
     std::vector<bool> Shown() const;
     bool layoutPending = false;
+    // The screen changed shape: the world is framed again after this frame's other fits.
+    bool reframePending = false;
+    Engine::ScreenLayoutListener relayout;
     std::vector<bool> lastShown;
     GameState lastState = GameState::Title;
     Engine::Ref<Engine::Camera> mainCamera;

@@ -182,6 +182,17 @@ async function main() {
     await kept.setOffline(false);
   });
 
+  await check("resize", async () => {
+    const context = await browser.newContext(PHONE);
+    const { page, w } = await open(context, "?trace=console");
+    await w.until((w) => w.named("stateChanged").some((e) => e.state === "Title"), "the title");
+    // A narrower window: the interface is laid out again for the new screen.
+    await page.setViewportSize({ width: 700, height: 390 });
+    const laid = await w.until((w) => w.named("uiLayout").find((e) => e.screen[2] === 700 && e.screen[3] === 390), "a layout for 700x390");
+    expect(laid.usable[2] === 700 && laid.stage[0] + laid.stage[2] <= 700, `the layout after the resize: ${JSON.stringify(laid.stage)}`);
+    await context.close();
+  });
+
   await check("bad-option", async () => {
     const context = await browser.newContext(PHONE);
     const { page, w } = await open(context, "?trace=console&seed=seven");
