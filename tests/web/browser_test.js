@@ -177,7 +177,9 @@ async function main() {
   await check("offline", async () => {
     await kept.setOffline(true);
     const { page, w } = await open(kept, "?trace=console");
-    await w.until((w) => w.named("stateChanged").some((e) => e.state === "Title"), "the title with the network gone");
+    // Past stage 1 the game starts straight at its stage: a built stage is a started game.
+    const built = await w.until((w) => w.named("stageBuilt")[0], "a stage built with the network gone");
+    expect(built.stage === 4, `the offline start built stage ${built.stage}`);
     await page.close();
     await kept.setOffline(false);
   });
