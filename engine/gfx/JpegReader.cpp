@@ -140,7 +140,12 @@ bool Read(std::span<const uint8_t> bytes, int maxSide, Stage stage, int& width, 
         return false;
     }
     if (!ok) {
-        error = sizeError ? std::string(s.message) : fmt::format("cannot decode the JPEG: {}", s.message);
+        if (sizeError)
+            error = s.message;
+        else if (stage == Stage::Header)
+            error = fmt::format("JPEG header is truncated or damaged: {}", s.message);
+        else
+            error = fmt::format("cannot decode the JPEG: {}", s.message);
         return false;
     }
     width = int(s.cinfo.image_width);

@@ -169,6 +169,8 @@ TEST(JpegReaderTest, OnlyTheFrameTheDecoderReadsCountsAndHostileFilesEndAsErrors
     }
     int w = 0, h = 0;
     std::string error;
+    EXPECT_FALSE(ImageCodec::ReadHeader(std::span(good).first(40), w, h, error));
+    EXPECT_EQ(error.rfind("JPEG header is truncated or damaged: ", 0), 0u) << error;
     EXPECT_TRUE(JpegReader::ReadSize(good, 16, w, h, error)) << error;
     EXPECT_FALSE(JpegReader::ReadSize(good, 15, w, h, error));
     EXPECT_EQ(error, "image size 16x8 is outside 1..15");
