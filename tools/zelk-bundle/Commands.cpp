@@ -167,12 +167,15 @@ void AddFetchCommand(CLI::App& app, Runner& run) {
                 options.timeout = *s;
             }
             if (sub->count("--deadline")) {
-                auto s = Engine::ParseDecimalNumber(*deadline);
-                // (a value that rounds to 0 as a float would mean no limit at all)
-                if (!s || *s > 86400 || (*s > 0 && !(float(*s) > 0)))
+                // As --timeout: a value that rounds to 0 as a float would mean no limit at all.
+                std::string why;
+                auto s = Engine::ParseDecimalFloat(*deadline, &why);
+                if (!s && why.rfind("is too small", 0) == 0)
+                    return usage(fmt::format("--deadline: '{}' {} (0: no limit)", *deadline, why));
+                if (!s || *s > 86400)
                     return usage(fmt::format("--deadline: '{}' is not a number of seconds from 0 to 86400",
                                              *deadline));
-                options.deadline = float(*s);
+                options.deadline = *s;
             }
             if (sub->count("--version")) {
                 if (version->find('/') != std::string::npos || !Engine::IsSafeRelativePath(*version))
