@@ -5,8 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <type_traits>
+
+#include <fmt/format.h>
 
 namespace Engine {
 
@@ -85,6 +88,20 @@ std::optional<double> FloatFromChars(std::string_view text) {
 }
 std::optional<float> FloatFromCharsF(std::string_view text) {
     return ReadFloat<float>(text);
+}
+
+std::optional<float> ParseDecimalFloat(std::string_view text, std::string* why) {
+    auto fail = [&](std::string reason) -> std::optional<float> {
+        if (why) *why = std::move(reason);
+        return std::nullopt;
+    };
+    const std::optional<double> value = ParseDecimalNumber(text);
+    if (!value) return fail("is not a number");
+    if (*value > std::numeric_limits<float>::max()) return fail("is too large");
+    const float kept = static_cast<float>(*value);
+    if (*value > 0 && !(kept >= std::numeric_limits<float>::min()))
+        return fail(fmt::format("is too small (at least {})", std::numeric_limits<float>::min()));
+    return kept;
 }
 
 }  // namespace Engine

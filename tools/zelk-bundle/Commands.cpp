@@ -10,6 +10,7 @@
 #include "engine/core/AssetDatabase.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/InstallLayout.h"
+#include "engine/web/ServerUrl.h"
 #include "lib/assetbundle/AssetBundleConfig.h"
 #include "tools/zelk-bundle/BundleTree.h"
 #include "tools/zelk-bundle/Diff.h"
@@ -118,6 +119,7 @@ void AddFetchCommand(CLI::App& app, Runner& run) {
     auto o = std::make_shared<FetchOptions>();
     auto onError = std::make_shared<std::string>("critical");
     auto timeout = std::make_shared<std::string>();
+    auto deadline = std::make_shared<std::string>();
     auto version = std::make_shared<std::string>();
     sub->add_option("--server", o->server, "the bundle server's address (http://HOST:PORT/)")->required();
     sub->add_option("--device", o->device,
@@ -137,6 +139,9 @@ void AddFetchCommand(CLI::App& app, Runner& run) {
                   "the device reports no internet: failed transfers are NotConnected");
     sub->add_option("--timeout", *timeout,
                     "seconds without a new byte before a download times out (0: never)");
+    sub->add_option("--deadline", *deadline,
+                    "seconds a transfer may take in all (default: 30 plus its size at 16 KiB/s, 300 "
+                    "when the size is not known; 0: no limit)");
     sub->add_option("--trace", o->trace, "JSON Lines of events to a file, or - for standard output");
     sub->callback([=, &run] {
         run = [=] {
@@ -148,12 +153,29 @@ void AddFetchCommand(CLI::App& app, Runner& run) {
             FetchOptions options = *o;
             if (!ParseOnError(*onError, options))
                 return usage(fmt::format("--on-error: '{}' is not retry:K, ignore or critical", *onError));
+            if (std::string why; !Engine::Web::IsServerUrl(options.server, &why))
+                return usage(fmt::format("--server: '{}' {}", options.server, why));
             if (sub->count("--timeout")) {
-                auto s = Engine::ParseDecimalNumber(*timeout);
+                // As the float the loader keeps: a limit that became 0 there would mean none.
+                std::string why;
+                auto s = Engine::ParseDecimalFloat(*timeout, &why);
+                if (!s && why.rfind("is too small", 0) == 0)
+                    return usage(fmt::format("--timeout: '{}' {} (0: never)", *timeout, why));
                 if (!s || *s > 86400)
                     return usage(
                         fmt::format("--timeout: '{}' is not a number of seconds from 0 to 86400", *timeout));
-                options.timeout = float(*s);
+                options.timeout = *s;
+            }
+            if (sub->count("--deadline")) {
+                // As --timeout: a value that rounds to 0 as a float would mean no limit at all.
+                std::string why;
+                auto s = Engine::ParseDecimalFloat(*deadline, &why);
+                if (!s && why.rfind("is too small", 0) == 0)
+                    return usage(fmt::format("--deadline: '{}' {} (0: no limit)", *deadline, why));
+                if (!s || *s > 86400)
+                    return usage(fmt::format("--deadline: '{}' is not a number of seconds from 0 to 86400",
+                                             *deadline));
+                options.deadline = *s;
             }
             if (sub->count("--version")) {
                 if (version->find('/') != std::string::npos || !Engine::IsSafeRelativePath(*version))

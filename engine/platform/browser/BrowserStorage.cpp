@@ -46,6 +46,10 @@ void BrowserStorage::Touch(const std::string& path) {
 std::error_code BrowserStorage::OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>& file) {
     return inner.OpenForRead(path, file);
 }
+std::error_code BrowserStorage::OpenRegularForRead(const std::string& path,
+                                                   std::unique_ptr<ReadableFile>& file, uint64_t& size) {
+    return inner.OpenRegularForRead(path, file, size);
+}
 std::error_code BrowserStorage::CreateNew(const std::string& path, unsigned mode,
                                           std::unique_ptr<WritableFile>& file) {
     Touch(path);
@@ -75,6 +79,9 @@ std::error_code BrowserStorage::CreateFolders(const std::string& folder) {
 }
 std::error_code BrowserStorage::GetInfo(const std::string& path, FileInfo& info) {
     return inner.GetInfo(path, info);
+}
+std::error_code BrowserStorage::GetLinkInfo(const std::string& path, FileInfo& info) {
+    return inner.GetLinkInfo(path, info);
 }
 
 void BrowserStorage::WhenDurable(std::function<void()> done) {

@@ -18,6 +18,8 @@ public:
     BrowserStorage(FileSystem& inner, std::string mountPoint);
 
     std::error_code OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>& file) override;
+    std::error_code OpenRegularForRead(const std::string& path, std::unique_ptr<ReadableFile>& file,
+                                       uint64_t& size) override;
     std::error_code CreateNew(const std::string& path, unsigned mode,
                               std::unique_ptr<WritableFile>& file) override;
     std::error_code Rename(const std::string& from, const std::string& to) override;
@@ -27,6 +29,7 @@ public:
     std::error_code FreeSpace(const std::string& folder, uint64_t& bytes) override;
     std::error_code CreateFolders(const std::string& folder) override;
     std::error_code GetInfo(const std::string& path, FileInfo& info) override;
+    std::error_code GetLinkInfo(const std::string& path, FileInfo& info) override;
     void WhenDurable(std::function<void()> done) override;
 
     // Starts a commit when something changed since the last one began; at most one a second
