@@ -47,6 +47,8 @@ plume_web_interface(SDL2_image::SDL2_image plume_web_sdl2_image plume_web_png pl
 plume_web_interface(SDL2_mixer::SDL2_mixer plume_web_sdl2_mixer plume_web_vorbisfile plume_web_vorbis plume_web_ogg SDL2::SDL2)
 plume_web_interface(PkgConfig::VORBISFILE plume_web_vorbisfile plume_web_vorbis plume_web_ogg)
 plume_web_interface(box2d::box2d plume_web_box2d)
+plume_web_interface(JPEG::JPEG plume_web_jpeg)
+plume_web_interface(PNG::PNG plume_web_png ZLIB::ZLIB)
 plume_web_interface(OpenSSL::Crypto plume_web_crypto)
 plume_web_interface(PkgConfig::DEFLATE plume_web_deflate)
 plume_web_interface(PkgConfig::IMGUI plume_web_imgui SDL2::SDL2)

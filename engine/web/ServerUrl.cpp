@@ -1,9 +1,8 @@
 #include "engine/web/ServerUrl.h"
 
-#include <curl/curl.h>
-
 #include <cctype>
-#include <memory>
+
+#include "engine/web/UrlReading.h"
 
 namespace Engine::Web {
 namespace {
@@ -38,11 +37,7 @@ bool IsServerUrl(std::string_view url, std::string* why) {
     if (authority.find('@') != std::string_view::npos) return fail("holds a user name or password");
     if (authority.empty() || authority.front() == ':') return fail("has no host");
     // The client's own reading: a port out of range or a host it cannot take.
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
-    if (!parsed) return fail("cannot be read (out of memory)");
-    const std::string text(url);
-    if (curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
-        return fail("is not a URL the HTTP client can read (host or port)");
+    if (const char* problem = ClientCannotRead(std::string(url))) return fail(problem);
     return true;
 }
 

@@ -11,6 +11,9 @@
 #include <map>
 #include <vector>
 
+#include "engine/base/CallbackGuard.h"
+#include "engine/base/Time.h"
+
 namespace Engine::Web {
 
 namespace {
@@ -145,6 +148,7 @@ std::unique_ptr<WebRequest> WebRequest::Send(HttpMethod method, std::string url,
     r->requestBody = std::move(body);
     r->options = std::move(options);
     r->startTime = r->lastByteTime = MonotonicSeconds();
+    r->startFrameTime = Time::unscaledTime();
     s.live[r->serial] = r.get();
     auto refuse = [&](std::string why) {
         r->startError = std::move(why);
@@ -237,9 +241,20 @@ void WebRequest::PumpAll() {
     }
     // Our own limits, at frame resolution.
     const double now = MonotonicSeconds();
+    const double frameNow = Time::unscaledTime();
     for (auto& [serial, r] : s.live) {
         if (r->IsDone()) continue;
         const auto& o = r->options;
+        if (o.deadlineSeconds > 0 && frameNow - r->startFrameTime >= o.deadlineSeconds) {
+            r->timedOut = r->pastDeadline = true;
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "Took longer than the overall limit of %.4g seconds (%lld bytes received)",
+                          static_cast<double>(o.deadlineSeconds), static_cast<long long>(r->bytesReceived));
+            r->Finish(WebResult::NetworkError, text);
+            finished.push_back(serial);
+            continue;
+        }
         const bool total = o.timeoutSeconds > 0 && now - r->startTime > o.timeoutSeconds;
         // The browser keeps its own connect limit: a page cannot tell connecting from waiting.
         const bool stall = o.stallTimeoutSeconds > 0 && now - r->lastByteTime > o.stallTimeoutSeconds;
@@ -255,7 +270,10 @@ void WebRequest::PumpAll() {
         WebRequest* r = it->second;
         if (r->done) {
             auto callback = std::move(r->done);
-            callback(*r);  // may destroy r
+            r->done = nullptr;
+            // May destroy r.
+            RunGuarded([&] { callback(*r); },
+                       [&] { return "the done callback of a web request to " + r->url; });
         }
     }
     s.pumping = false;
