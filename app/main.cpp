@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/GameOptions.h"
 #include "engine/base/Log.h"
-#include "engine/base/Random.h"
 #include "engine/base/Trace.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/host/Host.h"
@@ -16,9 +16,7 @@
 #include "engine/platform/DataFolderLock.h"
 #include "engine/platform/InputScript.h"
 #include "engine/platform/InstallLayout.h"
-#include "game/core/LaunchOptions.h"
 #include "lib/foundation/config/BasicConfig.h"
-#include "lib/foundation/save/SaveKey.h"
 
 namespace {
 bool HasDisplay() {
@@ -86,18 +84,7 @@ int main(int argc, char** argv) {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
     }
-    if (o.seed) Engine::Random::InitState(*o.seed);
-    if (o.debug) Zelk::BasicConfig::SetDebugModeOverride(o.debug);
-    // Save records are keyed by the configuration's save-data key.
-    Zelk::SaveKey::SetProvider([] {
-        auto* config = Zelk::BasicConfig::Instance();
-        return config ? config->EncryptHashKey() : std::string();
-    });
-    auto& launch = Plume::LaunchOptions::Current();
-    launch.autoplay = o.autoplay;
-    launch.stageLimit = o.stages < 0 ? -1 : static_cast<int>(o.stages);
-    launch.adFill = o.adFill;
-    launch.debugMenu = o.debugMenu;
+    Plume::App::ApplyGameOptions(o);
 
     Engine::HostOptions host;
     host.headless = o.headless;

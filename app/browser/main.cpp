@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/GameOptions.h"
 #include "app/UrlOptions.h"
-#include "engine/base/Random.h"
 #include "engine/base/Trace.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/Runtime.h"
@@ -21,9 +21,6 @@
 #include "engine/platform/InputScript.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/browser/BrowserStorage.h"
-#include "game/core/LaunchOptions.h"
-#include "lib/foundation/config/BasicConfig.h"
-#include "lib/foundation/save/SaveKey.h"
 
 namespace {
 
@@ -120,17 +117,7 @@ int main(int argc, char** argv) {
     if (run->lock.Acquire(DataFolder) != Engine::DataFolderLock::Result::Locked)
         return Fail(run->lock.Error());
     if (!o.trace.empty() && !Engine::Trace::Open(o.trace)) return Fail("trace: cannot write to the console");
-    if (o.seed) Engine::Random::InitState(*o.seed);
-    if (o.debug) Zelk::BasicConfig::SetDebugModeOverride(o.debug);
-    Zelk::SaveKey::SetProvider([] {
-        auto* config = Zelk::BasicConfig::Instance();
-        return config ? config->EncryptHashKey() : std::string();
-    });
-    auto& launch = Plume::LaunchOptions::Current();
-    launch.autoplay = o.autoplay;
-    launch.stageLimit = o.stages < 0 ? -1 : static_cast<int>(o.stages);
-    launch.adFill = o.adFill;
-    launch.debugMenu = o.debugMenu;
+    Plume::App::ApplyGameOptions(o);
 
     Engine::HostOptions host;
     host.headless = false;

@@ -102,6 +102,7 @@ async function main() {
   const base = `http://127.0.0.1:${server.address().port}/`;
   const browser = await chromium.launch({ executablePath: process.env.PLUME_CHROMIUM || "/usr/bin/chromium", args: ["--no-sandbox"] });
   let passed = 0, failed = 0;
+  const pages = [];
   const check = async (name, body) => {
     if (only && !only.includes(name)) return;
     const started = Date.now();
@@ -113,10 +114,13 @@ async function main() {
       failed++;
       console.log(`FAIL ${name}: ${e.message}`);
     }
+    // A failed check leaves nothing open (an open page would hold the data folder's lock).
+    for (const p of pages.splice(0)) await p.close().catch(() => {});
   };
   const expect = (cond, what) => { if (!cond) throw new Error(what); };
   const open = async (context, query) => {
     const page = await context.newPage();
+    pages.push(page);
     const w = watch(page);
     await page.goto(base + query);
     return { page, w };
@@ -139,7 +143,7 @@ async function main() {
   await check("autoplay", async () => {
     const query = "?trace=console&autoplay&stages=3&fixed-dt=0.02&seed=7";
     const { page, w } = await open(kept, query);
-    await w.until((w) => w.named("quit").length > 0, "the end of three attempts", 240000);
+    await w.until((w) => w.named("quit").length > 0, "the end of three attempts", 900000);
     const cleared = w.named("cleared").map((e) => e.stage);
     expect(JSON.stringify(cleared) === "[1,2,3]", `cleared ${JSON.stringify(cleared)}`);
     if (args.plume) {

@@ -34,8 +34,8 @@ BrowserStorage* BrowserStorage::Instance() {
     return instance;
 }
 
-BrowserStorage::BrowserStorage(FileSystem& inner, std::string mountPoint)
-    : inner(inner), mount(std::move(mountPoint)) {
+BrowserStorage::BrowserStorage(FileSystem& fs, std::string mountPoint)
+    : ForwardingFileSystem(fs), mount(std::move(mountPoint)) {
     instance = this;
 }
 
@@ -43,13 +43,6 @@ void BrowserStorage::Touch(const std::string& path) {
     if (path.compare(0, mount.size(), mount) == 0) changed = true;
 }
 
-std::error_code BrowserStorage::OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>& file) {
-    return inner.OpenForRead(path, file);
-}
-std::error_code BrowserStorage::OpenRegularForRead(const std::string& path,
-                                                   std::unique_ptr<ReadableFile>& file, uint64_t& size) {
-    return inner.OpenRegularForRead(path, file, size);
-}
 std::error_code BrowserStorage::CreateNew(const std::string& path, unsigned mode,
                                           std::unique_ptr<WritableFile>& file) {
     Touch(path);
@@ -64,24 +57,9 @@ std::error_code BrowserStorage::Remove(const std::string& path) {
     Touch(path);
     return inner.Remove(path);
 }
-std::error_code BrowserStorage::SyncFolder(const std::string& folder) {
-    return inner.SyncFolder(folder);
-}
-std::error_code BrowserStorage::List(const std::string& folder, std::vector<std::string>& names) {
-    return inner.List(folder, names);
-}
-std::error_code BrowserStorage::FreeSpace(const std::string& folder, uint64_t& bytes) {
-    return inner.FreeSpace(folder, bytes);
-}
 std::error_code BrowserStorage::CreateFolders(const std::string& folder) {
     Touch(folder);
     return inner.CreateFolders(folder);
-}
-std::error_code BrowserStorage::GetInfo(const std::string& path, FileInfo& info) {
-    return inner.GetInfo(path, info);
-}
-std::error_code BrowserStorage::GetLinkInfo(const std::string& path, FileInfo& info) {
-    return inner.GetLinkInfo(path, info);
 }
 
 void BrowserStorage::WhenDurable(std::function<void()> done) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/FileSystem.h"
+#include "engine/platform/ForwardingFileSystem.h"
 
 namespace Engine {
 
@@ -13,23 +13,15 @@ namespace Engine {
 // time, the next one gathering what came meanwhile), when the page is hidden, and for WhenDurable,
 // whose `done` runs in the first frame after a commit that began after the call has completed.
 // Main thread only.
-class BrowserStorage final : public FileSystem {
+class BrowserStorage final : public ForwardingFileSystem {
 public:
-    BrowserStorage(FileSystem& inner, std::string mountPoint);
+    BrowserStorage(FileSystem& fs, std::string mountPoint);
 
-    std::error_code OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>& file) override;
-    std::error_code OpenRegularForRead(const std::string& path, std::unique_ptr<ReadableFile>& file,
-                                       uint64_t& size) override;
     std::error_code CreateNew(const std::string& path, unsigned mode,
                               std::unique_ptr<WritableFile>& file) override;
     std::error_code Rename(const std::string& from, const std::string& to) override;
     std::error_code Remove(const std::string& path) override;
-    std::error_code SyncFolder(const std::string& folder) override;
-    std::error_code List(const std::string& folder, std::vector<std::string>& names) override;
-    std::error_code FreeSpace(const std::string& folder, uint64_t& bytes) override;
     std::error_code CreateFolders(const std::string& folder) override;
-    std::error_code GetInfo(const std::string& path, FileInfo& info) override;
-    std::error_code GetLinkInfo(const std::string& path, FileInfo& info) override;
     void WhenDurable(std::function<void()> done) override;
 
     // Starts a commit when something changed since the last one began; at most one a second
@@ -44,7 +36,6 @@ private:
     void Touch(const std::string& path);
     void Begin();
 
-    FileSystem& inner;
     std::string mount;
     bool changed = false;
     bool inFlight = false;
