@@ -262,9 +262,9 @@ MainGameUiScene::Layout MainGameUiScene::CurrentLayout() const {
         // The stage is everything the world draws but the crane; the crane without its rope, which
         // runs up out of the picture by design.
         Engine::GameObject* craneObj = Engine::GameObject::Find("Crane");
-        Engine::Rect stage = WorldFraming::WorldBounds(nullptr, "Finger", craneObj);
+        Engine::Rect stage = WorldFraming::WorldBounds(nullptr, {"Finger", "Backdrop"}, craneObj);
         if (stage.width > 0) l.stage = WorldFraming::ToScreen(*cam, stage);
-        Engine::Rect crane = craneObj ? WorldFraming::WorldBounds(craneObj, "Rope") : Engine::Rect{};
+        Engine::Rect crane = craneObj ? WorldFraming::WorldBounds(craneObj, {"Rope"}) : Engine::Rect{};
         if (crane.width > 0) l.crane = WorldFraming::ToScreen(*cam, crane);
     }
     if (auto* t = titleUI.get(); Shows(t)) {
