@@ -96,12 +96,26 @@ void MainGameUiScene::OnState(GameState state) {
 void MainGameUiScene::FadeOut() {
     auto* overlay = gameOverImage.get();
     if (!overlay) return;
+    // The overlay comes in with its count, slowly at first: a prize still rolling toward the goal
+    // in the first second must not look lost. It ends at the colour the scene gave it.
+    if (overlayAlpha < 0) overlayAlpha = overlay->color.a;
+    overlay->color.a = 0;
     overlay->gameObject()->SetActive(true);
-    // The overlay keeps the colour the scene gave it; the count-up only reads it.
     Engine::Ref<Engine::UI::Image> ref(overlay);
-    compositeDisposable->Add(Engine::UI::CountUpAsObservable(this, 4.0f).Subscribe([ref](float) {
-        if (auto* img = ref.get()) (void)img->color;
-    }));
+    const float full = overlayAlpha;
+    auto show = [ref, full](float rate) {
+        if (auto* img = ref.get()) img->color.a = full * rate * rate * (3 - 2 * rate);
+    };
+    compositeDisposable->Add(Engine::UI::CountUpAsObservable(this, 4.0f)
+                                 .Subscribe(
+                                     show, [](std::exception_ptr) {}, [show] { show(1); }));
+}
+
+float MainGameUiScene::OverlayShare() const {
+    auto* overlay = gameOverImage.get();
+    if (!overlay || overlayAlpha <= 0)
+        return overlay && overlay->gameObject()->activeInHierarchy() ? 1.0f : 0.0f;
+    return overlay->gameObject()->activeInHierarchy() ? overlay->color.a / overlayAlpha : 0.0f;
 }
 
 void MainGameUiScene::WatchForMiss() {

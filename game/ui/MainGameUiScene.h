@@ -36,8 +36,11 @@ public:
     Engine::Rx::Observable<Engine::Rx::Unit> OnNextButtonClickedAsObservable() const;
     // The world point of the single touch, z = 0 (the screen origin's unless exactly one finger).
     Engine::Vector3 WorldTouchPosition() const;
-    // Shows the game-over overlay and runs its 4-second count-up.
+    // Shows the game-over overlay and runs its 4-second count-up, over which it fades in (slowly
+    // at first, to the colour the scene gave it).
     void FadeOut();
+    // How far the overlay has come in, 0 (hidden or clear) to 1 (its full colour).
+    float OverlayShare() const;
     // The failed attempt's "MISS" (once per attempt).
     void ShowMiss();
 
@@ -101,6 +104,7 @@ private:
     std::shared_ptr<Engine::Rx::CompositeDisposable> compositeDisposable =
         std::make_shared<Engine::Rx::CompositeDisposable>();
     bool following = false;
+    float overlayAlpha = -1;  // the overlay's colour from the scene, read at the first fade
 };
 
 }  // namespace Plume

@@ -135,6 +135,31 @@ TEST_F(MainGameUiTest, TheOverlayCountUpStopsAtTheNextState) {
     EXPECT_TRUE(Active(ui->gameOverImage.get()));
 }
 
+// The overlay comes in with its count: hardly there while a prize may still roll in, half way at
+// 2 s, whole at 4 s; a state change stops it where it is.
+TEST_F(MainGameUiTest, TheOverlayFadesInOverItsFourSeconds) {
+    const float full = ui->gameOverImage->color.a;
+    ASSERT_GT(full, 0);
+    Set(GameState::StopCrane);
+    EXPECT_LT(ui->OverlayShare(), 0.01f);
+    h.Step(59);  // 1 s
+    EXPECT_LT(ui->OverlayShare(), 0.2f) << "a prize still rolling does not read as a loss";
+    h.Step(60);
+    EXPECT_NEAR(ui->OverlayShare(), 0.5f, 0.03f);
+    h.Step(125);
+    EXPECT_FLOAT_EQ(ui->OverlayShare(), 1);
+    EXPECT_FLOAT_EQ(ui->gameOverImage->color.a, full) << "the colour the scene gave it";
+    // A second attempt's overlay starts clear again; a new state holds it where it is.
+    Set(GameState::Draw);
+    Set(GameState::StopCrane);
+    h.Step(90);
+    const float held = ui->OverlayShare();
+    EXPECT_GT(held, 0.2f);
+    Set(GameState::GameOver);
+    h.Step(60);
+    EXPECT_FLOAT_EQ(ui->OverlayShare(), held);
+}
+
 TEST_F(MainGameUiTest, TouchesBecomeWorldPointsOnThePlane) {
     Engine::Input::InjectPress(0, {667, 375});
     h.Step();
