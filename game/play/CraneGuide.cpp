@@ -55,7 +55,7 @@ void CraneGuide::Start() {
 
 void CraneGuide::OnState(GameState state) {
     ghostsShown = state == GameState::Draw;
-    markerWanted = state == GameState::Draw || state == GameState::Tutorial;
+    markerWanted = state == GameState::Draw;
     if (markerWanted && !markerPlaced) PlaceMarker();
     markerShown = markerWanted && markerPlaced;
 }

@@ -19,7 +19,7 @@ class LineDrawingObject;
 // drawn pose now and then and swings open again, the tip's path shown as a dashed arc), and at the
 // stage's depth the outline of the crane where its descent ends unless something stops it
 // first. Drawing only: nothing here touches a body, a collider or the trace. Shown while the
-// player can draw (the marker from the tutorial on); gone once the crane moves.
+// player can draw; gone once the crane moves.
 class CraneGuide : public Engine::RendererBase {
     ENGINE_TYPE(CraneGuide, Engine::RendererBase, "Plume.Game.CraneGuide")
 

@@ -35,6 +35,7 @@ void MainGameUiScene::Initialize(Engine::Camera* camera) {
     FrameWorldCamera();
     int stage = 1;
     if (GameManager* gm = GameManager::Instance()) stage = gm->GetUserSaveData().StageID();
+    savedStage = stage;
     if (auto* label = stageLevelText.get()) {
         label->gameObject()->SetActive(true);
         label->text = Zelk::StringFormat("LEVEL {0}", stage);
@@ -77,7 +78,11 @@ void MainGameUiScene::OnState(GameState state) {
             // Bound to the component, not to the state group: later states must not cancel it.
             Engine::Rx::AddTo(Engine::Rx::Timer(2.0).Subscribe([this](int64_t) {
                 if (auto* overlay = gameOverImage.get()) overlay->gameObject()->SetActive(false);
-                if (auto* panel = gameClearUI.get()) panel->Show();
+                if (auto* panel = gameClearUI.get()) {
+                    panel->Show();
+                    const auto* manager = Engine::SceneManager::FindObjectOfType<InGameManager>();
+                    panel->ShowProgress(savedStage, manager ? manager->StageCount() : 0);
+                }
             }),
                               this);
             break;
@@ -299,6 +304,11 @@ MainGameUiScene::Layout MainGameUiScene::CurrentLayout() const {
     if (auto* panel = gameClearUI.get(); Shows(panel)) {
         if (auto* tint = panel->GetComponent<Engine::UI::Image>()) l.clearOverlay = Bounds(tint);
         l.clearPanel = Drawn(Child(panel, "Content/Banner"));
+        if (auto* progress = panel->progress.get()) {
+            l.clearStage = Bounds(progress->stageText.get());
+            for (const auto& pip : progress->pips)
+                if (Shows(pip.get())) l.clearProgress = Union(l.clearProgress, Bounds(pip.get()));
+        }
         if (auto* next = panel->nextButton.get(); Shows(next))
             l.nextButton = Bounds(next->targetGraphic.get());
     }
@@ -358,6 +368,8 @@ void MainGameUiScene::LateUpdate() {
                                      {"missCue", ToJson(l.missCue)},
                                      {"clearOverlay", ToJson(l.clearOverlay)},
                                      {"clearPanel", ToJson(l.clearPanel)},
+                                     {"clearStage", ToJson(l.clearStage)},
+                                     {"clearProgress", ToJson(l.clearProgress)},
                                      {"nextButton", ToJson(l.nextButton)},
                                      {"versionLabel", ToJson(l.versionLabel)},
                                      {"banner", ToJson(l.banner)},

@@ -57,8 +57,8 @@ public:
     struct Layout {
         Engine::Rect screen, safeArea, usable, bannerStrip, playArea, stage, crane;
         // The interface: text and buttons (all inside the safe area) ...
-        Engine::Rect title, titleCard, tutorialText, levelLabel, retryButton, clearPanel, nextButton, missCue,
-            versionLabel;
+        Engine::Rect title, titleCard, tutorialText, levelLabel, retryButton, clearPanel, clearStage,
+            clearProgress, nextButton, missCue, versionLabel;
         std::vector<Engine::Rect> popups;  // each open pop-up's card
         // ... the tutorial's hand (over the crane), the banner ad, and the full-screen layers.
         Engine::Rect tutorialHand, banner, gameOverOverlay, clearOverlay, loadingView, adOverlay;
@@ -104,7 +104,9 @@ private:
     std::shared_ptr<Engine::Rx::CompositeDisposable> compositeDisposable =
         std::make_shared<Engine::Rx::CompositeDisposable>();
     bool following = false;
-    float overlayAlpha = -1;  // the overlay's colour from the scene, read at the first fade
+    float overlayAlpha = -1;
+    int savedStage = 1;  // the saved stage when the attempt began  // the overlay's colour from the scene,
+                         // read at the first fade
 };
 
 }  // namespace Plume

@@ -421,7 +421,8 @@ def hand(path):
 
 def mascot(path_body, path_arm_l, path_arm_r):
     """The claw as a character: the housing with a face (240 x 200) and its two arms (each
-    70 x 170, the hinge at the top centre), drawn to hold a star between them."""
+    80 x 170, the left one hinged at (50, 18), the right one its mirror image), drawn to hold a
+    prize between them."""
     c = Canvas(240, 200)
     body = (12, 58, 228, 168)
     mount = poly([(84, 62), (156, 62), (142, 24), (98, 24)])
@@ -452,15 +453,15 @@ def mascot(path_body, path_arm_l, path_arm_r):
     c.save(path_body)
 
     for path, col in ((path_arm_l, (64, 120, 220)), (path_arm_r, (224, 80, 80))):
-        a = Canvas(70, 170)
-        # A bent arm hanging from the hinge at the top, its hand turned inward (to the right for the
-        # left arm; the right arm is the mirror image).
-        pts = [(35, 18), (30, 92), (56, 150)]
+        a = Canvas(80, 170)
+        # An arm hanging from the hinge at (50, 18), bowing outward and hooking back in at the hand
+        # (the left arm; the right one is its mirror image).
+        pts = [(50, 18), (18, 96), (46, 152)]
         m = a.mask(lambda d, s: [d.line([(x * s, y * s) for x, y in pts], fill=255, width=30 * s, joint="curve")] +
                    [d.ellipse([(x - 15) * s, (y - 15) * s, (x + 15) * s, (y + 15) * s], fill=255) for x, y in pts])
         a.paint(rgba(INK), m.filter(ImageFilter.MaxFilter(9 * SS + 1)))
         a.paint(rgba(col), m)
-        a.paint((255, 255, 255, 110), a.mask(lambda d, s: d.line([(x * s, y * s) for x, y in [(27, 22), (23, 90), (46, 140)]], fill=255, width=7 * s, joint="curve")), 1)
+        a.paint((255, 255, 255, 110), a.mask(lambda d, s: d.line([(x * s, y * s) for x, y in [(43, 24), (12, 92), (36, 142)]], fill=255, width=7 * s, joint="curve")), 1)
         img = a.img
         if path == path_arm_r:
             a.img = img.transpose(Image.FLIP_LEFT_RIGHT)
