@@ -162,7 +162,7 @@ class Stage:
                              "components": [
                                  {"type": "Engine.BoxCollider", "fields": {"isTrigger": True, "size": [r3(w - 0.1), r3(depth - 0.6), 1]}},
                                  {"type": "Plume.Hole", "fields": {"goalCollider": {"ref": "ROOT/Hole", "component": "Engine.BoxCollider"}}},
-                                 shape(0, [r3(w), r3(depth)], PIT_COLOR, 0, shading=0.8, bevel=0.3)]})
+                                 shape(0, [r3(w), r3(depth)], PIT_COLOR, 0, shading=0.35, bevel=0.3)]})
 
     def floor_with_pit(self, x0, x1, left=-9.7, right=9.7, top=FLOOR, depth=1.6, stop=None, stop_height=1.6):
         """Floor on both sides of the goal hole; `stop` ("left" or "right") puts a wall on that
@@ -284,6 +284,8 @@ class Stage:
                 "bottomElectricEffect": {"ref": f"ROOT/{nm}/Bottom", "component": "Engine.ParticleSystem"},
                 "touchBlockCollider": {"ref": f"ROOT/{nm}/TouchBlock", "component": "Engine.BoxCollider"}}}],
             "children": [
+                # The field's glow, drawn only.
+                {"name": "Glow", "components": [shape(0, [0.42, r3(field_h)], [1, 0.93, 0.45, 0.28], 1)]},
                 {"name": "Top", "position": [0, r3(half), 0], "components": [
                     shape(0, [0.6, 0.5], METAL_COLOR, 3, outline=darker(METAL_COLOR), shading=0.8, shadow=0.07), spark]},
                 {"name": "Bottom", "position": [0, r3(-half), 0], "components": [
