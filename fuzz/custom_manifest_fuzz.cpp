@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/base/Gzip.h"
+#include "engine/base/PathRules.h"
 #include "lib/assetbundle/CustomAssetBundleManifest.h"
 #include "lib/foundation/config/BasicConfig.h"
 
@@ -25,13 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (error.empty()) __builtin_trap();
         return 0;
     }
-    // A table that loads is whole: every dependency is an entry, no walk includes its start, and it
-    // writes back to a file that reads the same.
+    // A table that loads is whole: every dependency is an entry, no walk includes its start in any
+    // spelling, every size is within the cap, and it writes back to a file that reads the same.
     for (const std::string& name : m->GetAllAssetBundles()) {
         const auto* info = m->GetInfo(name);
-        if (!info) continue;  // stored with capitals: never found by look-ups
+        if (info &&
+            (info->FileSize() < 0 || info->FileSize() > CustomAssetBundleManifest::DefaultMaxFileSize))
+            __builtin_trap();
+        // Stored with capitals: never found by look-ups; their walks are empty.
+        const std::string lowered = Engine::ToLowerAscii(name);
         for (const std::string& dep : m->GetAllDependencies(name))
-            if (dep == name) __builtin_trap();
+            if (Engine::ToLowerAscii(dep) == lowered) __builtin_trap();
     }
     std::string again;
     if (!m->ToBytes(again, error)) __builtin_trap();

@@ -17,6 +17,7 @@ bool IsSafeRelativePath(std::string_view path, std::string* why) {
         if (c == '\\') return Refuse(why, "'\\' character");
         if (c == '?') return Refuse(why, "'?' character");
         if (c == '#') return Refuse(why, "'#' character");
+        if (c == '%') return Refuse(why, "'%' character");
     }
     size_t start = 0;
     while (true) {

@@ -29,6 +29,8 @@ TEST(PathRules, RefusesWhatCouldLeaveTheRoot) {
         {std::string("a\0b", 3), "NUL character"},
         {"a?b=1", "'?' character"},
         {"a#frag", "'#' character"},
+        {"%2e%2e/%2e%2e/x", "'%' character"},
+        {"a%2Fb", "'%' character"},
         {"a\nb", "control character"},
         {"a\x7f", "control character"},
     };

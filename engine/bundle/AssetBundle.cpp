@@ -113,13 +113,22 @@ void AssetBundleRequest::Run() {
     }
 }
 
+namespace {
+uint64_t unloadCount = 0;
+}  // namespace
+
 AssetBundle::AssetBundle() = default;
 AssetBundle::~AssetBundle() {
+    ++unloadCount;
     AssetDatabase::RemoveSource(this);
 }
 
-AssetBundle* AssetBundle::Open(std::string bytes, const std::string& origin, std::string* error) {
-    std::string why;
+uint64_t AssetBundle::UnloadCount() {
+    return unloadCount;
+}
+
+AssetBundle* AssetBundle::Open(std::unique_ptr<BundleFile> file, const std::string& why,
+                               const std::string& origin, std::string* error) {
     auto report = [&](std::string message) -> AssetBundle* {
         if (error)
             *error = std::move(message);
@@ -127,7 +136,6 @@ AssetBundle* AssetBundle::Open(std::string bytes, const std::string& origin, std
             Log::Error(message);
         return nullptr;
     };
-    std::unique_ptr<BundleFile> file = BundleFile::Open(std::move(bytes), why);
     if (!file) return report(fmt::format("{}: {}", origin, why));
     if (FindLoaded(file->Name()))
         return report(
@@ -144,9 +152,12 @@ AssetBundle* AssetBundle::Open(std::string bytes, const std::string& origin, std
 }
 
 AssetBundle* AssetBundle::LoadFromFile(const std::string& path, std::string* error) {
-    std::string bytes;
-    std::error_code ec;
-    if (!FileUtil::ReadFile(path, bytes, ec)) {
+    FileSystem& fs = FileSystem::Current();
+    std::unique_ptr<ReadableFile> file;
+    FileInfo info;
+    std::error_code ec = fs.OpenForRead(path, file);
+    if (!ec) ec = fs.GetInfo(path, info);
+    if (ec) {
         const std::string message = fmt::format("bundle file '{}': {}", path, ec.message());
         if (error)
             *error = message;
@@ -154,11 +165,20 @@ AssetBundle* AssetBundle::LoadFromFile(const std::string& path, std::string* err
             Log::Error(message);
         return nullptr;
     }
-    return Open(std::move(bytes), fmt::format("bundle file '{}'", path), error);
+    return LoadFromOpenFile(std::move(file), info.size, fmt::format("bundle file '{}'", path), error);
+}
+
+AssetBundle* AssetBundle::LoadFromOpenFile(std::unique_ptr<ReadableFile> file, uint64_t size,
+                                           const std::string& origin, std::string* error) {
+    std::string why;
+    auto bundle = BundleFile::Open(std::move(file), size, why);
+    return Open(std::move(bundle), why, origin, error);
 }
 
 AssetBundle* AssetBundle::LoadFromMemory(std::string bytes, std::string* error) {
-    return Open(std::move(bytes), "bundle in memory", error);
+    std::string why;
+    auto file = BundleFile::Open(std::move(bytes), why);
+    return Open(std::move(file), why, "bundle in memory", error);
 }
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(std::string path) {

@@ -86,12 +86,20 @@ public:
     // name is loaded; the reason goes to `error` when given, else to the engine log.
     static AssetBundle* LoadFromFile(const std::string& path, std::string* error = nullptr);
     static AssetBundle* LoadFromMemory(std::string bytes, std::string* error = nullptr);
+    // From a file open for reading (`size` bytes), which the bundle keeps (one descriptor until it is
+    // unloaded) and reads its assets from; only the index is held in memory. `origin` names the
+    // file in messages.
+    static AssetBundle* LoadFromOpenFile(std::unique_ptr<ReadableFile> file, uint64_t size,
+                                         const std::string& origin, std::string* error = nullptr);
     static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(std::string path);
     static std::shared_ptr<AssetBundleCreateRequest> LoadFromMemoryAsync(std::string bytes);
 
     static std::vector<AssetBundle*> GetAllLoadedAssetBundles();
     static AssetBundle* FindLoaded(std::string_view bundleName);
     static void UnloadAllAssetBundles(bool unloadAllObjects);
+    // Bundles gone since the process started (unloaded, or destroyed with the engine's run): a
+    // holder of many bundle Refs needs to look at them only when this moved.
+    static uint64_t UnloadCount();
 
     // The bundle's name as stored in its file ("chara/face").
     const std::string& bundleName() const { return name(); }
@@ -156,7 +164,8 @@ private:
         bool building = false;
         bool failed = false;
     };
-    static AssetBundle* Open(std::string bytes, const std::string& origin, std::string* error);
+    static AssetBundle* Open(std::unique_ptr<BundleFile> file, const std::string& why,
+                             const std::string& origin, std::string* error);
     Object* Build(size_t index);
     Object* Get(size_t index) const;
 

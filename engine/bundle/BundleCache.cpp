@@ -4,12 +4,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <unordered_set>
 
+#include "engine/base/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtil.h"
+#include "engine/web/TransferLimits.h"
 
 namespace Engine {
 
@@ -18,6 +21,26 @@ namespace {
 std::string& RootSetting() {
     static std::string root;
     return root;
+}
+
+// The root whose unwritability was reported ("" : none yet).
+std::string& ReportedRoot() {
+    static std::string reported;
+    return reported;
+}
+
+// What is at `path` without following a final link; kind None when nothing (or an error).
+enum class Kind { None, Folder, File, Other };
+Kind KindAt(FileSystem& fs, const std::string& path) {
+    FileInfo info;
+    if (fs.GetLinkInfo(path, info)) return Kind::None;
+    if (info.isFolder) return Kind::Folder;
+    return info.isRegular ? Kind::File : Kind::Other;
+}
+
+// A URL's folder in the root, only when it is a real folder (never through a planted link).
+bool IsRealFolder(FileSystem& fs, const std::string& path) {
+    return KindAt(fs, path) == Kind::Folder;
 }
 
 bool IsHashName(std::string_view name) {
@@ -50,6 +73,14 @@ std::string BundleCache::Root() {
 
 void BundleCache::SetRoot(std::string folder) {
     RootSetting() = std::move(folder);
+    ReportedRoot().clear();
+}
+
+void BundleCache::ReportUnwritable(const std::error_code& why) {
+    const std::string root = Root();
+    if (ReportedRoot() == root) return;
+    ReportedRoot() = root;
+    Log::Warningf("bundle cache '{}' cannot be written ({}): nothing is being cached", root, why.message());
 }
 
 std::string BundleCache::EntryPath(std::string_view url, Hash128 version) {
@@ -57,27 +88,88 @@ std::string BundleCache::EntryPath(std::string_view url, Hash128 version) {
 }
 
 bool BundleCache::IsVersionCached(std::string_view url, Hash128 version) {
-    FileInfo info;
-    return !FileSystem::Current().GetInfo(EntryPath(url, version), info) && !info.isFolder;
+    FileSystem& fs = FileSystem::Current();
+    return IsRealFolder(fs, Root() + "/" + UrlFolder(url)) &&
+           KindAt(fs, EntryPath(url, version)) == Kind::File;
+}
+
+bool BundleCache::Open(std::string_view url, Hash128 version, int64_t expectedSize,
+                       std::unique_ptr<ReadableFile>& file, uint64_t& size, std::error_code& error) {
+    FileSystem& fs = FileSystem::Current();
+    file.reset();
+    size = 0;
+    const std::string folder = Root() + "/" + UrlFolder(url);
+    const std::string path = EntryPath(url, version);
+    if (!IsRealFolder(fs, folder)) {
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
+    // Dropped so that the next request fetches again; a link goes, never what it points at.
+    auto drop = [&](std::errc why) {
+        file.reset();
+        fs.Remove(path);
+        error = std::make_error_code(why);
+        return false;
+    };
+    std::unique_ptr<ReadableFile> f;
+    uint64_t found = 0;
+    if ((error = fs.OpenRegularForRead(path, f, found))) {
+        if (error == std::errc::no_such_file_or_directory) return false;
+        if (error == std::errc::too_many_symbolic_link_levels || error == std::errc::invalid_argument ||
+            error == std::errc::is_a_directory)
+            return drop(std::errc::io_error);
+        return false;
+    }
+    const uint64_t limit = expectedSize >= 0
+                               ? uint64_t(expectedSize)
+                               : uint64_t(std::max<int64_t>(0, Web::TransferLimits::MaxBundleBytes));
+    if (found > limit || (expectedSize >= 0 && found != limit)) return drop(std::errc::io_error);
+    // Hashed as it is read, at most one byte past what it may hold (it may grow meanwhile).
+    Hash128Builder hasher;
+    std::string buffer(size_t(1) << 20, '\0');
+    uint64_t read = 0;
+    for (;;) {
+        const uint64_t room = limit + 1 - read;
+        size_t count = 0;
+        if ((error = f->ReadAt(read, buffer.data(), size_t(std::min<uint64_t>(buffer.size(), room)), count)))
+            return false;
+        if (count == 0) break;
+        hasher.Update(buffer.data(), count);
+        read += count;
+        if (read > limit) return drop(std::errc::io_error);
+    }
+    if (read != found || hasher.Finish() != version) return drop(std::errc::io_error);
+    file = std::move(f);
+    size = read;
+    error.clear();
+    return true;
 }
 
 bool BundleCache::Read(std::string_view url, Hash128 version, std::string& bytes, std::error_code& error) {
-    const std::string path = EntryPath(url, version);
-    if (!FileUtil::ReadFile(path, bytes, error)) return false;
-    if (Hash128::Compute(bytes) != version) {
-        // Damaged on disk since it was stored: never served, fetched again next time.
-        bytes.clear();
-        FileSystem::Current().Remove(path);
-        error = std::make_error_code(std::errc::io_error);
-        return false;
+    bytes.clear();
+    std::unique_ptr<ReadableFile> file;
+    uint64_t size = 0;
+    if (!Open(url, version, -1, file, size, error)) return false;
+    bytes.resize(size_t(size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        size_t count = 0;
+        if ((error = file->ReadAt(done, bytes.data() + done, bytes.size() - done, count)) || count == 0) {
+            if (!error) error = std::make_error_code(std::errc::io_error);
+            bytes.clear();
+            return false;
+        }
+        done += count;
     }
     return true;
 }
 
 std::vector<Hash128> BundleCache::CachedVersions(std::string_view url) {
+    FileSystem& fs = FileSystem::Current();
     std::vector<std::string> names;
     std::vector<Hash128> out;
-    if (FileSystem::Current().List(Root() + "/" + UrlFolder(url), names)) return out;
+    const std::string folder = Root() + "/" + UrlFolder(url);
+    if (!IsRealFolder(fs, folder) || fs.List(folder, names)) return out;
     for (const std::string& n : names)
         if (auto h = Hash128::Parse(n)) out.push_back(*h);
     return out;
@@ -89,19 +181,23 @@ uint64_t BundleCache::SizeOnDisk() {
     uint64_t total = 0;
     if (fs.List(Root(), folders)) return 0;
     for (const std::string& f : folders) {
-        if (!IsHashName(f)) continue;
+        const std::string folder = Root() + "/" + f;
+        if (!IsHashName(f) || !IsRealFolder(fs, folder)) continue;
         std::vector<std::string> names;
-        if (fs.List(Root() + "/" + f, names)) continue;
+        if (fs.List(folder, names)) continue;
         for (const std::string& n : names) {
             FileInfo info;
-            if (IsHashName(n) && !fs.GetInfo(Root() + "/" + f + "/" + n, info)) total += info.size;
+            if (IsHashName(n) && !fs.GetLinkInfo(folder + "/" + n, info) && info.isRegular)
+                total += info.size;
         }
     }
     return total;
 }
 
 bool BundleCache::Remove(std::string_view url, Hash128 version) {
-    return !FileSystem::Current().Remove(EntryPath(url, version));
+    FileSystem& fs = FileSystem::Current();
+    if (!IsRealFolder(fs, Root() + "/" + UrlFolder(url))) return false;
+    return !fs.Remove(EntryPath(url, version));
 }
 
 int BundleCache::ClearOtherCachedVersions(std::string_view url, Hash128 keep) {
@@ -120,12 +216,18 @@ int BundleCache::ClearExcept(const std::vector<std::pair<std::string, Hash128>>&
     if (fs.List(Root(), folders)) return 0;
     for (const std::string& f : folders) {
         if (!IsHashName(f)) continue;
+        const std::string folder = Root() + "/" + f;
+        const Kind kind = KindAt(fs, folder);
+        if (kind != Kind::Folder) {
+            // Planted where a URL's folder belongs: the thing itself goes, unfollowed.
+            if (kind != Kind::None && !fs.Remove(folder)) ++removed;
+            continue;
+        }
         std::vector<std::string> names;
-        if (fs.List(Root() + "/" + f, names)) continue;
+        if (fs.List(folder, names)) continue;
         for (const std::string& n : names)
-            if (IsHashName(n) && !kept.count(f + "/" + n) && !fs.Remove(Root() + "/" + f + "/" + n))
-                ++removed;
-        fs.Remove(Root() + "/" + f);  // only succeeds once empty
+            if (IsHashName(n) && !kept.count(f + "/" + n) && !fs.Remove(folder + "/" + n)) ++removed;
+        fs.Remove(folder);  // only succeeds once empty
     }
     return removed;
 }
@@ -138,6 +240,11 @@ bool BundleCache::ClearCache() {
     for (const std::string& f : folders) {
         if (!IsHashName(f)) continue;
         const std::string folder = Root() + "/" + f;
+        if (KindAt(fs, folder) != Kind::Folder) {
+            // A link (or anything else) where a URL's folder belongs: removed itself, never listed.
+            if (fs.Remove(folder)) ok = false;
+            continue;
+        }
         std::vector<std::string> names;
         if (fs.List(folder, names)) {
             ok = false;
@@ -162,7 +269,16 @@ std::unique_ptr<BundleCacheWriter> BundleCacheWriter::Begin(std::string_view url
     w->entryPath = w->folder + "/" + version.ToString();
     w->version = version;
     w->expected = expectedSize;
+    if ((error = fs.CreateFolders(BundleCache::Root()))) return nullptr;
+    // Whatever stands where the URL's folder belongs and is no real folder (a planted link above
+    // all) goes itself, so that nothing is written through it.
+    const Kind kind = KindAt(fs, w->folder);
+    if (kind != Kind::Folder && kind != Kind::None) fs.Remove(w->folder);
     if ((error = fs.CreateFolders(w->folder))) return nullptr;
+    if (!IsRealFolder(fs, w->folder)) {
+        error = std::make_error_code(std::errc::not_a_directory);
+        return nullptr;
+    }
     std::vector<std::string> names;
     if (!fs.List(w->folder, names))
         for (const std::string& n : names)
@@ -184,7 +300,29 @@ void BundleCacheWriter::Fail(enum Failure kind, std::string why) {
         error = std::move(why);
     }
     file.reset();
-    FileSystem::Current().Remove(partPath);
+    // After a disk failure the ".part" stays until the writer goes, for Salvage.
+    if (kind != Failure::Disk) FileSystem::Current().Remove(partPath);
+}
+
+bool BundleCacheWriter::Salvage(std::string& bytes) {
+    bytes.clear();
+    if (failure != Failure::Disk) return false;
+    std::unique_ptr<ReadableFile> part;
+    uint64_t size = 0;
+    if (FileSystem::Current().OpenRegularForRead(partPath, part, size) || size < uint64_t(flushed))
+        return false;
+    bytes.resize(size_t(flushed));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        size_t count = 0;
+        if (part->ReadAt(done, bytes.data() + done, bytes.size() - done, count) || count == 0) {
+            bytes.clear();
+            return false;
+        }
+        done += count;
+    }
+    bytes += pending;
+    return true;
 }
 
 bool BundleCacheWriter::Append(std::string_view bytes) {
@@ -212,11 +350,12 @@ bool BundleCacheWriter::Flush() {
         Fail(Failure::Disk, ec.message());
         return false;
     }
+    flushed += int64_t(pending.size());
     pending.clear();
     return true;
 }
 
-bool BundleCacheWriter::Commit() {
+bool BundleCacheWriter::Commit(std::unique_ptr<ReadableFile>* reopened) {
     if (failure != Failure::None || committed || !file) return false;
     if (expected >= 0 && written != expected) {
         Fail(Failure::WrongSize, fmt::format("{} bytes where {} were expected", written, expected));
@@ -238,7 +377,20 @@ bool BundleCacheWriter::Commit() {
         return false;
     }
     file.reset();
+    if (reopened) {
+        uint64_t size = 0;
+        if (auto ec = fs.OpenRegularForRead(partPath, *reopened, size)) {
+            Fail(Failure::Disk, "reopen: " + ec.message());
+            return false;
+        }
+        if (size != uint64_t(written)) {
+            reopened->reset();
+            Fail(Failure::Disk, fmt::format("reopened with {} bytes where {} were written", size, written));
+            return false;
+        }
+    }
     if (auto ec = fs.Rename(partPath, entryPath)) {
+        if (reopened) reopened->reset();
         Fail(Failure::Disk, "rename: " + ec.message());
         return false;
     }

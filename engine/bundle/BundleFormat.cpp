@@ -141,23 +141,82 @@ std::string BundleWriter::Finish() const {
     return out;
 }
 
+namespace {
+
+// Reads exactly `n` bytes at `offset`; false on an error or an early end.
+bool ReadExactly(ReadableFile& file, uint64_t offset, size_t n, std::string& out) {
+    out.resize(n);
+    size_t done = 0;
+    while (done < n) {
+        size_t count = 0;
+        if (file.ReadAt(offset + done, out.data() + done, n - done, count) || count == 0) {
+            out.clear();
+            return false;
+        }
+        done += count;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::unique_ptr<BundleFile> BundleFile::Open(std::string fileBytes, std::string& error) {
+    const uint64_t size = fileBytes.size();
+    auto file = Parse(std::string_view(fileBytes), size, error);
+    if (file) file->bytes = std::move(fileBytes);
+    return file;
+}
+
+std::unique_ptr<BundleFile> BundleFile::Open(std::unique_ptr<ReadableFile> source, uint64_t size,
+                                             std::string& error) {
+    std::string header;
+    if (size < HeaderSize) {
+        error = "not a bundle: shorter than its header";
+        return nullptr;
+    }
+    if (!ReadExactly(*source, 0, HeaderSize, header)) {
+        error = "cannot read the bundle header";
+        return nullptr;
+    }
+    // The index size is checked against the file before the index is read.
+    uint64_t indexSize = 0;
+    BinaryReader(std::string_view(header).substr(MagicSize + 4)).U64(indexSize);
+    std::string head = header;
+    if (std::memcmp(header.data(), Magic, MagicSize) == 0 && indexSize <= size - HeaderSize) {
+        std::string index;
+        if (!ReadExactly(*source, HeaderSize, size_t(indexSize), index)) {
+            error = "cannot read the bundle index";
+            return nullptr;
+        }
+        head += index;
+    }
+    auto file = Parse(head, size, error);
+    if (file) {
+        file->source = std::move(source);
+        file->sourceSize = size;
+    }
+    return file;
+}
+
+std::unique_ptr<BundleFile> BundleFile::Parse(std::string_view head, uint64_t fileSize, std::string& error) {
     auto fail = [&](std::string why) {
         error = std::move(why);
         return nullptr;
     };
-    if (fileBytes.size() < HeaderSize) return fail("not a bundle: shorter than its header");
-    if (std::memcmp(fileBytes.data(), Magic, MagicSize) != 0) return fail("not a bundle: wrong magic");
-    BinaryReader header(std::string_view(fileBytes).substr(MagicSize, HeaderSize - MagicSize));
+    if (fileSize < HeaderSize || head.size() < HeaderSize)
+        return fail("not a bundle: shorter than its header");
+    if (std::memcmp(head.data(), Magic, MagicSize) != 0) return fail("not a bundle: wrong magic");
+    BinaryReader header(head.substr(MagicSize, HeaderSize - MagicSize));
     uint32_t version = 0;
     uint64_t indexSize = 0;
     header.U32(version);
     header.U64(indexSize);
     if (version != FormatVersion) return fail(fmt::format("unsupported bundle format version {}", version));
-    if (indexSize > fileBytes.size() - HeaderSize) return fail("bundle index runs past the end of the file");
+    if (indexSize > fileSize - HeaderSize || indexSize > head.size() - HeaderSize)
+        return fail("bundle index runs past the end of the file");
 
     auto file = std::unique_ptr<BundleFile>(new BundleFile());
-    BinaryReader index(std::string_view(fileBytes).substr(HeaderSize, size_t(indexSize)));
+    BinaryReader index(head.substr(HeaderSize, size_t(indexSize)));
     uint32_t count = 0;
     std::string_view text;
     if (index.String(text, MaxNameBytes)) return fail("bundle name runs past the index");
@@ -173,7 +232,6 @@ std::unique_ptr<BundleFile> BundleFile::Open(std::string fileBytes, std::string&
 
     file->entries.reserve(count);
     uint64_t offset = HeaderSize + indexSize;
-    const uint64_t fileSize = fileBytes.size();
     std::unordered_set<std::string> paths;
     for (uint32_t i = 0; i < count; ++i) {
         BundleEntry e;
@@ -206,7 +264,6 @@ std::unique_ptr<BundleFile> BundleFile::Open(std::string fileBytes, std::string&
         file->byName.emplace(ToLowerAscii(WithoutExtension(file->entries[i].path)), i);
     for (size_t i = 0; i < file->entries.size(); ++i)
         file->byName.emplace(ToLowerAscii(Stem(file->entries[i].path)), i);
-    file->bytes = std::move(fileBytes);
     return file;
 }
 
@@ -225,10 +282,19 @@ bool BundleFile::Read(size_t i, std::string& out, std::string& error) const {
     const BundleEntry& e = entries[i];
     thread_local Decompressor decompressor;
     if (!decompressor.d) throw std::bad_alloc();
+    std::string stored;
+    const char* in = bytes.data() + e.offset;
+    if (source) {
+        if (!ReadExactly(*source, e.offset, size_t(e.storedSize), stored)) {
+            error = fmt::format("asset '{}' cannot be read from the bundle file", e.path);
+            return false;
+        }
+        in = stored.data();
+    }
     std::string raw(size_t(e.rawSize), '\0');
     size_t used = 0, made = 0;
-    const libdeflate_result r = libdeflate_zlib_decompress_ex(
-        decompressor.d, bytes.data() + e.offset, size_t(e.storedSize), raw.data(), raw.size(), &used, &made);
+    const libdeflate_result r = libdeflate_zlib_decompress_ex(decompressor.d, in, size_t(e.storedSize),
+                                                              raw.data(), raw.size(), &used, &made);
     if (r != LIBDEFLATE_SUCCESS || used != e.storedSize || made != e.rawSize) {
         error = fmt::format("asset '{}' is damaged", e.path);
         return false;

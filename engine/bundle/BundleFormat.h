@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/platform/FileSystem.h"
+
 namespace Engine {
 
 // What an asset in a bundle is, and so how it is built when loaded.
@@ -53,10 +55,11 @@ private:
     std::vector<std::string> payloads;
 };
 
-// A bundle file held in memory with its checked index. Opening checks the magic, the format
-// version, every count, length, name and offset against the bytes present, before anything is
-// allocated from them; payloads are inflated one at a time on request. Immutable once open: any
-// thread may read.
+// A bundle file with its checked index, held in memory or read from an open file. Opening checks
+// the magic, the format version, every count, length, name and offset against the file's size,
+// before anything is allocated from them; payloads are read and inflated one at a time on request
+// (from a file, at their offsets: only the index stays in memory). Immutable once open: any thread
+// may read.
 class BundleFile {
 public:
     static constexpr char Magic[9] = "ZELKBNDL";
@@ -66,10 +69,13 @@ public:
 
     // Null with `error` when the bytes are not a whole, well-formed bundle.
     static std::unique_ptr<BundleFile> Open(std::string bytes, std::string& error);
+    // The same over an open file of `size` bytes, which the bundle keeps open and reads at offsets.
+    static std::unique_ptr<BundleFile> Open(std::unique_ptr<ReadableFile> file, uint64_t size,
+                                            std::string& error);
 
     const std::string& Name() const { return name; }
     const std::vector<BundleEntry>& Entries() const { return entries; }
-    uint64_t FileSize() const { return bytes.size(); }
+    uint64_t FileSize() const { return source ? sourceSize : bytes.size(); }
 
     // The entry for a name: a path ("chara/face.png"), the path without its extension, or the
     // file name without extension ("face"), all ignoring case; the first entry wins a shared stem.
@@ -79,7 +85,11 @@ public:
 
 private:
     BundleFile() = default;
+    // Checks the header and index in `head` (the file's first bytes) against the file's size.
+    static std::unique_ptr<BundleFile> Parse(std::string_view head, uint64_t fileSize, std::string& error);
     std::string bytes;
+    std::unique_ptr<ReadableFile> source;
+    uint64_t sourceSize = 0;
     std::string name;
     std::vector<BundleEntry> entries;
     std::unordered_map<std::string, size_t> byName;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/platform/FileUtil.h"
+
 using namespace Engine;
 
 namespace {
@@ -23,25 +25,40 @@ void PutU64At(std::string& s, size_t at, uint64_t v) {
     for (int i = 0; i < 8; ++i) s[at + i] = char((v >> (8 * i)) & 0xff);
 }
 
+// The bytes as a file, opened the way the bundle cache opens its entries.
+std::unique_ptr<BundleFile> OpenAsFile(const std::string& bytes, std::string& error) {
+    static int n = 0;
+    const std::string path = testing::TempDir() + "/format-" + std::to_string(n++) + ".bundle";
+    std::error_code ec;
+    EXPECT_TRUE(FileUtil::WriteFileAtomic(path, bytes, ec)) << ec.message();
+    std::unique_ptr<ReadableFile> file;
+    uint64_t size = 0;
+    EXPECT_FALSE(FileSystem::Current().OpenRegularForRead(path, file, size));
+    FileSystem::Current().Remove(path);  // read through the open file only
+    return BundleFile::Open(std::move(file), size, error);
+}
+
 }  // namespace
 
 TEST(BundleFormat, RoundTripsEveryEntryAndIsDeterministic) {
     const std::string bytes = Sample();
     EXPECT_EQ(Sample(), bytes);
     std::string error;
-    auto file = BundleFile::Open(bytes, error);
-    ASSERT_TRUE(file) << error;
-    EXPECT_EQ(file->Name(), "chara/face");
-    ASSERT_EQ(file->Entries().size(), 4u);
-    EXPECT_EQ(file->Entries()[0].kind, AssetKind::Template);
-    EXPECT_EQ(file->Entries()[2].path, "images/icon.png");
-    EXPECT_EQ(file->FileSize(), bytes.size());
-    std::string out;
-    ASSERT_TRUE(file->Read(1, out, error)) << error;
-    EXPECT_EQ(out, std::string(5000, 'r'));
-    ASSERT_TRUE(file->Read(3, out, error)) << error;
-    EXPECT_EQ(out, "");
-    EXPECT_FALSE(file->Read(4, out, error));
+    std::unique_ptr<BundleFile> both[] = {BundleFile::Open(bytes, error), OpenAsFile(bytes, error)};
+    for (auto& file : both) {
+        ASSERT_TRUE(file) << error;
+        EXPECT_EQ(file->Name(), "chara/face");
+        ASSERT_EQ(file->Entries().size(), 4u);
+        EXPECT_EQ(file->Entries()[0].kind, AssetKind::Template);
+        EXPECT_EQ(file->Entries()[2].path, "images/icon.png");
+        EXPECT_EQ(file->FileSize(), bytes.size());
+        std::string out;
+        ASSERT_TRUE(file->Read(1, out, error)) << error;
+        EXPECT_EQ(out, std::string(5000, 'r'));
+        ASSERT_TRUE(file->Read(3, out, error)) << error;
+        EXPECT_EQ(out, "");
+        EXPECT_FALSE(file->Read(4, out, error));
+    }
 }
 
 TEST(BundleFormat, FindsByPathStemOrPathWithoutExtensionIgnoringCase) {
@@ -137,7 +154,9 @@ TEST(BundleFormat, HostileFilesFailToOpenWithAReason) {
         SCOPED_TRACE(c.what);
         error.clear();
         EXPECT_FALSE(BundleFile::Open(c.bytes, error));
-        EXPECT_FALSE(error.empty());
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        error.clear();
+        EXPECT_FALSE(OpenAsFile(c.bytes, error)) << "from a file";
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
 }
@@ -146,17 +165,19 @@ TEST(BundleFormat, DamagedPayloadFailsOnReadNotOnOpen) {
     std::string bytes = Sample();
     bytes[bytes.size() - 20] ^= 0x55;  // inside the last non-empty payload
     std::string error;
-    auto file = BundleFile::Open(bytes, error);
-    ASSERT_TRUE(file) << error;
-    std::string out = "stale";
-    int failed = 0;
-    for (size_t i = 0; i < file->Entries().size(); ++i) {
-        if (file->Read(i, out, error)) continue;
-        ++failed;
-        EXPECT_TRUE(out.empty());
-        EXPECT_NE(error.find("is damaged"), std::string::npos);
+    std::unique_ptr<BundleFile> both[] = {BundleFile::Open(bytes, error), OpenAsFile(bytes, error)};
+    for (auto& file : both) {
+        ASSERT_TRUE(file) << error;
+        std::string out = "stale";
+        int failed = 0;
+        for (size_t i = 0; i < file->Entries().size(); ++i) {
+            if (file->Read(i, out, error)) continue;
+            ++failed;
+            EXPECT_TRUE(out.empty());
+            EXPECT_NE(error.find("is damaged"), std::string::npos);
+        }
+        EXPECT_EQ(failed, 1);
     }
-    EXPECT_EQ(failed, 1);
 }
 
 TEST(BundleFormat, DetectsKindsFromExtensionAndShape) {

@@ -38,6 +38,17 @@ public:
             if (errno != EINTR) return Errno();
         }
     }
+    std::error_code ReadAt(uint64_t offset, char* buffer, size_t capacity, size_t& count) override {
+        count = 0;
+        for (;;) {
+            ssize_t n = ::pread(fd, buffer, capacity, static_cast<off_t>(offset));
+            if (n >= 0) {
+                count = static_cast<size_t>(n);
+                return {};
+            }
+            if (errno != EINTR) return Errno();
+        }
+    }
 
 private:
     int fd;
@@ -91,6 +102,31 @@ public:
             ::close(fd);
             return std::make_error_code(std::errc::is_a_directory);
         }
+        file = std::make_unique<PosixReadable>(fd);
+        return {};
+    }
+
+    std::error_code OpenRegularForRead(const std::string& path, std::unique_ptr<ReadableFile>& file,
+                                       uint64_t& size) override {
+        file.reset();
+        size = 0;
+        // Non-blocking, so that a planted pipe cannot hold the open; cleared once it is a plain file.
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) return Errno();
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            std::error_code ec = Errno();
+            ::close(fd);
+            return ec;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory
+                                                            : std::errc::invalid_argument);
+        }
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        size = static_cast<uint64_t>(st.st_size);
         file = std::make_unique<PosixReadable>(fd);
         return {};
     }
@@ -155,9 +191,27 @@ public:
         info = {};
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) return Errno();
-        info.isFolder = S_ISDIR(st.st_mode);
-        info.size = info.isFolder ? 0 : static_cast<uint64_t>(st.st_size);
+        Describe(st, info);
         return {};
+    }
+
+    std::error_code GetLinkInfo(const std::string& path, FileInfo& info) override {
+        info = {};
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return Errno();
+        if (S_ISLNK(st.st_mode)) {
+            info.isLink = true;
+            return {};
+        }
+        Describe(st, info);
+        return {};
+    }
+
+private:
+    static void Describe(const struct stat& st, FileInfo& info) {
+        info.isFolder = S_ISDIR(st.st_mode);
+        info.isRegular = S_ISREG(st.st_mode);
+        info.size = info.isFolder ? 0 : static_cast<uint64_t>(st.st_size);
     }
 };
 

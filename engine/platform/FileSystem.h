@@ -25,6 +25,9 @@ public:
     // Reads up to `capacity` bytes into `buffer`; `count` is how many came, 0 at the end of the
     // file. On error `count` is 0.
     virtual std::error_code Read(char* buffer, size_t capacity, size_t& count) = 0;
+    // Reads up to `capacity` bytes from `offset` on, leaving the front-to-back position alone; `count`
+    // as for Read. Safe from several threads at once on one file.
+    virtual std::error_code ReadAt(uint64_t offset, char* buffer, size_t capacity, size_t& count) = 0;
 };
 
 // A new file open for writing. Call Close() to learn whether the close failed; destroying an
@@ -46,7 +49,9 @@ public:
 
 struct FileInfo {
     bool isFolder = false;
-    uint64_t size = 0;  // bytes, for files
+    bool isRegular = false;  // a plain file (not a folder, device, pipe or socket)
+    bool isLink = false;     // GetLinkInfo only: the path itself is a symbolic link
+    uint64_t size = 0;       // bytes, for files
 };
 
 class FileSystem {
@@ -60,6 +65,12 @@ public:
 
     // Opens an existing file. is_a_directory for a folder, no_such_file_or_directory when absent.
     virtual std::error_code OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>& file) = 0;
+    // Opens an existing plain file, for files that others may have planted (caches): a symbolic link
+    // as the last part of the path is not followed (too_many_symbolic_link_levels), a folder is
+    // is_a_directory, and a device, pipe or socket is invalid_argument, refused without blocking and
+    // without reading a byte. `size` is the file's size as opened.
+    virtual std::error_code OpenRegularForRead(const std::string& path, std::unique_ptr<ReadableFile>& file,
+                                               uint64_t& size) = 0;
     // Creates a file that must not exist yet (file_exists when it does), with permission bits `mode`
     // (less the process umask).
     virtual std::error_code CreateNew(const std::string& path, unsigned mode,
@@ -77,8 +88,11 @@ public:
     virtual std::error_code FreeSpace(const std::string& folder, uint64_t& bytes) = 0;
     // Creates the folder and its missing parents; no error when it exists already.
     virtual std::error_code CreateFolders(const std::string& folder) = 0;
-    // What is at `path`: no_such_file_or_directory when nothing is.
+    // What is at `path`: no_such_file_or_directory when nothing is. Follows symbolic links.
     virtual std::error_code GetInfo(const std::string& path, FileInfo& info) = 0;
+    // The same without following a symbolic link at the end of the path: for a link, isLink is set
+    // and nothing else.
+    virtual std::error_code GetLinkInfo(const std::string& path, FileInfo& info) = 0;
 };
 
 // Puts `fs` in place of the current file system for this object's life, then restores the one

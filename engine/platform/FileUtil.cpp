@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -35,6 +36,39 @@ bool FileUtil::ReadFile(const std::string& path, std::string& bytes, std::error_
         }
         if (count == 0) return true;
         bytes.append(buffer, count);
+    }
+}
+
+bool FileUtil::ReadRegularFile(const std::string& path, uint64_t maxBytes, std::string& bytes,
+                               std::error_code& error, FileSystem& fs) {
+    bytes.clear();
+    std::unique_ptr<ReadableFile> file;
+    uint64_t size = 0;
+    error = fs.OpenRegularForRead(path, file, size);
+    if (error) return false;
+    if (size > maxBytes) {
+        error = std::make_error_code(std::errc::file_too_large);
+        return false;
+    }
+    bytes.reserve(static_cast<size_t>(size));
+    char buffer[65536];
+    for (;;) {
+        // One byte past the limit tells a file that grew from one that ends there.
+        const uint64_t room = maxBytes + 1 - bytes.size();
+        size_t count = 0;
+        error = file->Read(buffer, static_cast<size_t>(std::min<uint64_t>(sizeof buffer, room)), count);
+        if (error) {
+            bytes.clear();
+            return false;
+        }
+        if (count == 0) return true;
+        bytes.append(buffer, count);
+        if (bytes.size() > maxBytes) {
+            bytes.clear();
+            bytes.shrink_to_fit();
+            error = std::make_error_code(std::errc::file_too_large);
+            return false;
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -15,6 +16,13 @@ public:
     // when it does not exist, is_a_directory for a folder) and leaves bytes empty.
     static bool ReadFile(const std::string& path, std::string& bytes, std::error_code& error,
                          FileSystem& fs = FileSystem::Current());
+
+    // Reads a file that others may have planted (a cache entry): only a plain file is read, never
+    // through a symbolic link at the end of the path (FileSystem::OpenRegularForRead says what is
+    // refused), and never more than `maxBytes`: a longer file (even one that grows while it is
+    // read) is file_too_large, after reading at most `maxBytes` + 1 bytes. On failure bytes is empty.
+    static bool ReadRegularFile(const std::string& path, uint64_t maxBytes, std::string& bytes,
+                                std::error_code& error, FileSystem& fs = FileSystem::Current());
 
     // Replaces the file so that a crash at any moment leaves either the old or the new content:
     // writes a unique temporary file beside it, fsyncs it, renames it over the target and fsyncs the

@@ -1,6 +1,7 @@
 #include "engine/platform/FileUtil.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -46,6 +47,61 @@ TEST_F(FileUtilTest, ReadErrors) {
     EXPECT_TRUE(back.empty());
     EXPECT_FALSE(FileUtil::ReadFile(dir.string(), back, ec));
     EXPECT_EQ(ec, std::errc::is_a_directory);
+}
+
+TEST_F(FileUtilTest, PlantedFilesAreReadOnlyWhenPlainAndWithinTheLimit) {
+    std::error_code ec;
+    ASSERT_TRUE(FileUtil::WriteFileAtomic((dir / "ten").string(), "0123456789", ec));
+    fs::create_symlink(dir / "ten", dir / "link");
+    fs::create_symlink("/dev/zero", dir / "zero");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    struct Case {
+        const char* path;
+        uint64_t limit;
+        std::errc error;  // errc{} for a read
+    };
+    const Case cases[] = {
+        {"ten", 10, std::errc{}},
+        {"ten", 9, std::errc::file_too_large},
+        {"link", 100, std::errc::too_many_symbolic_link_levels},
+        {"zero", 100, std::errc::too_many_symbolic_link_levels},
+        {"/dev/zero", 100, std::errc::invalid_argument},
+        {"pipe", 100, std::errc::invalid_argument},  // refused without waiting for a writer
+        {".", 100, std::errc::is_a_directory},
+        {"none", 100, std::errc::no_such_file_or_directory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string path = c.path[0] == '/' ? c.path : (dir / c.path).string();
+        std::string bytes = "stale";
+        const bool read = FileUtil::ReadRegularFile(path, c.limit, bytes, ec);
+        EXPECT_EQ(read, c.error == std::errc{});
+        EXPECT_EQ(ec, c.error == std::errc{} ? std::error_code{} : std::make_error_code(c.error));
+        EXPECT_EQ(bytes, read ? "0123456789" : "");
+    }
+
+    // Positioned reads leave the running position alone.
+    std::unique_ptr<ReadableFile> f;
+    uint64_t size = 0;
+    ASSERT_FALSE(FileSystem::Current().OpenRegularForRead((dir / "ten").string(), f, size));
+    EXPECT_EQ(size, 10u);
+    char buffer[4];
+    size_t count = 0;
+    ASSERT_FALSE(f->ReadAt(6, buffer, sizeof buffer, count));
+    EXPECT_EQ(std::string(buffer, count), "6789");
+    ASSERT_FALSE(f->ReadAt(10, buffer, sizeof buffer, count));
+    EXPECT_EQ(count, 0u);
+    ASSERT_FALSE(f->Read(buffer, 2, count));
+    EXPECT_EQ(std::string(buffer, count), "01");
+
+    FileInfo info;
+    ASSERT_FALSE(FileSystem::Current().GetLinkInfo((dir / "link").string(), info));
+    EXPECT_TRUE(info.isLink);
+    EXPECT_FALSE(info.isRegular);
+    ASSERT_FALSE(FileSystem::Current().GetInfo((dir / "link").string(), info));
+    EXPECT_TRUE(info.isRegular);
+    EXPECT_FALSE(info.isLink);
+    EXPECT_EQ(info.size, 10u);
 }
 
 TEST_F(FileUtilTest, RenameFailureRemovesTheTemporary) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/base/CallbackGuard.h"
+#include "engine/base/Time.h"
 #include "engine/web/CurlSetup.h"
 
 namespace Engine::Web {
@@ -100,6 +101,7 @@ std::unique_ptr<WebRequest> WebRequest::Send(HttpMethod method, std::string url,
     r->requestBody = std::move(body);
     r->options = std::move(options);
     r->startTime = r->lastByteTime = MonotonicSeconds();
+    r->startFrameTime = Time::unscaledTime();
     s.live[r->serial] = r.get();
 
     auto refuse = [&](std::string why) {
@@ -241,8 +243,22 @@ void WebRequest::PumpAll() {
         }
 
         const double now = MonotonicSeconds();
+        const double frameNow = Time::unscaledTime();
         for (auto& [serial, r] : s.live) {
-            if (!r->inMulti || !(r->options.stallTimeoutSeconds > 0)) continue;
+            if (!r->inMulti) continue;
+            if (r->options.deadlineSeconds > 0 &&
+                frameNow - r->startFrameTime >= r->options.deadlineSeconds) {
+                r->timedOut = r->pastDeadline = true;
+                char text[160];
+                std::snprintf(text, sizeof text,
+                              "Took longer than the overall limit of %.4g seconds (%lld bytes received)",
+                              static_cast<double>(r->options.deadlineSeconds),
+                              static_cast<long long>(r->bytesReceived));
+                r->Finish(WebResult::NetworkError, text);
+                finished.push_back(serial);
+                continue;
+            }
+            if (!(r->options.stallTimeoutSeconds > 0)) continue;
             if (now - r->lastByteTime >= r->options.stallTimeoutSeconds) {
                 r->timedOut = true;
                 char text[96];

@@ -28,6 +28,10 @@ struct WebRequestOptions {
     // No new body byte for this long (counted from the start until the first byte) ends the
     // request as timed out. Checked at every pump, so at frame resolution.
     float stallTimeoutSeconds = 0;
+    // The overall limit, in seconds of the frame loop's unscaled time (Engine::Time: the wall clock
+    // in a window and in the tools, the fixed delta a frame headless), so that a peer trickling
+    // bytes cannot keep a transfer alive for ever; checked at every pump. 0 or less: none.
+    float deadlineSeconds = 0;
     // Redirects followed (http and https only); -1: 8 for GET, none for POST and PUT.
     int maxRedirects = -1;
     // A body longer than this ends the request as a network error; 0: no cap.
@@ -74,8 +78,10 @@ public:
     WebResult Result() const { return result; }
     bool IsNetworkError() const { return result == WebResult::NetworkError || result == WebResult::Aborted; }
     bool IsHttpError() const { return result == WebResult::HttpError; }
-    // The connect, total or stall limit ended the request (a network error).
+    // The connect, total, stall or overall limit ended the request (a network error).
     bool IsTimedOut() const { return timedOut; }
+    // The overall limit (deadlineSeconds) ended it; Error() says "took longer than ...".
+    bool IsPastDeadline() const { return pastDeadline; }
     bool IsAborted() const { return result == WebResult::Aborted; }
     // Whether a status line and its header block arrived (false: the server sent nothing at all).
     bool HeadersReceived() const { return headersReceived; }
@@ -133,6 +139,7 @@ private:
 
     WebResult result = WebResult::InProgress;
     bool timedOut = false;
+    bool pastDeadline = false;
     bool headersReceived = false;
     bool bodyCapHit = false;
     bool sinkRefused = false;
@@ -145,6 +152,7 @@ private:
     int64_t bytesExpected = -1;
     double startTime = 0;
     double lastByteTime = 0;
+    double startFrameTime = 0;  // Time::unscaledTime() at the start
     std::function<void(WebRequest&)> done;
 };
 

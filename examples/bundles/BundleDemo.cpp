@@ -168,10 +168,12 @@ void BundleDemo::ShowProgress() {
         progressText->text = total > 0 ? fmt::format("{:.0f}%  \u00b7  {} of {}", share * 100,
                                                      Bytes(static_cast<int64_t>(done)), Bytes(total))
                                        : fmt::format("{:.0f}%  \u00b7  everything in the cache", share * 100);
+    // A line at each tenth of the bytes: a bundle that arrives in one frame passes several at once,
+    // and each of them is said.
     const int tenths = static_cast<int>(std::floor(share * 10 + 1e-9));
-    if (tenths > shownTenths) {
-        shownTenths = tenths;
-        PrintJsonLine({{"progress", tenths / 10.0}});
+    while (shownTenths < tenths) {
+        ++shownTenths;
+        PrintJsonLine({{"progress", shownTenths / 10.0}});
     }
 }
 

@@ -83,9 +83,8 @@ TEST_F(BundlesExample, DownloadsWithProgressThenShowsAnAssetOfEachAndUsesTheCach
     auto first = Run({"--show", "scenes/bonus", "--screenshot", (dir / "bundles.png").string()});
     ASSERT_EQ(first.code, 0) << first.err;
     Lines l = Read(first.out);
-    ASSERT_FALSE(l.progress.empty());
-    for (size_t i = 1; i < l.progress.size(); ++i) EXPECT_GT(l.progress[i], l.progress[i - 1]);
-    EXPECT_EQ(l.progress.back(), 1.0);
+    // One line at each tenth of the bytes, also where a bundle arrives in one frame.
+    EXPECT_EQ(l.progress, (std::vector<double>{0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0}));
     for (const char* name : {"common", "stages", "scenes/bonus"}) {
         ASSERT_TRUE(l.bundles.count(name)) << first.out;
         EXPECT_EQ(l.bundles[name]["state"], "downloaded");

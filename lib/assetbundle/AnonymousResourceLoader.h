@@ -3,12 +3,13 @@
 #include <string>
 #include <utility>
 
+#include "lib/assetbundle/ArgumentException.h"
 #include "lib/assetbundle/IResourceLoader.h"
 
 namespace Zelk::AssetBundle {
 
-// A loader over two callbacks: `async` for LoadAsync, `sync` for Load. A missing callback gives
-// none (Load) or a stream of none (LoadAsync).
+// A loader over two callbacks: `async` for LoadAsync, `sync` for Load. Throws ArgumentNullException
+// ("loadAsync" or "loadSync", the factory's names) when one is missing.
 template <typename T>
 class AnonymousResourceLoader : public IResourceLoader<T> {
 public:
@@ -16,13 +17,15 @@ public:
     using SyncFunction = std::function<DisposableResourcePtr<T>(const std::string&)>;
 
     AnonymousResourceLoader(AsyncFunction async, SyncFunction sync)
-        : async(std::move(async)), sync(std::move(sync)) {}
+        : async(std::move(async)), sync(std::move(sync)) {
+        if (!this->async) throw ArgumentNullException("loadAsync");
+        if (!this->sync) throw ArgumentNullException("loadSync");
+    }
 
     Engine::Rx::Observable<DisposableResourcePtr<T>> LoadAsync(const std::string& name) override {
-        if (!async) return Engine::Rx::Observable<DisposableResourcePtr<T>>::Return(nullptr);
         return async(name);
     }
-    DisposableResourcePtr<T> Load(const std::string& name) override { return sync ? sync(name) : nullptr; }
+    DisposableResourcePtr<T> Load(const std::string& name) override { return sync(name); }
 
 private:
     AsyncFunction async;

@@ -38,7 +38,9 @@ std::optional<std::string> AssetBundleUtil::PlatformBaseUrl() {
     std::optional<std::string> url;
     switch (AssetBundleConfig::LoadType()) {
         case LoadType::ResourcesLoad: {
-            // The bundle folder stands beside the assets folder, where the data path names "Assets".
+            // The bundle folder stands beside the assets folder: the folder name takes the place of
+            // the data path's last segment. Not a text replacement of "Assets": our data path ends
+            // in "assets", and an "Assets" higher up the path (a user's folder) must stay as it is.
             const std::filesystem::path data(Engine::Application::dataPath());
             url = FileUrl((data.parent_path() / folder).string()) + "/" + version + "/" + platform;
             break;

@@ -67,6 +67,14 @@ TEST(AssetBundleUtil, LocalFormsAndUnknownLoadType) {
         EXPECT_EQ(AssetBundleUtil::PlatformBaseUrl(), "file:///opt/game/AssetBundles/1/Linux");
         Engine::Application::Reset();
     }
+    {
+        // The folder takes the last segment's place; an "Assets" higher up the path stays.
+        Engine::Testing::EngineHarness h;
+        WriteConfig(h, Config(2, "http://s/"));
+        Engine::Application::SetDataPath("/home/Assets/game/Assets");
+        EXPECT_EQ(AssetBundleUtil::PlatformBaseUrl(), "file:///home/Assets/game/AssetBundles/1/Linux");
+        Engine::Application::Reset();
+    }
     Engine::Testing::EngineHarness h;
     WriteConfig(h, Config(9, "http://s/"));
     EXPECT_FALSE(IsKnown(AssetBundleConfig::LoadType()));

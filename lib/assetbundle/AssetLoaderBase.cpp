@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 #include "engine/base/CallbackGuard.h"
@@ -101,10 +102,24 @@ std::string AssetLoaderBase::GetAssetBundleFileUrl(const std::string& name) cons
 }
 
 std::vector<std::string> AssetLoaderBase::GetDependenciesBundleName(const std::string& main) const {
-    // GetAllDependencies already lists every bundle that `main` needs, each after its own: the
-    // recursive form of the original gives the same names in the same order.
+    // The recursive definition, unrolled: GetAllDependencies lists each bundle after everything it
+    // needs, so by a bundle's turn the lists of its dependencies have put out all they need, and
+    // what the bundle's own list adds is only its direct dependencies not yet listed.
     if (!assetBundleManifest) return {};
-    return assetBundleManifest->GetAllDependencies(main);
+    const CustomAssetBundleManifest& m = *assetBundleManifest;
+    const std::vector<std::string> all = m.GetAllDependencies(main);
+    std::vector<std::string> out;
+    out.reserve(all.size());
+    std::unordered_set<std::string> listed;
+    auto add = [&](const std::string& name) {
+        if (listed.insert(Lower(name)).second) out.push_back(name);
+    };
+    for (const std::string& name : all)
+        if (const auto* info = m.GetInfo(name))
+            for (const std::string& dep : info->Dependencies())
+                if (m.GetInfo(dep)) add(dep);
+    for (const std::string& name : all) add(name);
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -112,29 +127,64 @@ std::vector<std::string> AssetLoaderBase::GetDependenciesBundleName(const std::s
 
 AssetLoaderBase::RecordPtr AssetLoaderBase::FindRecord(const std::string& name) const {
     auto it = byName.find(Lower(name));
-    return it == byName.end() ? nullptr : *it->second;
+    return it == byName.end() ? nullptr : *it->second.at;
 }
 
 void AssetLoaderBase::Append(const RecordPtr& record) {
     auto it = cachedAssetList.insert(cachedAssetList.end(), record);
-    byName[Lower(record->AssetBundleName())] = it;
-    unloaded.push_back(record);
+    const uint64_t seq = nextSeq++;
+    byName[Lower(record->AssetBundleName())] = {it, seq};
+    unloaded.push_back({seq, record});
 }
 
 void AssetLoaderBase::Remove(const RecordPtr& record) {
     auto it = byName.find(Lower(record->AssetBundleName()));
-    if (it == byName.end() || *it->second != record) return;
-    cachedAssetList.erase(it->second);
+    if (it == byName.end() || *it->second.at != record) return;
+    cachedAssetList.erase(it->second.at);
     byName.erase(it);
 }
 
+void AssetLoaderBase::NoteLoaded(const RecordPtr& record) {
+    auto it = byName.find(Lower(record->AssetBundleName()));
+    if (it != byName.end() && *it->second.at == record) loadedRecords.push_back({it->second.seq, record});
+}
+
 AssetLoaderBase::RecordPtr AssetLoaderBase::FirstUnloaded() const {
-    while (!unloaded.empty()) {
-        RecordPtr r = unloaded.front().lock();
-        if (r && !r->IsLoadCompleted() && FindRecord(r->AssetBundleName()) == r) return r;
-        unloaded.pop_front();
+    auto listed = [this](const RecordPtr& r) { return r && FindRecord(r->AssetBundleName()) == r; };
+    if (const uint64_t now = Engine::AssetBundle::UnloadCount(); now != unloadsSeen) {
+        // Some bundle went somewhere: those of loaded records that went behind our back are
+        // fetched again, each at its place in request order.
+        unloadsSeen = now;
+        std::vector<Pending> still;
+        for (Pending& p : loadedRecords) {
+            RecordPtr r = p.record.lock();
+            if (!listed(r)) continue;
+            if (r->IsLoadCompleted())
+                still.push_back(std::move(p));
+            else
+                unloadedAgain.emplace(p.seq, std::move(p.record));
+        }
+        loadedRecords = std::move(still);
     }
-    return nullptr;
+    // The first unloaded record of each index; the one of them that was requested first.
+    auto front = [&](auto& index, auto&& seqOf, auto&& recordOf,
+                     auto&& pop) -> std::pair<uint64_t, RecordPtr> {
+        while (!index.empty()) {
+            RecordPtr r = recordOf(index).lock();
+            if (listed(r) && !r->IsLoadCompleted()) return {seqOf(index), r};
+            pop(index);
+        }
+        return {0, nullptr};
+    };
+    auto [freshSeq, fresh] = front(
+        unloaded, [](auto& q) { return q.front().seq; }, [](auto& q) { return q.front().record; },
+        [](auto& q) { q.pop_front(); });
+    auto [againSeq, again] = front(
+        unloadedAgain, [](auto& m) { return m.begin()->first; }, [](auto& m) { return m.begin()->second; },
+        [](auto& m) { m.erase(m.begin()); });
+    if (!fresh) return again;
+    if (!again) return fresh;
+    return againSeq < freshSeq ? again : fresh;
 }
 
 AssetLoaderBase::RecordPtr AssetLoaderBase::Request(const std::string& name,
@@ -149,20 +199,75 @@ AssetLoaderBase::RecordPtr AssetLoaderBase::Request(const std::string& name,
         return existing;
     }
     CachedAssetBundleData::Records dependencies;
-    if (assetBundleManifest) {
-        for (const std::string& dep : assetBundleManifest->GetAllDependencies(name)) {
-            // A dependency's failure reaches the request that brought it in.
-            RecordPtr r = Request(
-                dep, [](Engine::AssetBundle*) {}, errorEvent, retryHandlingEvent);
-            if (r) dependencies.push_back(std::move(r));
-        }
-    }
+    if (assetBundleManifest && !RequestDependencies(name, errorEvent, retryHandlingEvent, dependencies))
+        return nullptr;
     auto record =
         std::make_shared<CachedAssetBundleData>(name, std::move(dependencies), std::move(completedEvent),
                                                 std::move(errorEvent), std::move(retryHandlingEvent));
     Append(record);
     Engine::Trace::Emit("bundleRequested", {{"name", name}, {"refCount", record->ReferenceCount()}});
     return record;
+}
+
+bool AssetLoaderBase::RequestDependencies(const std::string& name, const ErrorDelegate& errorEvent,
+                                          const RetryHandlingDelegate& retryHandlingEvent,
+                                          CachedAssetBundleData::Records& dependencies) {
+    // Each dependency is requested as a request of its own would be (a new one with everything it
+    // needs, an existing one gaining a hold), without recursion: the walk lists every bundle after
+    // all it needs, so their records exist by its turn. Planned first, so that a request over the
+    // hold limit changes nothing.
+    const CustomAssetBundleManifest& m = *assetBundleManifest;
+    const std::vector<std::string> all = m.GetAllDependencies(name);
+    struct Step {
+        const std::string* name;
+        std::vector<std::string> needs;  // for a new record
+        bool fresh = false;
+    };
+    std::vector<Step> plan;
+    plan.reserve(all.size());
+    std::unordered_set<std::string> planned;
+    size_t holds = all.size();
+    for (const std::string& dep : all) {
+        Step step{&dep, {}, false};
+        if (!FindRecord(dep) && planned.insert(Lower(dep)).second) {
+            step.fresh = true;
+            step.needs = m.GetAllDependencies(dep);
+            holds += step.needs.size();
+        }
+        if (holds > MaxDependencyHolds) {
+            Engine::Log::Warningf("asset bundle '{}' refused: its dependencies would take more than {} holds",
+                                  name, MaxDependencyHolds);
+            Fail(errorEvent, ErrorType::Null, "Null", name);
+            return false;
+        }
+        plan.push_back(std::move(step));
+    }
+    auto hold = [&](const std::string& dep) -> RecordPtr {
+        RecordPtr existing = FindRecord(dep);
+        if (!existing) return nullptr;  // only on a cycle, which no read manifest has
+        existing->Register([](Engine::AssetBundle*) {}, errorEvent);
+        Engine::Trace::Emit("bundleRequested", {{"name", existing->AssetBundleName()},
+                                                {"refCount", existing->ReferenceCount()}});
+        return existing;
+    };
+    for (Step& step : plan) {
+        if (!CheckName(*step.name, errorEvent)) continue;
+        RecordPtr r;
+        if (!step.fresh) {
+            r = hold(*step.name);
+        } else {
+            CachedAssetBundleData::Records needs;
+            for (const std::string& n : step.needs)
+                if (RecordPtr h = CheckName(n, errorEvent) ? hold(n) : nullptr) needs.push_back(std::move(h));
+            // A dependency's failure reaches the request that brought it in.
+            r = std::make_shared<CachedAssetBundleData>(
+                *step.name, std::move(needs), [](Engine::AssetBundle*) {}, errorEvent, retryHandlingEvent);
+            Append(r);
+            Engine::Trace::Emit("bundleRequested", {{"name", *step.name}, {"refCount", r->ReferenceCount()}});
+        }
+        if (r) dependencies.push_back(std::move(r));
+    }
+    return true;
 }
 
 void AssetLoaderBase::ReleaseRecord(const RecordPtr& record, bool unloadFlag, bool isForceRelease) {
@@ -301,7 +406,7 @@ bool AssetLoaderBase::Schedule() {
         [self, record, run, cached](Engine::AssetBundle* bundle) {
             AssetLoaderBase* loader = self.get();
             if (loader && loader->serial == run && loader->loadingAsset == record) {
-                loader->OnBundleLoaded(record, bundle, cached);
+                loader->OnBundleLoaded(record, bundle, cached, record->FromCache);
             } else if (bundle) {
                 // Nobody is left to take it (the loader was released meanwhile).
                 bundle->Unload(true);
@@ -315,7 +420,8 @@ bool AssetLoaderBase::Schedule() {
     return true;
 }
 
-void AssetLoaderBase::OnBundleLoaded(const RecordPtr& record, Engine::AssetBundle* bundle, bool cached) {
+void AssetLoaderBase::OnBundleLoaded(const RecordPtr& record, Engine::AssetBundle* bundle, bool cached,
+                                     bool fromCache) {
     const std::string& name = record->AssetBundleName();
     if (!bundle) {
         // A back end that reports success must give a bundle.
@@ -329,8 +435,11 @@ void AssetLoaderBase::OnBundleLoaded(const RecordPtr& record, Engine::AssetBundl
         bundle->Unload(true);
         TraceUnloaded(name, true);
     } else {
-        Engine::Trace::Emit("bundleLoaded", {{"name", name}, {"cached", cached}, {"bytes", bytes}});
-        BundleFinished().Invoke({name, true, cached, bytes, ErrorType::None, false});
+        // The log line tells what was noted before the download; the trace and the result tell
+        // where the bytes came from (a damaged entry is fetched again over the network).
+        Engine::Trace::Emit("bundleLoaded", {{"name", name}, {"cached", fromCache}, {"bytes", bytes}});
+        BundleFinished().Invoke({name, true, fromCache, bytes, ErrorType::None, false});
+        NoteLoaded(record);
         record->LoadCompleted(bundle);
     }
     if (loadingAsset == record) loadingAsset = nullptr;
@@ -339,12 +448,9 @@ void AssetLoaderBase::OnBundleLoaded(const RecordPtr& record, Engine::AssetBundl
 void AssetLoaderBase::OnBundleFailed(const RecordPtr& record, const AssetBundleException& e) {
     const std::string name = record->AssetBundleName();
     Engine::Trace::Emit("bundleFailed", {{"name", name}, {"kind", ToString(e.GetErrorType())}});
-    if (record->IsReleased()) {
-        // Nobody waits for it any more: nothing to decide.
-        AssetBundleLog::Error(e.Message(), name);
-        loadingAsset = nullptr;
-        return;
-    }
+    // Every failure pauses the queue and asks, also one of a bundle released while it downloaded:
+    // the application may still want to hear of it (retry then simply goes on with the queue, as
+    // the released record is no longer listed).
     exception = e;
     AssetBundleLog::Error(e.Message(), name);
     const uint64_t at = serial;
@@ -577,7 +683,10 @@ int64_t AssetLoaderBase::GetDownloadSize(const std::vector<std::string>& names) 
         if (!seen.insert(key).second || !Engine::IsSafeRelativePath(key)) return;
         const auto* info = assetBundleManifest->GetInfo(key);
         if (!info || Engine::BundleCache::IsVersionCached(GetAssetBundleFileUrl(key), info->Hash())) return;
-        total += std::max<int64_t>(0, info->FileSize());
+        // A read manifest holds sizes up to its cap only, but one built by hand may hold any.
+        const int64_t size = std::max<int64_t>(0, info->FileSize());
+        total = size > std::numeric_limits<int64_t>::max() - total ? std::numeric_limits<int64_t>::max()
+                                                                   : total + size;
     };
     for (const std::string& n : names) {
         if (!Engine::IsSafeRelativePath(n)) continue;
@@ -622,6 +731,8 @@ void AssetLoaderBase::ReleaseAll(const AssetBundleException& cause, bool tell) {
     cachedAssetList.clear();
     byName.clear();
     unloaded.clear();
+    unloadedAgain.clear();
+    loadedRecords.clear();
     loadingAsset = previousAsset = nullptr;
     exception.reset();
     assetBundleManifest.reset();

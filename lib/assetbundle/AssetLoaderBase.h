@@ -163,7 +163,8 @@ public:
     const RecordList& CachedAssetList() const { return cachedAssetList; }
 
     // Bytes still to download for the bundles and everything they need (versions not in the cache,
-    // by the manifest's sizes); -1 before the manifest is loaded. Unknown names count 0.
+    // by the manifest's sizes); -1 before the manifest is loaded. Unknown names count 0; a sum past
+    // the largest int64_t stays there.
     int64_t GetDownloadSize(const std::vector<std::string>& assetBundleNames) const;
     // Removes cached bundle files: every one (`onlyUnlisted` false) or those whose URL and version
     // the manifest no longer names; never the file of a bundle that is loaded or loading. Returns
@@ -195,7 +196,14 @@ protected:
     std::string GetAssetBundleUrl(const std::string& assetBundleName) const;
     // The URL a bundle's file is fetched from (and cached under): with the file-name extension.
     std::string GetAssetBundleFileUrl(const std::string& assetBundleName) const;
+    // Every bundle the bundle needs, without repeats, in the order of the recursive definition (for
+    // each bundle of GetAllDependencies its own such list, then GetAllDependencies itself): each
+    // bundle's direct dependencies not yet listed, bundle by bundle in GetAllDependencies' order,
+    // then the rest of GetAllDependencies. For a->[b,c], b->[d], c->[e]: d, e, b, c. Linear time.
     std::vector<std::string> GetDependenciesBundleName(const std::string& mainAssetBundleName) const;
+    // The most dependency holds one request may take (its new records each hold every bundle they
+    // need, so a deep chain costs its depth squared); a request past it fails with Null.
+    static constexpr size_t MaxDependencyHolds = size_t(1) << 20;
     // The stall limit of downloads; 0 or less: none.
     static float StallLimitSeconds();
 
@@ -280,10 +288,16 @@ private:
     void StartRequest();
     bool Dispatch();
     bool Schedule();
-    void OnBundleLoaded(const RecordPtr& record, Engine::AssetBundle* bundle, bool cached);
+    // `cached`: what IsAlreadyDownloaded said before the download; `fromCache`: where the bytes came from.
+    void OnBundleLoaded(const RecordPtr& record, Engine::AssetBundle* bundle, bool cached, bool fromCache);
     void OnBundleFailed(const RecordPtr& record, const AssetBundleException& exception);
     bool TakeDecision(uint64_t serial, const RecordPtr& record) const;
     void EndDecision();
+    // Requests every bundle `name` needs, in walk order; false (and `errorEvent` told) when that
+    // would pass MaxDependencyHolds.
+    bool RequestDependencies(const std::string& name, const ErrorDelegate& errorEvent,
+                             const RetryHandlingDelegate& retryHandlingEvent,
+                             CachedAssetBundleData::Records& dependencies);
     RecordPtr FindRecord(const std::string& name) const;
     RecordPtr FirstUnloaded() const;
     void Append(const RecordPtr& record);
@@ -300,9 +314,24 @@ private:
 
     // Look-ups by lower-case name, and the records without a bundle in list order (stale entries
     // are skipped as they come), so that a frame and a request cost the same with ten records or
-    // ten thousand.
-    std::unordered_map<std::string, RecordList::iterator> byName;
-    mutable std::deque<std::weak_ptr<CachedAssetBundleData>> unloaded;
+    // ten thousand. `seq` is a record's place in request order. Loaded records are remembered, so
+    // that one whose bundle was unloaded behind the loader's back (seen by the engine's unload
+    // count) goes back into the queue at its place.
+    struct Pending {
+        uint64_t seq;
+        std::weak_ptr<CachedAssetBundleData> record;
+    };
+    struct Listed {
+        RecordList::iterator at;
+        uint64_t seq;
+    };
+    std::unordered_map<std::string, Listed> byName;
+    mutable std::deque<Pending> unloaded;
+    mutable std::map<uint64_t, std::weak_ptr<CachedAssetBundleData>> unloadedAgain;
+    mutable std::vector<Pending> loadedRecords;
+    mutable uint64_t unloadsSeen = 0;
+    uint64_t nextSeq = 0;
+    void NoteLoaded(const RecordPtr& record);
 
     bool initializing = false;
     std::vector<Waiter> initializeWaiters;

@@ -4,7 +4,7 @@ namespace Zelk::AssetBundle {
 
 namespace {
 ErrorType Judge(Engine::BundleDownload& d, bool stalled) {
-    if (stalled) return ErrorType::Timeout;
+    if (stalled || d.IsPastDeadline()) return ErrorType::Timeout;
     return d.GetAssetBundle() ? ErrorType::None : ErrorType::Null;
 }
 }  // namespace

@@ -7,7 +7,7 @@ void AssetLoaderFromWebRequest::LoadManifest(const std::string& url, BundleCompl
     FetchManifestBundle(
         StampedUrl(url),
         [](Engine::BundleDownload& d, bool stalled) {
-            if (stalled) return ErrorType::Timeout;
+            if (stalled || d.IsPastDeadline()) return ErrorType::Timeout;
             if (d.IsNetworkError()) return ErrorType::NotFound;
             return d.GetAssetBundle() ? ErrorType::None : ErrorType::Null;
         },
@@ -24,7 +24,8 @@ void AssetLoaderFromWebRequest::LoadBundle(const RecordPtr& record, BundleComple
     FetchBundle(
         record, true,
         [](Engine::BundleDownload& d, bool stalled) {
-            if (stalled) return ErrorType::Timeout;
+            // No new byte for the stall time, or the overall limit: both are time-outs.
+            if (stalled || d.IsPastDeadline()) return ErrorType::Timeout;
             if (d.IsNetworkError()) return NetworkFailure();
             // An HTTP error status, bytes that are not the manifest's file, no bundle in them.
             return d.GetAssetBundle() ? ErrorType::None : ErrorType::Null;

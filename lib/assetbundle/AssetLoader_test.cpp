@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "engine/base/Gzip.h"
 #include "engine/base/Log.h"
@@ -16,6 +17,7 @@
 #include "engine/bundle/TextAsset.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Application.h"
+#include "engine/web/TransferLimits.h"
 #include "engine/web/WebRequest.h"
 #include "lib/assetbundle/ArgumentException.h"
 #include "lib/assetbundle/AssetBundleLog.h"
@@ -822,6 +824,82 @@ TEST_F(AssetLoaderTest, AStalledManifestTimesOut) {
     WriteTree(linux, {{"a"}});
     Gate("CustomLinuxManifest");
     EXPECT_EQ(Init(), ErrorType::Timeout);
+}
+
+TEST_F(AssetLoaderTest, TricklesEndAtTheOverallLimitAsTimeoutsThatSaySo) {
+    const auto saved = std::make_tuple(Engine::Web::TransferLimits::BaseSeconds,
+                                       Engine::Web::TransferLimits::MinBytesPerSecond,
+                                       Engine::Web::TransferLimits::UnknownSizeSeconds);
+    Engine::Web::TransferLimits::BaseSeconds = 0.5f;
+    Engine::Web::TransferLimits::MinBytesPerSecond = 0;  // 0.5 s whatever the size
+    Engine::Web::TransferLimits::UnknownSizeSeconds = 0.5f;
+    std::vector<std::string> warnings;
+    const int listener = Engine::Log::AddListener([&](Engine::LogLevel level, std::string_view m) {
+        if (level == Engine::LogLevel::Warning) warnings.emplace_back(m);
+    });
+    auto saidLimit = [&] {
+        for (const auto& w : warnings)
+            if (w.find("overall limit of 0.5 seconds") != std::string::npos) return true;
+        return false;
+    };
+    Configure(10);  // the stall limit is far: bytes keep coming
+    WriteTree(linux, {{"a", {}, std::string(200, 'q')}});
+    Engine::Testing::LoopbackFault trickle;
+    trickle.trickleSeconds = 0.05;  // each file would take seconds of wall time
+
+    // Frames of fixed length, as fast as they run: the game-time limit ends each transfer.
+    server.SetFault("/AssetBundles/1/Linux/CustomLinuxManifest", trickle);
+    bool done = false;
+    std::optional<ErrorType> manifest;
+    AssetLoader::Initialize([&] { done = true; },
+                            [&](const AssetBundleException& e) {
+                                done = true;
+                                manifest = e.GetErrorType();
+                            });
+    EXPECT_TRUE(h.StepUntil([&] { return done; }, 60));
+    EXPECT_EQ(manifest, ErrorType::Timeout);
+    EXPECT_TRUE(saidLimit());
+
+    warnings.clear();
+    server.ClearFaults();
+    ASSERT_EQ(Init(), std::nullopt);
+    server.SetFault("/AssetBundles/1/Linux/a.bundle", trickle);
+    Scripted ignore{{"ignore"}};
+    auto a = LoadText("a", ignore.Handler());
+    EXPECT_TRUE(h.StepUntil([&] { return a->Done(); }, 60));
+    EXPECT_EQ(a->error, ErrorType::Timeout);
+    EXPECT_TRUE(saidLimit());
+    EXPECT_FALSE(AnyPartFile());
+    Engine::Log::RemoveListener(listener);
+    std::tie(Engine::Web::TransferLimits::BaseSeconds, Engine::Web::TransferLimits::MinBytesPerSecond,
+             Engine::Web::TransferLimits::UnknownSizeSeconds) = saved;
+}
+
+TEST_F(AssetLoaderTest, ABundleWhoseManifestHashIsAllZerosIsRefusedWithoutATransfer) {
+    WriteTree(linux, {{"a", {}, "unchecked"}, {"b"}});
+    // The manifest names "a" with no hash to check it by.
+    CustomAssetBundleManifest manifest;
+    manifest.Add("a", {}, Engine::Hash128{}, int64_t(fs::file_size(linux / "a.bundle")), false);
+    manifest.Add("b", {}, Engine::Hash128::Compute(BundleBytes({"b"})),
+                 int64_t(fs::file_size(linux / "b.bundle")), false);
+    std::string error;
+    ASSERT_TRUE(manifest.Save((linux / "CustomLinuxManifest").string(), &error)) << error;
+    std::vector<std::string> warnings;
+    const int listener = Engine::Log::AddListener([&](Engine::LogLevel level, std::string_view m) {
+        if (level == Engine::LogLevel::Warning) warnings.emplace_back(m);
+    });
+    ASSERT_EQ(Init(), std::nullopt);
+    Scripted ignore{{"ignore"}};
+    auto a = LoadText("a", ignore.Handler());
+    auto b = LoadText("b");
+    ASSERT_TRUE(Run([&] { return a->Done() && b->Done(); }));
+    Engine::Log::RemoveListener(listener);
+    EXPECT_EQ(a->error, ErrorType::Null);
+    EXPECT_EQ(b->error, std::nullopt);
+    EXPECT_EQ(BundleGets(), std::vector<std::string>{"b.bundle"});
+    bool said = false;
+    for (const auto& w : warnings) said = said || w.find("hash is all zeros") != std::string::npos;
+    EXPECT_TRUE(said);
 }
 
 TEST_F(AssetLoaderTest, LoadCompletedComesOnceInTheFirstFrameWithNothingLeftToLoad) {

@@ -90,15 +90,31 @@ CachedAssetBundleData::Records CachedAssetBundleData::Release(bool unloadFlag, b
     --referenceCount;
     if (referenceCount > 0 && !isForceRelease) return released;
     referenceCount = 0;
-    for (const auto& dep : dependencies) {
-        Records more = dep->Release(unloadFlag, false);
-        released.insert(released.end(), more.begin(), more.end());
+    // Each record that reaches 0 releases its dependencies in array order, then itself (so the
+    // result lists dependencies first). Walked with a stack of our own: a long chain of records,
+    // each the last holder of the next, must not take the call stack with it.
+    struct Frame {
+        CachedAssetBundleData* record;
+        size_t next;
+    };
+    std::vector<Frame> stack{{this, 0}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        CachedAssetBundleData* r = top.record;
+        if (top.next < r->dependencies.size()) {
+            CachedAssetBundleData* dep = r->dependencies[top.next++].get();
+            if (dep->referenceCount <= 0) continue;
+            if (--dep->referenceCount > 0) continue;
+            stack.push_back({dep, 0});
+            continue;
+        }
+        stack.pop_back();
+        r->completedEvents.clear();
+        r->errorEvents.clear();
+        if (Engine::AssetBundle* b = r->bundle.get()) b->Unload(unloadFlag);
+        r->bundle.reset();
+        released.push_back(r->shared_from_this());
     }
-    completedEvents.clear();
-    errorEvents.clear();
-    if (Engine::AssetBundle* b = bundle.get()) b->Unload(unloadFlag);
-    bundle.reset();
-    released.push_back(shared_from_this());
     return released;
 }
 

@@ -60,6 +60,9 @@ public:
     const RetryHandlingDelegate& RetryHandlingEvent() const { return retryHandling; }
     bool IsStartLoading = false;
     float Progress = 0;
+    // Set by the back end with the bundle: its bytes came from the engine's bundle cache (not the
+    // network), which the loaded-bundle trace and results report.
+    bool FromCache = false;
 
     bool IsLoadCompleted() const { return bundle.get() != nullptr; }
     bool IsError() const { return isError; }

@@ -19,8 +19,11 @@ namespace Zelk::AssetBundle {
 template <typename T>
 class CachedResourceLoader : public ICachedResourceLoader<T> {
 public:
+    // Throws ArgumentNullException("source") without a source.
     explicit CachedResourceLoader(ResourceLoaderPtr<T> source)
-        : source(std::move(source)), table(std::make_shared<Table>()) {}
+        : source(std::move(source)), table(std::make_shared<Table>()) {
+        if (!this->source) throw ArgumentNullException("source");
+    }
     ~CachedResourceLoader() override = default;
 
     // The cached handle at once, else the source's load, shared between subscribers and replayed

@@ -1,11 +1,13 @@
 #include "lib/assetbundle/CustomAssetBundleManifest.h"
 
 #include <fmt/format.h>
+#include <xxhash.h>
 
 #include <chrono>
 #include <cstring>
-#include <functional>
+#include <random>
 #include <system_error>
+#include <unordered_set>
 
 #include "engine/base/BinaryIO.h"
 #include "engine/base/Gzip.h"
@@ -17,6 +19,50 @@
 namespace Zelk::AssetBundle {
 
 namespace {
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Names compare as look-ups compare them: a look-up lower-cases the name it is given (ASCII only).
+bool EqualFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+// `stored` is what a look-up of `requested` finds.
+bool EqualLowered(std::string_view stored, std::string_view requested) {
+    if (stored.size() != requested.size()) return false;
+    for (size_t i = 0; i < stored.size(); ++i)
+        if (stored[i] != LowerAscii(requested[i])) return false;
+    return true;
+}
+
+// Seeded once per process, so that no file can be made whose names all share one probe sequence.
+uint64_t IndexSeed() {
+    static const uint64_t seed = [] {
+        uint64_t s = uint64_t(reinterpret_cast<uintptr_t>(&seed)) * 0x9e3779b97f4a7c15ull;
+        try {
+            std::random_device device;
+            s ^= (uint64_t(device()) << 32) ^ device();
+        } catch (...) {
+        }
+        return s;
+    }();
+    return seed;
+}
+
+// The hash of a name lower-cased, so that every spelling of it meets in one probe sequence.
+size_t FoldedHash(std::string_view name) {
+    char small[256];
+    if (name.size() <= sizeof small) {
+        for (size_t i = 0; i < name.size(); ++i) small[i] = LowerAscii(name[i]);
+        return size_t(XXH3_64bits_withSeed(small, name.size(), IndexSeed()));
+    }
+    const std::string lowered = Engine::ToLowerAscii(name);
+    return size_t(XXH3_64bits_withSeed(lowered.data(), lowered.size(), IndexSeed()));
+}
 
 // The first entry on a dependency cycle (a self-dependency included), or none. Iterative, so a
 // chain of any depth is checked without growing the call stack.
@@ -51,14 +97,15 @@ std::optional<size_t> FindCycle(size_t n, const std::vector<size_t>& firstEdge,
 
 CustomAssetBundleManifest::CustomAssetBundleManifest(std::string_view data) {
     std::string error;
-    if (!Load(data, error, DefaultMaxInflatedSize)) throw std::runtime_error(error);
+    if (!Load(data, error, DefaultMaxInflatedSize, DefaultMaxFileSize)) throw std::runtime_error(error);
 }
 
 std::optional<CustomAssetBundleManifest> CustomAssetBundleManifest::Parse(std::string_view data,
                                                                           std::string& error,
-                                                                          size_t maxInflatedSize) {
+                                                                          size_t maxInflatedSize,
+                                                                          int64_t maxFileSize) {
     CustomAssetBundleManifest m;
-    if (!m.Load(data, error, maxInflatedSize)) return std::nullopt;
+    if (!m.Load(data, error, maxInflatedSize, maxFileSize)) return std::nullopt;
     return m;
 }
 
@@ -88,18 +135,22 @@ void CustomAssetBundleManifest::NameIndex::Reserve(const std::vector<std::string
     const size_t mask = slots.size() - 1;
     for (uint32_t v : old) {
         if (!v) continue;
-        size_t at = std::hash<std::string_view>{}(names[v - 1]) & mask;
+        size_t at = FoldedHash(names[v - 1]) & mask;
         while (slots[at]) at = (at + 1) & mask;
         slots[at] = v;
     }
 }
 
-bool CustomAssetBundleManifest::NameIndex::Insert(const std::vector<std::string>& names, size_t position) {
+bool CustomAssetBundleManifest::NameIndex::Insert(const std::vector<std::string>& names, size_t position,
+                                                  size_t* clash) {
     if ((used + 1) * 2 > slots.size()) Reserve(names, used + 1);
     const size_t mask = slots.size() - 1;
-    size_t at = std::hash<std::string_view>{}(names[position]) & mask;
+    size_t at = FoldedHash(names[position]) & mask;
     while (slots[at]) {
-        if (names[slots[at] - 1] == names[position]) return false;
+        if (EqualFolded(names[slots[at] - 1], names[position])) {
+            if (clash) *clash = slots[at] - 1;
+            return false;
+        }
         at = (at + 1) & mask;
     }
     slots[at] = uint32_t(position + 1);
@@ -108,18 +159,31 @@ bool CustomAssetBundleManifest::NameIndex::Insert(const std::vector<std::string>
 }
 
 std::optional<size_t> CustomAssetBundleManifest::NameIndex::Find(const std::vector<std::string>& names,
-                                                                 std::string_view name) const {
+                                                                 std::string_view name,
+                                                                 bool (*equal)(std::string_view stored,
+                                                                               std::string_view name)) const {
     if (slots.empty()) return std::nullopt;
     const size_t mask = slots.size() - 1;
-    size_t at = std::hash<std::string_view>{}(name)&mask;
+    size_t at = FoldedHash(name) & mask;
     while (slots[at]) {
-        if (names[slots[at] - 1] == name) return slots[at] - 1;
+        if (equal(names[slots[at] - 1], name)) return slots[at] - 1;
         at = (at + 1) & mask;
     }
     return std::nullopt;
 }
 
-bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, size_t maxInflatedSize) {
+std::optional<size_t> CustomAssetBundleManifest::NameIndex::FindLowered(const std::vector<std::string>& names,
+                                                                        std::string_view name) const {
+    return Find(names, name, EqualLowered);
+}
+
+std::optional<size_t> CustomAssetBundleManifest::NameIndex::FindFolded(const std::vector<std::string>& names,
+                                                                       std::string_view name) const {
+    return Find(names, name, EqualFolded);
+}
+
+bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, size_t maxInflatedSize,
+                                     int64_t maxFileSize) {
     names.clear();
     infos.clear();
     index.Clear();
@@ -197,6 +261,10 @@ bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, 
     for (size_t i = 0; i < n; ++i) {
         int64_t size = 0;
         if (!r.I64(size)) return fail("file sizes run past the end");
+        // The size bounds the bundle's download: one out of range would lift that bound.
+        if (size < 0 || size > maxFileSize)
+            return fail(fmt::format("bundle '{}' has a file size of {}, outside 0 to {}", readNames[i], size,
+                                    maxFileSize));
         readInfos[i].SetFileSize(size);
     }
     for (size_t i = 0; i < n; ++i) {
@@ -204,8 +272,20 @@ bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, 
         if (!r.U8(flag)) return fail("platform flags run past the end");
         readInfos[i].SetByPlatform(flag != 0);
     }
-    if (r.Left() != 0) return fail(fmt::format("{} bytes left after the last column", r.Left()));
+    // Whatever follows the last column is left unread: a later writer may add a column there.
 
+    // Names that differ only in case are one name to every look-up: a dependency on either finds
+    // the same entry, so the cycle check below holds for the walks only when no two such names exist.
+    NameIndex readIndex;
+    readIndex.Reserve(readNames, n);
+    for (size_t i = 0; i < n; ++i) {
+        size_t first = 0;
+        if (readIndex.Insert(readNames, i, &first)) continue;
+        if (readNames[first] == readNames[i])
+            return fail(fmt::format("bundle '{}' is listed twice", readNames[i]));
+        return fail(fmt::format("bundle '{}' is listed twice ('{}' differs only in case)", readNames[first],
+                                readNames[i]));
+    }
     if (const auto cyclic = FindCycle(n, firstEdge, edges))
         return fail(
             fmt::format("bundle '{}' depends on itself through its dependencies", readNames[*cyclic]));
@@ -215,11 +295,6 @@ bool CustomAssetBundleManifest::Load(std::string_view data, std::string& error, 
         for (size_t e = firstEdge[i]; e < firstEdge[i + 1]; ++e) deps.push_back(readNames[size_t(edges[e])]);
         readInfos[i].SetDependencies(std::move(deps));
     }
-    NameIndex readIndex;
-    readIndex.Reserve(readNames, n);
-    for (size_t i = 0; i < n; ++i)
-        if (!readIndex.Insert(readNames, i))
-            return fail(fmt::format("bundle '{}' is listed twice", readNames[i]));
 
     names = std::move(readNames);
     infos = std::move(readInfos);
@@ -233,8 +308,9 @@ bool CustomAssetBundleManifest::ToBytes(std::string& out, std::string& error, in
     std::vector<int32_t> edges;
     for (size_t i = 0; i < n; ++i) {
         for (const std::string& dep : infos[i].Dependencies()) {
-            // Names are unique, so the first equal one is the only one.
-            const std::optional<size_t> at = index.Find(names, dep);
+            // Names are unique ignoring case, so the entry a look-up of `dep` finds (if any) is this
+            // one too; a spelling no look-up finds still names its entry.
+            const std::optional<size_t> at = index.FindFolded(names, dep);
             if (!at) {
                 error = fmt::format("manifest: bundle '{}' depends on '{}', which is not in the manifest",
                                     names[i], dep);
@@ -279,19 +355,15 @@ bool CustomAssetBundleManifest::Save(const std::string& filePath, std::string* e
 
 void CustomAssetBundleManifest::Add(std::string bundleName, std::vector<std::string> dependencies,
                                     Engine::Hash128 hash, int64_t fileSize, bool byPlatform) {
-    if (index.Find(names, bundleName))
+    if (index.FindFolded(names, bundleName))
         throw std::invalid_argument("An item with the same key has already been added. Key: " + bundleName);
     names.push_back(std::move(bundleName));
     index.Insert(names, names.size() - 1);
     infos.emplace_back(std::move(dependencies), hash, fileSize, byPlatform);
 }
 
-std::optional<size_t> CustomAssetBundleManifest::IndexOf(std::string_view exactName) const {
-    return index.Find(names, exactName);
-}
-
 const CustomAssetBundleManifest::Info* CustomAssetBundleManifest::GetInfo(std::string_view bundleName) const {
-    const auto i = IndexOf(Engine::ToLowerAscii(bundleName));
+    const auto i = index.FindLowered(names, bundleName);
     return i ? &infos[*i] : nullptr;
 }
 
@@ -304,8 +376,10 @@ std::vector<std::string> CustomAssetBundleManifest::GetAllDependencies(std::stri
     std::vector<std::string> out;
     const Info* start = GetInfo(bundleName);
     if (!start) return out;
-    // A name counts as seen when first visited, so a cycle added after load cannot loop.
-    std::unordered_map<std::string, bool> seen{{Engine::ToLowerAscii(bundleName), true}};
+    // A name counts as seen when first visited, so a cycle added after load cannot loop; names are
+    // seen lower-cased, as look-ups take them, so no spelling of the start comes back as its own
+    // dependency.
+    std::unordered_set<std::string> seen{Engine::ToLowerAscii(bundleName)};
     struct Frame {
         const std::string* name;
         const Info* info;
@@ -320,7 +394,7 @@ std::vector<std::string> CustomAssetBundleManifest::GetAllDependencies(std::stri
             continue;
         }
         const std::string& dep = top.info->Dependencies()[top.next++];
-        if (!seen.emplace(dep, true).second) continue;
+        if (!seen.insert(Engine::ToLowerAscii(dep)).second) continue;
         if (const Info* info = GetInfo(dep)) stack.push_back({&dep, info, 0});
     }
     return out;

@@ -17,7 +17,9 @@ namespace Zelk::AssetBundle {
 //
 // The file is outside input: reading checks every count and length against the bytes left before
 // anything is allocated from it, refuses unsafe names, references out of range, hash texts that
-// are not 32 hex digits, repeated names and dependency cycles, and keeps the table whole or empty.
+// are not 32 hex digits, file sizes outside 0 .. the reader's cap, names that repeat (compared as
+// look-ups compare them: ignoring ASCII case) and dependency cycles, and keeps the table whole or
+// empty. Bytes after the last column are left unread, so that a later writer may add a column.
 // Walks over dependencies are iterative. Copyable value; not thread-safe.
 class CustomAssetBundleManifest {
 public:
@@ -51,6 +53,9 @@ public:
 
     // The most bytes the gzip stream may inflate to, unless a reader asks for another cap.
     static constexpr size_t DefaultMaxInflatedSize = size_t(256) << 20;
+    // The largest bundle file size a manifest may list, unless a reader asks for another cap (the
+    // loaders pass their configured maximum bundle size).
+    static constexpr int64_t DefaultMaxFileSize = int64_t(1) << 30;
 
     CustomAssetBundleManifest() = default;
     // Throws std::runtime_error with the reason when the bytes are not a good manifest.
@@ -58,15 +63,18 @@ public:
 
     // Nullopt with `error` when the bytes are not a good manifest.
     static std::optional<CustomAssetBundleManifest> Parse(std::string_view data, std::string& error,
-                                                          size_t maxInflatedSize = DefaultMaxInflatedSize);
+                                                          size_t maxInflatedSize = DefaultMaxInflatedSize,
+                                                          int64_t maxFileSize = DefaultMaxFileSize);
 
     // The file's bytes, gzip at `level`. False with `error` (nothing produced) when an entry depends
-    // on a name that is not in the table, or the table holds a dependency cycle.
+    // on a name that is not in the table, or the table holds a dependency cycle. A dependency names
+    // the entry a look-up of it finds, or else the one equal to it ignoring case.
     bool ToBytes(std::string& out, std::string& error, int level = 6) const;
     // Replaces the file atomically: either the old file stays or the whole new one is there.
     bool Save(const std::string& filePath, std::string* error = nullptr) const;
 
-    // Adds an entry (its FileNameHash zero). A name already present throws std::invalid_argument.
+    // Adds an entry (its FileNameHash zero). A name already present, also in another case, throws
+    // std::invalid_argument: the file could not be read back otherwise.
     void Add(std::string bundleName, std::vector<std::string> dependencies, Engine::Hash128 hash,
              int64_t fileSize, bool byPlatform);
 
@@ -87,24 +95,31 @@ public:
     static Engine::Hash128 GetAssetBunldeFileNameHash(std::string_view assetBundleName);
 
 private:
-    bool Load(std::string_view data, std::string& error, size_t maxInflatedSize);
-    std::optional<size_t> IndexOf(std::string_view exactName) const;
+    bool Load(std::string_view data, std::string& error, size_t maxInflatedSize, int64_t maxFileSize);
 
     // Open addressing over positions in `names` (position + 1; 0 is empty), so that copies stay
-    // valid and building it costs no allocation per entry.
+    // valid and building it costs no allocation per entry. Names are hashed ignoring ASCII case, so
+    // that a name and its look-up (lower-cased) meet in one probe sequence.
     class NameIndex {
     public:
         // Room for `count` names without rehashing.
         void Reserve(const std::vector<std::string>& names, size_t count);
-        // Indexes names[position]; false when that name is there already.
-        bool Insert(const std::vector<std::string>& names, size_t position);
-        std::optional<size_t> Find(const std::vector<std::string>& names, std::string_view name) const;
+        // Indexes names[position]; false (and `clash`, when given, the position already there) when
+        // a name equal to it ignoring ASCII case is indexed.
+        bool Insert(const std::vector<std::string>& names, size_t position, size_t* clash = nullptr);
+        // What a look-up finds: the entry spelled exactly as `name` lower-cased.
+        std::optional<size_t> FindLowered(const std::vector<std::string>& names, std::string_view name) const;
+        // The entry equal to `name` ignoring ASCII case.
+        std::optional<size_t> FindFolded(const std::vector<std::string>& names, std::string_view name) const;
         void Clear() {
             slots.clear();
             used = 0;
         }
 
     private:
+        std::optional<size_t> Find(const std::vector<std::string>& names, std::string_view name,
+                                   bool (*equal)(std::string_view stored, std::string_view name)) const;
+
         std::vector<uint32_t> slots;
         size_t used = 0;
     };

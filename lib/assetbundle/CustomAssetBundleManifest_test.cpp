@@ -74,6 +74,16 @@ struct Payload {
 };
 const std::string HashA(32, 'a');
 
+// A file of two entries, each with its references (positions), hash HashA, size 1 and flag true.
+std::string TwoEntries(std::string_view a, std::string_view b, std::vector<int32_t> refsA,
+                       std::vector<int32_t> refsB) {
+    Payload p;
+    p.I32(2).Str(a).Str(b).I32(int32_t(refsA.size())).I32(int32_t(refsB.size()));
+    for (int32_t r : refsA) p.I32(r);
+    for (int32_t r : refsB) p.I32(r);
+    return p.Str(HashA).Str(HashA).I64(1).I64(1).Raw("\1\1").Gz();
+}
+
 }  // namespace
 
 TEST(CustomAssetBundleManifest, WritesAndReadsTheIndependentVector) {
@@ -163,6 +173,7 @@ TEST(CustomAssetBundleManifest, HostileFilesFailWholeWithTheirReason) {
         const char* what;
         std::string gz;
         const char* message;
+        bool pastDefaultCaps = true;  // also refused by the reader's default caps
     };
     std::string bomb = Payload().I32(0).bytes + std::string(size_t(2) << 20, '\0');
     const Case cases[] = {
@@ -188,44 +199,22 @@ TEST(CustomAssetBundleManifest, HostileFilesFailWholeWithTheirReason) {
          "reference 1 is out of range"},
         {"self-dependency", Payload{Payload().I32(1).Str("a").I32(1).I32(0).bytes + tail}.Gz(),
          "'a' depends on itself"},
-        {"cycle",
-         Payload()
-             .I32(2)
-             .Str("a")
-             .Str("b")
-             .I32(1)
-             .I32(1)
-             .I32(1)
-             .I32(0)
-             .Str(HashA)
-             .Str(HashA)
-             .I64(1)
-             .I64(1)
-             .Raw("\1\1")
-             .Gz(),
-         "depends on itself"},
+        {"cycle", TwoEntries("a", "b", {1}, {0}), "depends on itself"},
         {"hash of 31 digits",
          Payload().I32(1).Str("a").I32(0).Str(HashA.substr(1)).I64(1).Raw("\1").Raw("xxxxx").Gz(),
          "not 32 hex digits"},
         {"hash not hex", Payload().I32(1).Str("a").I32(0).Str(std::string(32, 'g')).I64(1).Raw("\1").Gz(),
          "not 32 hex digits"},
         {"missing flag", Payload().I32(1).Str("a").I32(0).Str(HashA).I64(1).Gz(), "run past the end"},
-        {"trailing bytes", Payload{Payload().I32(1).Str("a").I32(0).bytes + tail + "z"}.Gz(), "1 bytes left"},
-        {"duplicate name",
-         Payload()
-             .I32(2)
-             .Str("a")
-             .Str("a")
-             .I32(0)
-             .I32(0)
-             .Str(HashA)
-             .Str(HashA)
-             .I64(1)
-             .I64(1)
-             .Raw("\1\1")
-             .Gz(),
-         "'a' is listed twice"},
-        {"inflates past the cap", Engine::Gzip::Compress(bomb), "inflates to more than 1048576 bytes"},
+        {"size -1", Payload().I32(1).Str("a").I32(0).Str(HashA).I64(-1).Raw("\1").Gz(),
+         "file size of -1, outside 0 to 1073741824"},
+        {"size past the cap",
+         Payload().I32(1).Str("a").I32(0).Str(HashA).I64(int64_t(1) << 62).Raw("\1").Gz(),
+         "file size of 4611686018427387904, outside"},
+        {"duplicate name", TwoEntries("a", "a", {}, {}), "'a' is listed twice"},
+        {"names that differ only in case", TwoEntries("common", "COMMON", {1}, {}),
+         "'common' is listed twice ('COMMON' differs only in case)"},
+        {"inflates past the cap", Engine::Gzip::Compress(bomb), "inflates to more than 1048576 bytes", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -233,7 +222,9 @@ TEST(CustomAssetBundleManifest, HostileFilesFailWholeWithTheirReason) {
         auto m = CustomAssetBundleManifest::Parse(c.gz, error, size_t(1) << 20);
         EXPECT_FALSE(m);
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
-        EXPECT_THROW(CustomAssetBundleManifest{c.gz}, std::runtime_error);
+        if (c.pastDefaultCaps) {
+            EXPECT_THROW(CustomAssetBundleManifest{c.gz}, std::runtime_error);
+        }
     }
 }
 
@@ -263,4 +254,43 @@ TEST(CustomAssetBundleManifest, SaveIsAtomicAndRefusesUnknownDependencies) {
     EXPECT_FALSE(cyclic.Save(path, &error));
     EXPECT_NE(error.find("depends on itself"), std::string::npos) << error;
     EXPECT_EQ(cyclic.GetAllDependencies("x"), std::vector<std::string>{"y"}) << "walks end on a cycle";
+}
+
+TEST(CustomAssetBundleManifest, NamesCompareAsLookupsDo) {
+    // Files listing both spellings are refused (HostileFilesFailWholeWithTheirReason); a table built
+    // by hand keeps to the same rule.
+    std::string error;
+    CustomAssetBundleManifest m;
+    m.Add("common", {}, {}, 1, false);
+    EXPECT_THROW(m.Add("COMMON", {}, {}, 1, false), std::invalid_argument);
+    // A dependency spelled otherwise names the entry a look-up of it finds, and no walk includes
+    // its start whatever its spelling.
+    m.Add("stage", {"Common", "STAGE"}, {}, 1, false);
+    EXPECT_EQ(m.GetAllDependencies("Stage"), std::vector<std::string>{"Common"});
+    std::string gz;
+    CustomAssetBundleManifest cyclic = m;
+    EXPECT_FALSE(cyclic.ToBytes(gz, error)) << "STAGE is stage: a self-dependency";
+    EXPECT_NE(error.find("depends on itself"), std::string::npos) << error;
+
+    CustomAssetBundleManifest fine;
+    fine.Add("common", {}, {}, 1, false);
+    fine.Add("stage", {"COMMON"}, {}, 1, false);
+    ASSERT_TRUE(fine.ToBytes(gz, error)) << error;
+    auto read = CustomAssetBundleManifest::Parse(gz, error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->GetDirectDependencies("stage"), std::vector<std::string>{"common"});
+}
+
+TEST(CustomAssetBundleManifest, SizesUpToTheCapAndTrailingBytes) {
+    // Bytes after the last column are a later writer's column: the entries still load.
+    Payload p;
+    p.I32(1).Str("a").I32(0).Str(HashA).I64(CustomAssetBundleManifest::DefaultMaxFileSize).Raw("\1");
+    std::string error;
+    auto read = CustomAssetBundleManifest::Parse(Payload{p.bytes + "more columns"}.Gz(), error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->GetAssetBundleFileSize("a"), CustomAssetBundleManifest::DefaultMaxFileSize);
+    // A reader's own cap.
+    EXPECT_FALSE(CustomAssetBundleManifest::Parse(p.Gz(), error,
+                                                  CustomAssetBundleManifest::DefaultMaxInflatedSize, 1000));
+    EXPECT_NE(error.find("outside 0 to 1000"), std::string::npos) << error;
 }

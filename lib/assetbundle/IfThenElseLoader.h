@@ -6,19 +6,25 @@
 #include <utility>
 #include <vector>
 
+#include "lib/assetbundle/ArgumentException.h"
 #include "lib/assetbundle/IResourceLoader.h"
 
 namespace Zelk::AssetBundle {
 
 // Routes each name to `ifTrue` or `ifFalse` by `pred`. The multi-name load asks each side once for
-// its names and puts the handles back in the order of the names.
+// its names and puts the handles back in the order of the names. Throws ArgumentNullException
+// ("pred", "then" or "else_") when one of the three is missing.
 template <typename T>
 class IfThenElseLoader : public IOptimizedResourceLoader<T> {
 public:
     using Predicate = std::function<bool(const std::string&)>;
 
     IfThenElseLoader(Predicate pred, ResourceLoaderPtr<T> then, ResourceLoaderPtr<T> else_)
-        : ifTrue(std::move(then)), ifFalse(std::move(else_)), pred(std::move(pred)) {}
+        : ifTrue(std::move(then)), ifFalse(std::move(else_)), pred(std::move(pred)) {
+        if (!this->pred) throw ArgumentNullException("pred");
+        if (!ifTrue) throw ArgumentNullException("then");
+        if (!ifFalse) throw ArgumentNullException("else_");
+    }
 
     Engine::Rx::Observable<DisposableResourcePtr<T>> LoadAsync(const std::string& name) override {
         return Choose(name)->LoadAsync(name);

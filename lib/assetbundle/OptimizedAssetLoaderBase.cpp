@@ -6,6 +6,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/PathRules.h"
 #include "engine/platform/Application.h"
+#include "engine/web/TransferLimits.h"
 #include "engine/web/WebRequest.h"
 #include "lib/assetbundle/AssetBundleConfig.h"
 #include "lib/assetbundle/AssetBundleLog.h"
@@ -145,10 +146,12 @@ void SayWhy(const std::string& what, Engine::BundleDownload& d, bool stalled) {
 // is not used).
 std::function<void(Engine::BundleDownload&, bool)> Outcome(
     std::string what, std::function<ErrorType(Engine::BundleDownload&, bool)> judge,
-    BundleCompletedDelegate completedEvent, ErrorDelegate errorEvent) {
-    return [what, judge, completedEvent, errorEvent](Engine::BundleDownload& d, bool stalled) {
+    BundleCompletedDelegate completedEvent, ErrorDelegate errorEvent,
+    std::weak_ptr<CachedAssetBundleData> record = {}) {
+    return [what, judge, completedEvent, errorEvent, record](Engine::BundleDownload& d, bool stalled) {
         const ErrorType kind = judge(d, stalled);
         if (kind == ErrorType::None) {
+            if (auto r = record.lock()) r->FromCache = d.FromCache();
             completedEvent(d.GetAssetBundle());
             return;
         }
@@ -164,10 +167,12 @@ void OptimizedAssetLoaderBase::FetchBundle(const RecordPtr& record, bool useCach
     const std::string name = record->AssetBundleName();
     const auto* info = assetBundleManifest ? assetBundleManifest->GetInfo(name) : nullptr;
     const auto base = AssetBundleUtil::PlatformBaseUrl();
-    if (!info || !base) {
+    if (!info || !base || info->Hash().IsZero()) {
+        // An all-zero hash would turn the content check and the cache off: refused as well.
         Engine::Log::Warningf("asset bundle '{}': {}", name,
-                              base ? "not in the manifest, so nothing to check its file against"
-                                   : "no base URL (no configuration)");
+                              !base  ? "no base URL (no configuration)"
+                              : info ? "its manifest hash is all zeros, so nothing to check its file against"
+                                     : "not in the manifest, so nothing to check its file against");
         Fail(errorEvent, ErrorType::Null, "Null", name);
         return;
     }
@@ -176,6 +181,7 @@ void OptimizedAssetLoaderBase::FetchBundle(const RecordPtr& record, bool useCach
     options.expectedSize = info->FileSize();
     options.useCache = useCache;
     record->Progress = 0;
+    record->FromCache = false;
     auto download = std::shared_ptr<Engine::BundleDownload>(Engine::BundleDownload::Get(
         StringExtensions::UrlCombine(*base, record->GetFilename(*assetBundleManifest)), options));
     std::weak_ptr<CachedAssetBundleData> weak = record;
@@ -184,7 +190,7 @@ void OptimizedAssetLoaderBase::FetchBundle(const RecordPtr& record, bool useCach
         [weak](float progress) {
             if (auto r = weak.lock()) r->Progress = progress;
         },
-        Outcome(name, std::move(judge), std::move(completedEvent), std::move(errorEvent)));
+        Outcome(name, std::move(judge), std::move(completedEvent), std::move(errorEvent), weak));
 }
 
 void OptimizedAssetLoaderBase::FetchManifestBundle(const std::string& url, BundleJudge judge,
@@ -200,8 +206,9 @@ void OptimizedAssetLoaderBase::FetchCustomManifest(const std::string& url, Error
                                                    ManifestCompletedDelegate completedEvent,
                                                    ErrorDelegate errorEvent) {
     Engine::Web::WebRequestOptions options;
-    // Outside bytes: no more than the reader would inflate.
+    // Outside bytes: no more than the reader would inflate, and in no more than the overall limit.
     options.maxBodyBytes = CustomAssetBundleManifest::DefaultMaxInflatedSize;
+    options.deadlineSeconds = Engine::Web::TransferLimits::DeadlineFor(-1);
     auto request = std::shared_ptr<Engine::Web::WebRequest>(Engine::Web::WebRequest::Get(url, {}, options));
     WatchTransfer<Engine::Web::WebRequest>(
         std::move(request), nullptr,
@@ -210,6 +217,11 @@ void OptimizedAssetLoaderBase::FetchCustomManifest(const std::string& url, Error
                 Engine::Log::Warningf(
                     "bundle manifest '{}': no new byte for {} s; given up", url,
                     (AssetBundleConfig::Instance() ? AssetBundleConfig::TimeOutSeconds() : 0.0f));
+                errorEvent(AssetBundleException(ErrorType::Timeout));
+                return;
+            }
+            if (r.IsPastDeadline()) {
+                Engine::Log::Warningf("bundle manifest '{}': {}; given up", url, r.Error());
                 errorEvent(AssetBundleException(ErrorType::Timeout));
                 return;
             }

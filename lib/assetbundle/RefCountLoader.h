@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -107,6 +108,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(table->mutex);
             gone.swap(table->cache);
+            table->cachedAt.clear();
         }
         for (auto& [name, entry] : gone) entry->DisposeForce();
     }
@@ -117,11 +119,16 @@ public:
         return table->cache.size();
     }
 
-    // The line a load writes to the engine log in debug mode: "{ ", ", " + name per entry, " }".
+    // The line a load writes to the engine log in debug mode: "{ ", ", " + name per entry in the
+    // order the names were cached, " }".
     std::string CachedNamesLine() const {
+        std::vector<std::pair<uint64_t, const std::string*>> names;
         std::lock_guard<std::mutex> lock(table->mutex);
+        names.reserve(table->cache.size());
+        for (const auto& [name, entry] : table->cache) names.emplace_back(table->cachedAt.at(name), &name);
+        std::sort(names.begin(), names.end());
         std::string line = "{ ";
-        for (const auto& [name, entry] : table->cache) line += ", " + name;
+        for (const auto& [at, name] : names) line += ", " + *name;
         return line + " }";
     }
 
@@ -130,6 +137,9 @@ private:
     struct Table {
         mutable std::mutex mutex;
         std::unordered_map<std::string, Entry> cache;
+        // When each cached name came in (a count), for the listing line.
+        std::unordered_map<std::string, uint64_t> cachedAt;
+        uint64_t cachedCount = 0;
     };
 
     // Listing every name costs as much as the table is big: only where someone reads it.
@@ -171,12 +181,14 @@ private:
                             it != live->cache.end() && it->second.get() == *slot) {
                             removed = std::move(it->second);
                             live->cache.erase(it);
+                            live->cachedAt.erase(name);
                         }
                     }
                 });
                 made = DisposableResource::RefCount(wrapped);
                 *slot = made.get();
                 t->cache.emplace(name, made);
+                t->cachedAt[name] = t->cachedCount++;
             }
         }
         if (winner) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "engine/base/Log.h"
@@ -224,6 +225,51 @@ TEST_F(LeafLoaderTest, AnEngineBundleByAssetNameAndWholeBundlesByUrl) {
     EXPECT_EQ(absent->error, ErrorType::Null);
     EXPECT_EQ(Watch(byUrl.LoadAsync("../../x.bundle"))->error, ErrorType::Null);
     EXPECT_THROW(byUrl.Load("ui/icons.bundle"), NotSupportedException);
+}
+
+TEST_F(LeafLoaderTest, WholeBundlesByUrlAreCachedUnderVersionZero) {
+    const std::string root = server.BaseUrl() + "/AssetBundles/1/Linux/";
+    const std::string url = root + "ui/icons.bundle";
+    ResourceLoaderAssetBundle byUrl(root);
+    auto gets = [&] {
+        int n = 0;
+        for (const auto& r : server.Requests()) n += r.path.ends_with("/ui/icons.bundle");
+        return n;
+    };
+    auto textOf = [&]() -> std::string {
+        auto got = Watch(byUrl.LoadAsync("ui/icons.bundle"));
+        if (!Run([&] { return got->Done(); }) || !got->value || !*got->value) return "<failed>";
+        auto* t = (*got->value)->Value()->LoadAsset<TextAsset>("icons");
+        const std::string text = t ? t->text() : "<none>";
+        (*got->value)->Dispose();
+        return text;
+    };
+    EXPECT_EQ(textOf(), "all icons");
+    EXPECT_EQ(gets(), 1);
+    ASSERT_EQ(Engine::BundleCache::CachedVersions(url).size(), 1u) << "stored under the hash of its bytes";
+
+    // Version 0 never changes: the first copy is used whatever the server holds now.
+    WriteTree(linux, {{"ui/icons", {}, "new icons"}});
+    EXPECT_EQ(textOf(), "all icons");
+    EXPECT_EQ(gets(), 1);
+
+    // A damaged copy is dropped and the file fetched again.
+    const auto version = Engine::BundleCache::CachedVersions(url).front();
+    const std::string entry = Engine::BundleCache::EntryPath(url, version);
+    const auto size = fs::file_size(entry);
+    { std::ofstream(entry, std::ios::binary | std::ios::trunc) << std::string(size, 'x'); }
+    EXPECT_EQ(textOf(), "new icons");
+    EXPECT_GE(gets(), 2);
+    EXPECT_EQ(textOf(), "new icons");
+    const int after = gets();
+    EXPECT_EQ(textOf(), "new icons");
+    EXPECT_EQ(gets(), after) << "the new copy is the cached one now";
+
+    // An error answer is not stored.
+    auto absent = Watch(byUrl.LoadAsync("ui/none.bundle"));
+    ASSERT_TRUE(Run([&] { return absent->Done(); }));
+    EXPECT_EQ(absent->error, ErrorType::Null);
+    EXPECT_TRUE(Engine::BundleCache::CachedVersions(root + "ui/none.bundle").empty());
 }
 
 }  // namespace

@@ -29,10 +29,12 @@ public:
         typename AnonymousResourceLoader<T>::SyncFunction loadSync) {
         return std::make_shared<AnonymousResourceLoader<T>>(std::move(loadAsync), std::move(loadSync));
     }
-    // LoadAsync yields loadSync(name), computed when LoadAsync is called.
+    // LoadAsync yields loadSync(name), computed when LoadAsync is called. Every factory here throws
+    // ArgumentNullException naming the parameter that is missing (a loader, a callback, a predicate).
     template <typename T>
     static std::shared_ptr<AnonymousResourceLoader<T>> Create(
         typename AnonymousResourceLoader<T>::SyncFunction loadSync) {
+        if (!loadSync) throw ArgumentNullException("loadSync");
         auto sync = loadSync;
         return Create<T>(
             [sync](const std::string& name) {
@@ -72,6 +74,7 @@ public:
     template <typename T>
     static Engine::Rx::Observable<ResourceHandles<T>> LoadAsync(ResourceLoaderPtr<T> src,
                                                                 const std::vector<std::string>& names) {
+        if (!src) throw ArgumentNullException("src");
         return Detail::LoadAll<T>(src, names);
     }
 

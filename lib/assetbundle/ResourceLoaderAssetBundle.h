@@ -6,8 +6,11 @@
 
 namespace Zelk::AssetBundle {
 
-// Whole engine asset bundles by URL: UrlRoot joined with the name, fetched without a cache or
-// version, each in a handle whose disposal unloads the bundle with every object loaded from it.
+// Whole engine asset bundles by URL: UrlRoot joined with the name, through the bundle cache under
+// version 0: the first copy of a URL is stored (under the hash of its bytes, like every cache entry)
+// and every later load reads that copy, whatever the server holds since; a damaged copy is dropped
+// and fetched again. Each bundle comes in a handle whose disposal unloads it with every object
+// loaded from it.
 // Names are relative paths ("..", a leading "/", "\", "?" and "#" are refused as the stream's
 // error, so no name can point the request elsewhere). The stream is shared between its
 // subscribers. Synchronous loads throw NotSupportedException.

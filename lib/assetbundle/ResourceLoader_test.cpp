@@ -343,6 +343,14 @@ TEST_F(ResourceLoaderTest, TheNameListingLineIsWrittenInDebugModeOnly) {
     EXPECT_EQ(counted->CachedNamesLine(), "{  }");
     Handle a = counted->Load("a");
     EXPECT_EQ(counted->CachedNamesLine(), "{ , a }");
+    // In the order the names were cached, whatever the table's own order; one cached again goes last.
+    std::vector<Handle> more;
+    for (const char* n : {"zeta", "b", "m", "c", "y", "d"}) more.push_back(counted->Load(n));
+    EXPECT_EQ(counted->CachedNamesLine(), "{ , a, zeta, b, m, c, y, d }");
+    more[1]->Dispose();
+    more[1] = counted->Load("b");
+    EXPECT_EQ(counted->CachedNamesLine(), "{ , a, zeta, m, c, y, d, b }");
+    for (auto& h : more) h->Dispose();
     std::vector<std::string> lines;
     const int id = Engine::Log::AddListener([&](Engine::LogLevel, std::string_view line) {
         if (line.starts_with("{ ")) lines.emplace_back(line);
@@ -369,3 +377,30 @@ TEST_F(ResourceLoaderTest, AnonymousLoadersOverOneCallback) {
 }
 
 }  // namespace
+
+TEST_F(ResourceLoaderTest, EveryCombinatorRefusesAMissingArgumentByName) {
+    auto loader = source.Loader();
+    auto pred = [](const std::string&) { return true; };
+    auto sync = [](const std::string&) { return Handle(); };
+    auto async = [](const std::string&) { return Observable<Handle>::Return(nullptr); };
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"source", [] { ResourceLoader::ToCacheLoader<std::string>(nullptr); }},
+        {"source", [] { ResourceLoader::ToRefCountLoader<std::string>(nullptr); }},
+        {"pred", [&] { ResourceLoader::If<std::string>(nullptr, loader, loader); }},
+        {"then", [&] { ResourceLoader::If<std::string>(pred, nullptr, loader); }},
+        {"else_", [&] { ResourceLoader::If<std::string>(pred, loader, nullptr); }},
+        {"loadSync", [] { ResourceLoader::Create<std::string>(nullptr); }},
+        {"loadAsync", [&] { ResourceLoader::Create<std::string>(nullptr, sync); }},
+        {"loadSync", [&] { ResourceLoader::Create<std::string>(async, nullptr); }},
+        {"src", [] { ResourceLoader::LoadAsync<std::string>(nullptr, {"a"}); }},
+    };
+    for (const auto& [param, call] : cases) {
+        SCOPED_TRACE(param);
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const Zelk::ArgumentNullException& e) {
+            EXPECT_EQ(e.ParamName(), param);
+        }
+    }
+}

@@ -15,12 +15,20 @@ namespace Zelk {
 // downloaded file in the persistent-data folder and reusing it while its version string is
 // unchanged. Every operation is static; every callback is optional. Main thread only.
 //
-// The cache: the raw downloaded bytes at "<persistentDataPath>/<fileName>", and the version in the
-// persistent settings under VersionKey(fileName). A file is written atomically and its version is
-// stored only after its bytes decoded, so a bad body, a failed download or a full disk leaves the
-// previous file and version as they were. `fileName` is a relative path inside the data folder
-// ("icons/star.png"): "..", ".", empty segments, a leading "/", "\" and control characters are
-// refused through errorEvent, touching nothing.
+// The cache: the raw downloaded bytes at "<persistentDataPath>/textures/<fileName>", a folder of the
+// loader's own, so that no file name can replace a file of the application's ("plume.lock",
+// "settings.json"), and the version in the persistent settings under VersionKey(fileName). The body
+// is written to a temporary file beside the target as it arrives; the file is renamed into place
+// and its version stored only after its bytes decoded, so a bad body, a failed download or a full
+// disk leaves the previous file and version as they were. `fileName` is a relative path inside
+// that folder ("icons/star.png"): "..", ".", empty segments, a leading "/", "\", "%" and control
+// characters are refused through errorEvent, touching nothing. A symbolic link inside the folder
+// is never followed: to write, the link itself is removed; a cached copy that is no plain file is
+// dropped unread. Copies that older versions kept at the top of the data folder are not read (nor
+// touched): they are fetched again.
+//
+// Limits: a body (also an error page's) is read no further than MaxBodyBytes, and every download
+// ends within Engine::Web::TransferLimits' deadline for a transfer of unknown size (5 minutes).
 //
 // Textures and sprites go into the run-time store (Engine::RuntimeAsset): the caller destroys them
 // (Object::Destroy) when done. Callbacks of the cache path and of refused arguments run inside the
@@ -68,9 +76,18 @@ public:
     // at most Texture2D::MaxSize). Null with `error` set for fewer than 24 bytes or no picture.
     static Engine::Texture2D* GetTexture(std::span<const uint8_t> bytes, std::string* error = nullptr);
 
-    // Where the cached copy of `fileName` lives, and its settings key.
+    // Where the cached copy of `fileName` lives ("<persistentDataPath>/textures/<fileName>"), and its
+    // settings key.
     static std::string LocalPath(const std::string& fileName);
     static std::string VersionKey(const std::string& fileName);
+
+    // The folder of the cached copies, under the persistent-data folder.
+    static constexpr const char* FolderName = "textures";
+    // The most bytes a body may have. The largest picture decoded is Texture2D::MaxSize on each
+    // side; its file is at most its pixels at four bytes each, plus room for the format's headers
+    // and metadata.
+    static inline int64_t MaxBodyBytes =
+        int64_t(Engine::Texture2D::MaxSize) * Engine::Texture2D::MaxSize * 4 + (int64_t(1) << 20);
 
     // Limits of every download (seconds on the monotonic clock, 0 or less: none). A transfer that
     // receives no byte for StallTimeoutSeconds fails through errorEvent.

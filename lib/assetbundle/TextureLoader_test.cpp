@@ -20,6 +20,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/web/TransferLimits.h"
 #include "engine/web/WebRequest.h"
 #include "lib/diagnostics/ZelkDebug.h"
 #include "lib/foundation/config/BasicConfig.h"
@@ -129,7 +130,7 @@ protected:
         EXPECT_TRUE(Run([&] { return o.done; }));
         return o;
     }
-    std::string Local(const std::string& fileName) const { return dataDir + "/" + fileName; }
+    std::string Local(const std::string& fileName) const { return TextureLoader::LocalPath(fileName); }
     std::string Version(const std::string& fileName) const {
         return PersistentSettings::GetString(TextureLoader::VersionKey(fileName));
     }
@@ -232,7 +233,7 @@ TEST_F(TextureLoaderTest, AFailedOrUndecodableDownloadStoresNothingAndKeepsTheOl
             EXPECT_TRUE(o->error);
             EXPECT_FALSE(o->texture);
         }
-        EXPECT_EQ(DataFiles(), std::vector<std::string>{"kept.png"});
+        EXPECT_EQ(DataFiles(), std::vector<std::string>{"textures/kept.png"});
         EXPECT_FALSE(PersistentSettings::HasKey(TextureLoader::VersionKey("fresh.png")));
         EXPECT_EQ(ReadFile(Local("kept.png")), red);
         EXPECT_EQ(Version("kept.png"), "v1");
@@ -293,7 +294,7 @@ TEST_F(TextureLoaderTest, AFullDiskKeepsTheOldFileAndVersion) {
 
     EXPECT_EQ(ReadFile(Local("a.png")), red);
     EXPECT_EQ(Version("a.png"), "v1");
-    EXPECT_EQ(DataFiles(), std::vector<std::string>{"a.png"});  // no temporary left behind
+    EXPECT_EQ(DataFiles(), std::vector<std::string>{"textures/a.png"});  // no temporary left behind
 }
 
 TEST_F(TextureLoaderTest, ConcurrentRequestsForOneUrlMakeOneGet) {
@@ -428,6 +429,117 @@ TEST_F(TextureLoaderTest, ADownloadedSpriteDrawsUprightInTheSceneAndInTheInterfa
     EXPECT_EQ(Engine::Gfx::Screenshot::PixelAt(shot.get(), 25, height - 75), red);
     EXPECT_EQ(Engine::Gfx::Screenshot::PixelAt(shot.get(), 75, height - 25), grey);
     Engine::Screen::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextureLoaderTest, TexturesLiveInAFolderOfTheirOwnAndNeverReplaceTheApplicationsFiles) {
+    // The data folder's own files, and a copy an older version kept at the top, current by its version.
+    for (const char* own : {"plume.lock", "old.png"})
+        std::ofstream(dataDir + "/" + own, std::ios::binary) << "the application's " << own;
+    PersistentSettings::SetString(TextureLoader::VersionKey("old.png"), "v1");
+    for (const char* name : {"plume.lock", "settings.json", "old.png"}) {
+        SCOPED_TRACE(name);
+        const int before = server.RequestCount();
+        Outcome o = LoadCached(name, "v1");
+        ASSERT_TRUE(o.texture) << o.error.value_or("");
+        EXPECT_EQ(server.RequestCount(), before + 1) << "nothing at the top is read";
+        EXPECT_EQ(ReadFile(dataDir + "/textures/" + name), red);
+        const std::string top = ReadFile(dataDir + "/" + name);
+        if (std::string(name) == "settings.json")  // the settings themselves, with the version in them
+            EXPECT_NE(top.find(TextureLoader::VersionKey(name)), std::string::npos) << top;
+        else
+            EXPECT_EQ(top, std::string("the application's ") + name);
+    }
+}
+
+TEST_F(TextureLoaderTest, LinksInTheTextureFolderAreNeverFollowed) {
+    const fs::path outside = fs::path(h.TempDir()) / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "a.png", std::ios::binary) << "precious";
+    const fs::path textures = fs::path(dataDir) / "textures";
+    fs::create_directories(textures);
+
+    // A folder link on the way: removed, a real folder made in its place.
+    fs::create_directory_symlink(outside, textures / "icons");
+    Outcome written = LoadCached("icons/a.png", "v1");
+    ASSERT_TRUE(written.texture) << written.error.value_or("");
+    EXPECT_FALSE(fs::is_symlink(textures / "icons"));
+    EXPECT_EQ(ReadFile(Local("icons/a.png")), red);
+
+    // Current by its version, but a link to the outside folder's file, or to an endless device:
+    // dropped unread and fetched again.
+    for (const fs::path& target : {outside / "a.png", fs::path("/dev/zero")}) {
+        SCOPED_TRACE(target.string());
+        fs::remove(Local("icons/a.png"));
+        fs::create_symlink(target, Local("icons/a.png"));
+        const int before = server.RequestCount();
+        Engine::Testing::FaultyFileSystem faulty;
+        faulty.FailReadsAfter(4 * red.size());
+        {
+            Engine::ScopedFileSystem scoped(faulty);
+            Outcome again = LoadCached("icons/a.png", "v1");
+            ASSERT_TRUE(again.texture) << again.error.value_or("");
+        }
+        EXPECT_EQ(faulty.Injected(), 0) << "read past the link";
+        EXPECT_EQ(server.RequestCount(), before + 1);
+        EXPECT_FALSE(fs::is_symlink(Local("icons/a.png")));
+        EXPECT_EQ(ReadFile(Local("icons/a.png")), red);
+    }
+    EXPECT_EQ(ReadFile((outside / "a.png").string()), "precious");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), {}), 1);
+}
+
+TEST_F(TextureLoaderTest, BodiesEndAtTheLargestPictureAndErrorPagesSoonAfterTheirStart) {
+    const int64_t saved = TextureLoader::MaxBodyBytes;
+    TextureLoader::MaxBodyBytes = 100000;
+    const LoopbackFault endless = Engine::Testing::EndlessAnswer(int64_t(64) << 20),
+                        huge = Engine::Testing::HugeAnswer(),
+                        endlessPage = Engine::Testing::EndlessAnswer(int64_t(64) << 20, 404);
+    struct Case {
+        const char* what;
+        LoopbackFault fault;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"endless answer", endless, "longer than the largest picture (100000 bytes)"},
+        {"huge announced length", huge, "longer than the largest picture"},
+        {"endless error page", endlessPage, "HTTP 404"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.SetFault(c.fault);
+        Outcome cached = LoadCached("a.png", "v1");
+        Outcome plain;
+        TextureLoader::LoadTexture(url, plain.OnTexture(), plain.OnError());
+        ASSERT_TRUE(Run([&] { return plain.done; }));
+        for (Outcome* o : {&cached, &plain}) {
+            ASSERT_TRUE(o->error);
+            EXPECT_NE(o->error->find(c.error), std::string::npos) << *o->error;
+        }
+        EXPECT_TRUE(DataFiles().empty()) << "no temporary left behind";
+    }
+    TextureLoader::MaxBodyBytes = saved;
+}
+
+TEST_F(TextureLoaderTest, ATrickleEndsAtTheOverallLimitAndSaysSo) {
+    const float saved = Engine::Web::TransferLimits::UnknownSizeSeconds;
+    Engine::Web::TransferLimits::UnknownSizeSeconds = 0.5f;
+    LoopbackFault trickle;
+    trickle.trickleSeconds = 0.05;  // bytes keep coming: never a stall
+    server.SetFault(trickle);
+    body = blue;
+    Outcome o;
+    TextureLoader::LoadTextureOnCache(url, "a.png", "v1", o.OnTexture(), o.OnError());
+    // Frames of fixed length, as fast as they run: the limit counts frame time.
+    EXPECT_TRUE(h.StepUntil([&] { return o.done; }, 60));
+    ASSERT_TRUE(o.error);
+    EXPECT_NE(o.error->find("overall limit of 0.5 seconds"), std::string::npos) << *o.error;
+    EXPECT_FALSE(TextureLoader::IsLoading());
+    EXPECT_TRUE(DataFiles().empty());
+    Engine::Web::TransferLimits::UnknownSizeSeconds = saved;
 }
 
 }  // namespace

@@ -19,6 +19,16 @@ public:
         fs.CountRead(count);
         return ec;
     }
+    std::error_code ReadAt(uint64_t offset, char* buffer, size_t capacity, size_t& count) override {
+        count = 0;
+        if (auto ec = fs.Check(FileOp::Read, path)) return ec;
+        std::error_code past;
+        const size_t allowed = fs.ReadAllowance(capacity, past);
+        if (past) return past;
+        std::error_code ec = file->ReadAt(offset, buffer, allowed, count);
+        fs.CountRead(count);
+        return ec;
+    }
 
 private:
     FaultyFileSystem& fs;
@@ -147,6 +157,17 @@ std::error_code FaultyFileSystem::OpenForRead(const std::string& path, std::uniq
     return {};
 }
 
+std::error_code FaultyFileSystem::OpenRegularForRead(const std::string& path,
+                                                     std::unique_ptr<ReadableFile>& file, uint64_t& size) {
+    file.reset();
+    size = 0;
+    if (auto ec = Check(FileOp::OpenRegularForRead, path)) return ec;
+    std::unique_ptr<ReadableFile> real;
+    if (auto ec = base.OpenRegularForRead(path, real, size)) return ec;
+    file = std::make_unique<FaultyReadable>(*this, path, std::move(real));
+    return {};
+}
+
 std::error_code FaultyFileSystem::CreateNew(const std::string& path, unsigned mode,
                                             std::unique_ptr<WritableFile>& file) {
     file.reset();
@@ -198,6 +219,12 @@ std::error_code FaultyFileSystem::GetInfo(const std::string& path, FileInfo& inf
     info = {};
     if (auto ec = Check(FileOp::GetInfo, path)) return ec;
     return base.GetInfo(path, info);
+}
+
+std::error_code FaultyFileSystem::GetLinkInfo(const std::string& path, FileInfo& info) {
+    info = {};
+    if (auto ec = Check(FileOp::GetLinkInfo, path)) return ec;
+    return base.GetLinkInfo(path, info);
 }
 
 }  // namespace Engine::Testing

@@ -17,7 +17,8 @@ namespace Engine::Testing {
 
 enum class FileOp {
     OpenForRead,
-    Read,
+    OpenRegularForRead,
+    Read,  // ReadAt too
     CreateNew,
     Append,
     Sync,
@@ -29,6 +30,7 @@ enum class FileOp {
     FreeSpace,
     CreateFolders,
     GetInfo,
+    GetLinkInfo,
     Count
 };
 
@@ -69,6 +71,8 @@ public:
     int Injected() const;
 
     std::error_code OpenForRead(const std::string& path, std::unique_ptr<ReadableFile>& file) override;
+    std::error_code OpenRegularForRead(const std::string& path, std::unique_ptr<ReadableFile>& file,
+                                       uint64_t& size) override;
     std::error_code CreateNew(const std::string& path, unsigned mode,
                               std::unique_ptr<WritableFile>& file) override;
     std::error_code Rename(const std::string& from, const std::string& to) override;
@@ -78,6 +82,7 @@ public:
     std::error_code FreeSpace(const std::string& folder, uint64_t& bytes) override;
     std::error_code CreateFolders(const std::string& folder) override;
     std::error_code GetInfo(const std::string& path, FileInfo& info) override;
+    std::error_code GetLinkInfo(const std::string& path, FileInfo& info) override;
 
     // For the file wrappers: the fault for this call, if any (counts it).
     std::error_code Check(FileOp op, const std::string& path, const std::string& other = {});

@@ -237,6 +237,40 @@ void LoopbackServer::Answer(const httplib::Request& req, void* resPtr, const Rou
     res.status = answer.status;
     for (const auto& [k, v] : answer.headers) res.set_header(k, v);
 
+    if (fault.endlessBytes >= 0 || fault.announcedLength >= 0) {
+        auto body = std::make_shared<std::string>(answer.body.empty() ? std::string("x") : answer.body);
+        const uint64_t total =
+            static_cast<uint64_t>(fault.endlessBytes >= 0 ? fault.endlessBytes : fault.announcedLength);
+        // The body repeated from `offset` on, at most a block at a time.
+        auto fill = [this, body, total](size_t offset, httplib::DataSink& sink) {
+            if (stopping || offset >= total) return false;
+            std::string block;
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(total - offset, 65536));
+            while (block.size() < want) {
+                const size_t at = (offset + block.size()) % body->size();
+                block.append(*body, at, std::min(body->size() - at, want - block.size()));
+            }
+            return sink.write(block.data(), block.size());
+        };
+        if (fault.endlessBytes >= 0) {
+            auto sent = std::make_shared<size_t>(0);
+            res.set_chunked_content_provider(
+                answer.contentType, [fill, sent, total](size_t, httplib::DataSink& sink) {
+                    if (*sent >= total) {
+                        sink.done();
+                        return true;
+                    }
+                    const size_t before = *sent;
+                    *sent += static_cast<size_t>(std::min<uint64_t>(total - before, 65536));
+                    return fill(before, sink);
+                });
+        } else {
+            res.set_content_provider(
+                static_cast<size_t>(total), answer.contentType,
+                [fill](size_t offset, size_t, httplib::DataSink& sink) { return fill(offset, sink); });
+        }
+        return;
+    }
     const bool shaped =
         fault.cutAfterBytes >= 0 || fault.stallAfterBytes >= 0 || fault.trickleSeconds > 0 || fault.gated;
     if (!shaped) {

@@ -67,9 +67,28 @@ struct LoopbackFault {
     // (LoopbackServer::OpenGate), so that a test decides when each byte goes. Each gated answer
     // starts with a closed gate of its own; an older one still waiting ends.
     bool gated = false;
+    // Send the body over and over without announcing a length (chunked), until this many bytes
+    // went or the client left (-1: off): an endless answer.
+    int64_t endlessBytes = -1;
+    // Announce this length and send the body over and over up to it (-1: off): a huge answer.
+    int64_t announcedLength = -1;
     // How many requests the fault applies to (-1: all until cleared).
     int count = -1;
 };
+
+// Answers that test a reader's limits: `bytes` of the body over and over with no length (with
+// `status` instead of the route's when non-zero), or a length of 2^40 announced.
+inline LoopbackFault EndlessAnswer(int64_t bytes, int status = 0) {
+    LoopbackFault f;
+    f.endlessBytes = bytes;
+    f.status = status;
+    return f;
+}
+inline LoopbackFault HugeAnswer() {
+    LoopbackFault f;
+    f.announcedLength = int64_t(1) << 40;
+    return f;
+}
 
 // An HTTP server of cpp-httplib on 127.0.0.1 at a free port (TCP_NODELAY on), for tests, tools and
 // benchmarks. Routes are set before Start; faults and records may be used from any thread.

@@ -118,6 +118,7 @@ void AddFetchCommand(CLI::App& app, Runner& run) {
     auto o = std::make_shared<FetchOptions>();
     auto onError = std::make_shared<std::string>("critical");
     auto timeout = std::make_shared<std::string>();
+    auto deadline = std::make_shared<std::string>();
     auto version = std::make_shared<std::string>();
     sub->add_option("--server", o->server, "the bundle server's address (http://HOST:PORT/)")->required();
     sub->add_option("--device", o->device,
@@ -137,6 +138,9 @@ void AddFetchCommand(CLI::App& app, Runner& run) {
                   "the device reports no internet: failed transfers are NotConnected");
     sub->add_option("--timeout", *timeout,
                     "seconds without a new byte before a download times out (0: never)");
+    sub->add_option("--deadline", *deadline,
+                    "seconds a transfer may take in all (default: 30 plus its size at 16 KiB/s, 300 "
+                    "when the size is not known; 0: no limit)");
     sub->add_option("--trace", o->trace, "JSON Lines of events to a file, or - for standard output");
     sub->callback([=, &run] {
         run = [=] {
@@ -154,6 +158,14 @@ void AddFetchCommand(CLI::App& app, Runner& run) {
                     return usage(
                         fmt::format("--timeout: '{}' is not a number of seconds from 0 to 86400", *timeout));
                 options.timeout = float(*s);
+            }
+            if (sub->count("--deadline")) {
+                auto s = Engine::ParseDecimalNumber(*deadline);
+                // (a value that rounds to 0 as a float would mean no limit at all)
+                if (!s || *s > 86400 || (*s > 0 && !(float(*s) > 0)))
+                    return usage(fmt::format("--deadline: '{}' is not a number of seconds from 0 to 86400",
+                                             *deadline));
+                options.deadline = float(*s);
             }
             if (sub->count("--version")) {
                 if (version->find('/') != std::string::npos || !Engine::IsSafeRelativePath(*version))

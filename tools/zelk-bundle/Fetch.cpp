@@ -16,6 +16,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/Screen.h"
+#include "engine/web/TransferLimits.h"
 #include "lib/assetbundle/AssetBundleConfig.h"
 #include "lib/assetbundle/AssetBundleUtil.h"
 #include "lib/assetbundle/AssetLoader.h"
@@ -98,6 +99,12 @@ int Fetch(const FetchOptions& o) {
     AssetBundleUtil::SetResourceServerAddress(o.server);
     if (o.version) AssetBundleConfig::SetAssetVersion(*o.version);
     if (o.timeout) AssetBundleConfig::Instance()->timeOutSeconds = *o.timeout;
+    if (o.deadline) {
+        // One limit for every transfer, whatever its size.
+        Engine::Web::TransferLimits::BaseSeconds = *o.deadline;
+        Engine::Web::TransferLimits::MinBytesPerSecond = 0;
+        Engine::Web::TransferLimits::UnknownSizeSeconds = *o.deadline;
+    }
     if (o.clearCache) {
         const int removed = AssetLoader::ClearCache();
         std::fprintf(stderr, "zelk-bundle: cleared the cache (%d files)\n", removed);

@@ -17,10 +17,11 @@ struct FetchOptions {
     bool size = false;                   // print the bytes still to download, and stop
     bool clearCache = false;             // empty the cache first
     enum class OnError { Critical, Ignore, Retry } onError = OnError::Critical;
-    int retries = 0;               // with Retry: then ignore
-    bool offline = false;          // the device reports no internet
-    std::optional<float> timeout;  // stall limit in seconds (0: none)
-    std::string trace;             // --trace file, or "-"
+    int retries = 0;                // with Retry: then ignore
+    bool offline = false;           // the device reports no internet
+    std::optional<float> timeout;   // stall limit in seconds (0: none)
+    std::optional<float> deadline;  // every transfer's overall limit in seconds (0: none)
+    std::string trace;              // --trace file, or "-"
 };
 
 // Exit codes of fetch.

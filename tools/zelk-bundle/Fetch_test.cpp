@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/base/Gzip.h"
 #include "engine/base/Log.h"
 #include "engine/bundle/AssetBundle.h"
 #include "engine/core/SceneManager.h"
@@ -29,6 +30,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string FromHex(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
 std::string SampleSource() {
     return Engine::Testing::EngineHarness::ShippedAssets() + "/bundles";
 }
@@ -44,9 +51,10 @@ struct FetchRun {
     int code = -1;
     std::vector<std::string> lines;  // standard output
 };
-FetchRun Fetch(const std::string& args) {
+// Standard error goes to `errors` (a file name).
+FetchRun Fetch(const std::string& args, const std::string& errors = "/dev/null") {
     FetchRun r;
-    FILE* p = popen((std::string(ZELK_BUNDLE_BINARY " fetch ") + args + " 2>/dev/null").c_str(), "r");
+    FILE* p = popen((std::string(ZELK_BUNDLE_BINARY " fetch ") + args + " 2>" + errors).c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf;
     std::string out;
@@ -134,9 +142,31 @@ TEST_F(FetchTest, FailuresEndWithTheirExitCodes) {
         std::string stagesLine;  // "" when no bundle line is expected
         int stagesGets;
     };
-    Engine::Testing::LoopbackFault missing, dropped;
+    Engine::Testing::LoopbackFault missing, dropped, caseClash, hugeSize;
     missing.status = 404;
     dropped.drop = true;
+    // Manifests a hostile server might send: 'common' depending on 'COMMON' (one name to every
+    // look-up, so the request called itself until the stack ran out), and a size of 2^62.
+    caseClash.replaceBody = true;
+    caseClash.body =
+        Engine::Gzip::Compress(FromHex("02000000"
+                                       "06636f6d6d6f6e"
+                                       "06434f4d4d4f4e"
+                                       "01000000"
+                                       "00000000"
+                                       "01000000"
+                                       "20" +
+                                       std::string(64, '6') + "20" + std::string(64, '6') +
+                                       "0100000000000000"
+                                       "0100000000000000"
+                                       "0000"));
+    hugeSize.replaceBody = true;
+    {
+        CustomAssetBundleManifest m;
+        m.Add("stages", {}, {}, int64_t(1) << 62, false);
+        std::string error;
+        EXPECT_TRUE(m.ToBytes(hugeSize.body, error)) << error;
+    }
     const std::string stages = "/AssetBundles/1/Linux/stages.bundle";
     const std::string manifest = "/AssetBundles/1/Linux/CustomLinuxManifest";
     const Case cases[] = {
@@ -149,6 +179,8 @@ TEST_F(FetchTest, FailuresEndWithTheirExitCodes) {
         {"cut connection while offline", "--bundle stages --on-error ignore --offline", dropped, stages, 1,
          "stages failed NotConnected 0", -1},
         {"no manifest", "", missing, manifest, 4, "", 0},
+        {"names that differ only in case", "--bundle common", caseClash, manifest, 4, "", 0},
+        {"a size past the cap", "--bundle stages", hugeSize, manifest, 4, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,12 +221,64 @@ TEST_F(FetchTest, SizeDownloadAndUsage) {
                   "download " + std::to_string(std::stoll(Size("common")) + std::stoll(Size("stages"))) +
                   " bytes"});
     for (const char* bad : {"--on-error retry", "--on-error retry:x", "--timeout -1", "--timeout abc",
-                            "--device toaster", "--bundle ../up", "--version a/b", "--trace ''"}) {
+                            "--deadline -1", "--deadline abc", "--deadline 1e-50", "--device toaster",
+                            "--bundle ../up", "--version a/b", "--trace ''"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(Fetch(Args(bad)).code, 2);
     }
     FetchRun noServer = Fetch("--bundle stages");
     EXPECT_EQ(noServer.code, 2);
+}
+
+TEST_F(FetchTest, ABundleFetchedAgainForADamagedEntryIsReportedAsLoaded) {
+    ASSERT_EQ(Fetch(Args("--bundle stages")).code, 0);
+    // Every entry damaged on disk since it was stored (same size, one byte changed).
+    int damaged = 0;
+    for (const auto& e : fs::recursive_directory_iterator(temp / "cache")) {
+        if (!e.is_regular_file()) continue;
+        std::fstream f(e.path(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(40);
+        f.put('\x7f');
+        ++damaged;
+    }
+    ASSERT_EQ(damaged, 2);
+    const fs::path trace = temp / "again.jsonl";
+    FetchRun again = Fetch(Args("--bundle stages --trace " + trace.string()));
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(again.lines, (std::vector<std::string>{"common loaded None " + Size("common"),
+                                                     "stages loaded None " + Size("stages")}));
+    EXPECT_EQ(Gets("stages.bundle"), 2);
+    std::ifstream in(trace);
+    std::string line;
+    int loaded = 0;
+    while (std::getline(in, line)) {
+        auto e = nlohmann::json::parse(line);
+        if (e["event"] != "bundleLoaded") continue;
+        ++loaded;
+        EXPECT_FALSE(e["cached"].get<bool>()) << line;
+    }
+    EXPECT_EQ(loaded, 2);
+    // Whole again: the next run reads them from the cache.
+    EXPECT_EQ(Fetch(Args("--bundle stages")).lines,
+              (std::vector<std::string>{"common cached None " + Size("common"),
+                                        "stages cached None " + Size("stages")}));
+}
+
+TEST_F(FetchTest, ACacheThatCannotBeWrittenIsReportedOnceAndEveryBundleLoads) {
+    const fs::path file = temp / "a-file";
+    std::ofstream(file) << "not a folder";
+    const fs::path errors = temp / "errors.txt";
+    FetchRun r = Fetch("--server " + server.BaseUrl() + "/ --cache-dir " + file.string(), errors.string());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.lines.size(), 3u);
+    std::ifstream in(errors);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    size_t said = 0;
+    for (size_t at = text.find("nothing is being cached"); at != std::string::npos;
+         at = text.find("nothing is being cached", at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << text;
+    EXPECT_NE(text.find(file.string()), std::string::npos) << text;
 }
 
 namespace {

@@ -32,7 +32,8 @@ struct Result {
 bool CachedSize(const std::string& fileName, Result& r) {
     std::string bytes, why;
     std::error_code ec;
-    if (!Engine::FileUtil::ReadFile(Zelk::TextureLoader::LocalPath(fileName), bytes, ec)) {
+    if (!Engine::FileUtil::ReadRegularFile(Zelk::TextureLoader::LocalPath(fileName),
+                                           uint64_t(Zelk::TextureLoader::MaxBodyBytes), bytes, ec)) {
         r.error = "cannot read the cached copy: " + ec.message();
         return false;
     }

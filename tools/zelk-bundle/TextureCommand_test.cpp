@@ -46,7 +46,7 @@ TEST_F(TextureCommandTest, LoadsFromTheNetworkThenFromTheCache) {
     // --preload fills the cache; of a current copy it only reports it.
     EXPECT_EQ(RunTool(Args("/pics/p.png", "sub/q.png", "v1") + " --preload").out, "sub/q.png network 7x3\n");
     EXPECT_EQ(RunTool(Args("/pics/p.png", "sub/q.png", "v1") + " --preload").out, "sub/q.png cache 7x3\n");
-    EXPECT_TRUE(fs::is_regular_file(data + "/sub/q.png"));
+    EXPECT_TRUE(fs::is_regular_file(data + "/textures/sub/q.png"));
     EXPECT_EQ(server.RequestCount(), 2);
 
     // The trace names each outcome.
