@@ -98,6 +98,16 @@ def poly(points):
     return lambda d, s: d.polygon([(x * s, y * s) for x, y in points], fill=255)
 
 
+def star_points(cx, cy, r, inner, s):
+    """A five-pointed star of outer radius r and inner radius `inner`, point up, scaled by s."""
+    pts = []
+    for k in range(10):
+        a = -math.pi / 2 + k * math.pi / 5
+        rr = r if k % 2 == 0 else inner
+        pts.append(((cx + rr * math.cos(a)) * s, (cy + rr * math.sin(a)) * s))
+    return pts
+
+
 def ring(c, box, width):
     """An outline of `width` final pixels just inside `box`'s ellipse."""
     m = c.mask(ellipse(box))
@@ -154,12 +164,7 @@ def backdrop(path):
     rnd = random.Random(7)
 
     def star(d, s, cx, cy, r):
-        pts = []
-        for k in range(10):
-            a = -math.pi / 2 + k * math.pi / 5
-            rr = r if k % 2 == 0 else r * 0.45
-            pts.append(((cx + rr * math.cos(a)) * s, (cy + rr * math.sin(a)) * s))
-        d.polygon(pts, fill=255)
+        d.polygon(star_points(cx, cy, r, r * 0.45, s), fill=255)
     stars = c.mask(lambda d, s: [star(d, s, X(x + 0.7 * ((row % 2) * 1.0)), Y(y), 0.16 * BD_PPU)
                                  for row, y in enumerate(np.arange(6.5, -1.5, -1.6))
                                  for x in np.arange(-16.3, 17, 1.4)])
@@ -321,14 +326,7 @@ def ball(path_base, path_shine):
     cap = c.mask(lambda d, s: d.ellipse([(-30) * s, (-220) * s, (n + 30) * s, (70) * s], fill=255))
     c.paint((255, 255, 255, 255), intersect(m, cap))
     # A star on the side shows the ball turning.
-    def star(d, s):
-        pts = []
-        for k in range(10):
-            a = -math.pi / 2 + k * math.pi / 5
-            rr = 44 if k % 2 == 0 else 19
-            pts.append(((128 + rr * math.cos(a)) * s, (150 + rr * math.sin(a)) * s))
-        d.polygon(pts, fill=255)
-    c.paint((255, 255, 255, 255), c.mask(star))
+    c.paint((255, 255, 255, 255), c.mask(lambda d, s: d.polygon(star_points(128, 150, 44, 19, s), fill=255)))
     c.save(path_base)
 
     # The finish, untinted and kept upright: shade at the lower right, a shine at the upper left,
@@ -472,14 +470,7 @@ def star_icon(path):
     n = 96
     c = Canvas(n, n)
 
-    def star(d, s):
-        pts = []
-        for k in range(10):
-            ang = -math.pi / 2 + k * math.pi / 5
-            rr = 44 if k % 2 == 0 else 20
-            pts.append(((48 + rr * math.cos(ang)) * s, (50 + rr * math.sin(ang)) * s))
-        d.polygon(pts, fill=255, outline=None)
-    m = c.mask(star)
+    m = c.mask(lambda d, s: d.polygon(star_points(48, 50, 44, 20, s), fill=255))
     c.paint(rgba(INK), m.filter(ImageFilter.MaxFilter(5 * SS + 1)))
     c.paint(c.vgrad((255, 240, 150), (250, 170, 40), 6, 94), m)
     c.paint((255, 255, 255, 160), c.mask(ellipse((36, 28, 50, 42))), 1)
