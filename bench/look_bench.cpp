@@ -1,7 +1,8 @@
 // What the game's look costs a drawn frame: the shipped main game in Draw with one arm drawn (its
 // ghost turning, the depth marker up), rendered into the software target at the desktop size. The
-// same frame three ways in one run: everything, without the crane guide (ghost and marker), and flat
-// (no guide, no room behind, no shading, shadows or outlines on shapes and arms).
+// same frame five ways in one run: everything, without the crane guide (ghost and marker), without
+// the room behind the stage, without shading and shadows on shapes, and flat (none of these, nor
+// outlines on shapes and arms).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -44,7 +45,7 @@ void Flatten() {
     if (Engine::GameObject* room = Engine::GameObject::Find("Backdrop")) room->SetActive(false);
 }
 
-void BM_DrawFrame(benchmark::State& state) {
+void BM_DrawFrame(benchmark::State& state, Look look) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     char dir[] = "/tmp/plume-look-bench-XXXXXX";
@@ -94,12 +95,12 @@ void BM_DrawFrame(benchmark::State& state) {
         }
         Engine::Input::InjectRelease(5, screen(3));
         h.Step(3);
-        if (state.range(0) == NoGuide)
+        if (look == NoGuide)
             for (auto* g : Engine::SceneManager::FindObjectsOfType<Plume::Game::CraneGuide>())
                 g->setEnabled(false);
-        if (state.range(0) == Flat) Flatten();
-        if (state.range(0) == NoRoom) Engine::GameObject::Find("Backdrop")->SetActive(false);
-        if (state.range(0) == NoShading)
+        if (look == Flat) Flatten();
+        if (look == NoRoom) Engine::GameObject::Find("Backdrop")->SetActive(false);
+        if (look == NoShading)
             for (auto* s : Engine::SceneManager::FindObjectsOfType<Engine::ShapeRenderer>()) {
                 s->shading = 0;
                 s->shadowOffset = {0, 0};
@@ -118,13 +119,10 @@ void BM_DrawFrame(benchmark::State& state) {
     std::string cmd = std::string("rm -rf ") + dir;
     if (std::system(cmd.c_str()) != 0) state.SkipWithError("temp folder left behind");
 }
-BENCHMARK(BM_DrawFrame)
-    ->Arg(Full)
-    ->Arg(NoGuide)
-    ->Arg(Flat)
-    ->Arg(NoRoom)
-    ->Arg(NoShading)
-    ->ArgNames({"look"})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawFrame, whole, Full)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawFrame, without_guide, NoGuide)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawFrame, without_room, NoRoom)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawFrame, without_shading, NoShading)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawFrame, flat, Flat)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
