@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -111,9 +112,13 @@ int main(int argc, char** argv) {
     // A headless replay with no other end stops once its touches have played out and the game has
     // had time to finish what they started (a crane run, a clear).
     constexpr double ReplaySettleSeconds = 15;
-    if (o.headless && !touches.empty() && o.frames < 0 && o.stages < 0)
-        host.frames =
-            touches.back().frame + static_cast<long long>(std::ceil(ReplaySettleSeconds / o.fixedDt));
+    if (o.headless && !touches.empty() && o.frames < 0 && o.stages < 0) {
+        // Saturated: a tiny delta makes the settling time more frames than a count holds.
+        const double settle = std::ceil(ReplaySettleSeconds / o.fixedDt);
+        const double room = double(std::numeric_limits<long long>::max() - touches.back().frame);
+        host.frames = settle >= room ? std::numeric_limits<long long>::max()
+                                     : touches.back().frame + static_cast<long long>(settle);
+    }
     Engine::InputPlayer player(std::move(touches));
     if (!o.input.empty()) host.inputPlayer = &player;
     if (recorder.IsOpen()) host.inputRecorder = &recorder;

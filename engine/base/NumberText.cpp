@@ -3,6 +3,9 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
 
 namespace Engine {
 
@@ -38,6 +41,20 @@ std::optional<double> ParseDecimalNumber(std::string_view text) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+std::optional<float> ParseDecimalFloat(std::string_view text, std::string* why) {
+    auto fail = [&](std::string reason) -> std::optional<float> {
+        if (why) *why = std::move(reason);
+        return std::nullopt;
+    };
+    const std::optional<double> value = ParseDecimalNumber(text);
+    if (!value) return fail("is not a number");
+    if (*value > std::numeric_limits<float>::max()) return fail("is too large");
+    const float kept = static_cast<float>(*value);
+    if (*value > 0 && !(kept >= std::numeric_limits<float>::min()))
+        return fail(fmt::format("is too small (at least {})", std::numeric_limits<float>::min()));
+    return kept;
 }
 
 }  // namespace Engine
