@@ -272,14 +272,18 @@ def backdrop(path):
 CRANE_PPU = 200  # the housing is 1.6 x 0.9 units: 320 x 180 pixels
 
 
+def paint_mount(c, points, y0, y1, top, bottom):
+    """The trapezoid on top of a housing where the rope takes hold: metal lit from above, outlined."""
+    m = c.mask(poly(points))
+    c.paint(c.vgrad(top, bottom, y0, y1), m)
+    c.paint(rgba(INK), outline_of(c, m, 5))
+
+
 def crane(path):
     c = Canvas(320, 180)
     # Body 1.6 x 0.7 units at the bottom (y 40..180), a mount on top (the rope's pulley).
     body = (6, 44, 314, 176)
-    mount = poly([(112, 46), (208, 46), (190, 10), (130, 10)])
-    m_mount = c.mask(mount)
-    c.paint(c.vgrad((150, 160, 176), (92, 100, 116), 10, 46), m_mount)
-    c.paint(rgba(INK), outline_of(c, m_mount, 5))
+    paint_mount(c, [(112, 46), (208, 46), (190, 10), (130, 10)], 10, 46, (150, 160, 176), (92, 100, 116))
     pulley = (144, 0, 176, 32)
     c.paint((70, 76, 90, 255), c.mask(ellipse(pulley)))
     c.paint((200, 206, 216, 255), c.mask(ellipse((153, 9, 167, 23))))
@@ -423,10 +427,7 @@ def mascot(path_body, path_arm_l, path_arm_r):
     prize between them."""
     c = Canvas(240, 200)
     body = (12, 58, 228, 168)
-    mount = poly([(84, 62), (156, 62), (142, 24), (98, 24)])
-    mm = c.mask(mount)
-    c.paint(c.vgrad((160, 170, 186), (100, 108, 124), 24, 62), mm)
-    c.paint(rgba(INK), outline_of(c, mm, 5))
+    paint_mount(c, [(84, 62), (156, 62), (142, 24), (98, 24)], 24, 62, (160, 170, 186), (100, 108, 124))
     c.paint(rgba(INK), c.mask(lambda d, s: d.rectangle([116 * s, 0, 124 * s, 26 * s], fill=255)))
     mb = c.mask(rrect(body, 34))
     c.paint(c.vgrad((130, 154, 206), (60, 76, 120), 58, 168), mb)
