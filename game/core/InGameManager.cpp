@@ -103,6 +103,7 @@ void InGameManager::OnStageCountLoaded(int stageCount) {
         Engine::Log::Errorf("InGameManager: StageDataCount is {}; treated as 1", stageCount);
         stageCount = 1;
     }
+    this->stageCount = stageCount;
     int id = saveData ? saveData->StageID() : 1;
     isRandomStage = false;
     if (stageCount < id) {
