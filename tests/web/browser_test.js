@@ -155,6 +155,7 @@ async function main() {
       expect(JSON.stringify(a) === JSON.stringify(b), `the play events differ from the desktop's:\n  page    ${a.join(" ")}\n  desktop ${b.join(" ")}`);
       const pageEnd = w.named("quit")[0].frame, desktopEnd = desktop.find((e) => e.event === "quit").frame;
       expect(Math.abs(pageEnd - desktopEnd) <= 0.05 * desktopEnd, `the page took ${pageEnd} frames, the desktop ${desktopEnd}`);
+      console.log(`     autoplay: the page ended at frame ${pageEnd}, the desktop at ${desktopEnd}; ${a.length} play events alike`);
     }
     await page.close();
   });
