@@ -69,8 +69,12 @@ void BrowserStorage::WhenDurable(std::function<void()> done) {
 }
 
 void BrowserStorage::CommitIfChanged(bool now) {
+    const double since = emscripten_get_now() - lastBegin;
+    // Files written past this seam (appended analytics lines) are caught by a look every ten
+    // seconds and whenever the page goes away; a look that finds nothing writes nothing.
+    if (now || since >= 10000) changed = true;
     // At most one commit a second from here: a commit that failed is tried again, not hammered.
-    if (changed && !inFlight && (now || emscripten_get_now() - lastBegin >= 1000)) Begin();
+    if (changed && !inFlight && (now || since >= 1000)) Begin();
 }
 
 void BrowserStorage::Begin() {

@@ -24,8 +24,8 @@ public:
     std::error_code CreateFolders(const std::string& folder) override;
     void WhenDurable(std::function<void()> done) override;
 
-    // Starts a commit when something changed since the last one began; at most one a second
-    // unless `now` (the page is going away).
+    // Starts a commit when something changed since the last one began, at most one a second,
+    // and at least every ten seconds; at once when `now` (the page is going away).
     void CommitIfChanged(bool now = false);
     // The browser answered the commit `serial`.
     void Committed(unsigned serial, bool ok, const std::string& why);
