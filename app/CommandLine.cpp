@@ -107,11 +107,15 @@ ParseResult Parse(const std::vector<std::string>& args, const std::string& versi
         o.seed = *n;
     }
     if (app.count("--fixed-dt")) {
-        auto dt = ParseDecimalNumber(fixedDt);
+        // Checked as the float the frame loop keeps: a delta that becomes 0 there stops game time.
+        std::string why;
+        auto dt = ParseDecimalFloat(fixedDt, &why);
+        if (!dt && why.rfind("is too small", 0) == 0)
+            return bad(fmt::format("--fixed-dt: '{}' {}", fixedDt, why));
         if (!dt || !(*dt > 0 && *dt <= 1))
             return bad(
                 fmt::format("--fixed-dt: '{}' is not a number of seconds above 0 and at most 1", fixedDt));
-        o.fixedDt = static_cast<float>(*dt);
+        o.fixedDt = *dt;
     }
     if (app.count("--ad-fill")) {
         auto rate = ParseDecimalNumber(adFill);

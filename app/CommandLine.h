@@ -37,6 +37,7 @@ struct ParseResult {
 };
 
 // The strict number readers (engine/base/NumberText.h), also used by the tools.
+using Engine::ParseDecimalFloat;
 using Engine::ParseDecimalNumber;
 using Engine::ParseWholeNumber;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 using Plume::App::Parse;
 using Plume::App::ParseResult;
 
@@ -110,4 +112,16 @@ TEST(CommandLineTest, NumbersAreDecimalAndReachTheirRangeEnds) {
     // The error names the option and the value.
     EXPECT_NE(Parse({"--stages", "0"}, "x").err.find("--stages: '0' is not a whole number from 1"),
               std::string::npos);
+    // Checked as the float the frame loop keeps: above 0 as a decimal, 0 (or no longer exact) as
+    // a float is refused; the smallest normal float is the least delta.
+    for (const char* tiny : {"1e-50", "1e-45", "1e-39"}) {
+        auto r = Parse({"--fixed-dt", tiny}, "x");
+        EXPECT_EQ(r.exitCode, 2) << tiny;
+        EXPECT_NE(r.err.find(fmt::format("--fixed-dt: '{}' is too small (at least 1.1754944e-38)", tiny)),
+                  std::string::npos)
+            << r.err;
+    }
+    auto least = Parse({"--fixed-dt", "1.2e-38"}, "x");
+    ASSERT_EQ(least.action, ParseResult::Action::Run) << least.err;
+    EXPECT_GT(least.options.fixedDt, 0.0f);
 }

@@ -2,12 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/GameOptions.h"
 #include "engine/base/Log.h"
-#include "engine/base/Random.h"
 #include "engine/base/Trace.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/host/Host.h"
@@ -15,9 +16,7 @@
 #include "engine/platform/DataFolderLock.h"
 #include "engine/platform/InputScript.h"
 #include "engine/platform/InstallLayout.h"
-#include "game/core/LaunchOptions.h"
 #include "lib/foundation/config/BasicConfig.h"
-#include "lib/foundation/save/SaveKey.h"
 
 namespace {
 bool HasDisplay() {
@@ -85,18 +84,7 @@ int main(int argc, char** argv) {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
     }
-    if (o.seed) Engine::Random::InitState(*o.seed);
-    if (o.debug) Zelk::BasicConfig::SetDebugModeOverride(o.debug);
-    // Save records are keyed by the configuration's save-data key.
-    Zelk::SaveKey::SetProvider([] {
-        auto* config = Zelk::BasicConfig::Instance();
-        return config ? config->EncryptHashKey() : std::string();
-    });
-    auto& launch = Plume::LaunchOptions::Current();
-    launch.autoplay = o.autoplay;
-    launch.stageLimit = o.stages < 0 ? -1 : static_cast<int>(o.stages);
-    launch.adFill = o.adFill;
-    launch.debugMenu = o.debugMenu;
+    Plume::App::ApplyGameOptions(o);
 
     Engine::HostOptions host;
     host.headless = o.headless;
@@ -111,9 +99,13 @@ int main(int argc, char** argv) {
     // A headless replay with no other end stops once its touches have played out and the game has
     // had time to finish what they started (a crane run, a clear).
     constexpr double ReplaySettleSeconds = 15;
-    if (o.headless && !touches.empty() && o.frames < 0 && o.stages < 0)
-        host.frames =
-            touches.back().frame + static_cast<long long>(std::ceil(ReplaySettleSeconds / o.fixedDt));
+    if (o.headless && !touches.empty() && o.frames < 0 && o.stages < 0) {
+        // Saturated: a tiny delta makes the settling time more frames than a count holds.
+        const double settle = std::ceil(ReplaySettleSeconds / o.fixedDt);
+        const double room = double(std::numeric_limits<long long>::max() - touches.back().frame);
+        host.frames = settle >= room ? std::numeric_limits<long long>::max()
+                                     : touches.back().frame + static_cast<long long>(settle);
+    }
     Engine::InputPlayer player(std::move(touches));
     if (!o.input.empty()) host.inputPlayer = &player;
     if (recorder.IsOpen()) host.inputRecorder = &recorder;

@@ -5,6 +5,7 @@ find_package(SDL2 REQUIRED)
 find_package(SDL2_ttf REQUIRED)
 find_package(SDL2_mixer REQUIRED)
 find_package(SDL2_image REQUIRED)   # no version: Debian's version file is broken
+find_package(JPEG REQUIRED)
 find_package(box2d REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(fmt REQUIRED)
@@ -42,3 +43,4 @@ endif()
 
 # The SDL_Renderer backend of Dear ImGui ships as source only.
 set(IMGUI_SDLRENDERER_SOURCE /usr/share/doc/libimgui-dev/examples/backends/imgui_impl_sdlrenderer.cpp)
+set(IMGUI_BACKENDS_INCLUDE /usr/include/imgui/backends)

@@ -19,6 +19,7 @@ set(zelk_known_dependencies
   "SDL2_ttf::SDL2_ttf|SDL2_ttf|SDL2_ttf"
   "SDL2_mixer::SDL2_mixer|SDL2_mixer|SDL2_mixer"
   "SDL2_image::SDL2_image|SDL2_image|SDL2_image"
+  "JPEG::JPEG|JPEG|libjpeg"
   "box2d::box2d|box2d|box2d"
   "nlohmann_json::nlohmann_json|nlohmann_json|nlohmann_json"
   "fmt::fmt|fmt|fmt"

@@ -33,20 +33,52 @@ OPEN = 30.0           # degrees each arm turns outward before the descent
 CLOSE = 30.0          # and the angle it closes to, inward
 
 
-def shape(kind, size, color, order=0, points=None, outline=None):
+BASE_Y = -5.6         # the play area's bottom: floors are drawn down to it, as the machine's front
+SHADOW = [0.24, 0.14, 0.08, 0.22]
+
+
+def darker(color, k=0.55):
+    return [round(c * k, 3) for c in color[:3]] + [1]
+
+
+def shape(kind, size, color, order=0, points=None, outline=None, shading=0.0, shadow=None, bevel=None):
+    """A drawn shape; `shading` lights it from above (a lighter top edge and a darker bottom one,
+    or a ball's crescent and gloss), `shadow` casts it that far to the lower right."""
     f = {"shape": kind, "size": size, "color": color, "sortingOrder": order}
     if points:
         f["points"] = points
     if outline:
         f["outlineColor"] = outline
         f["outlineWidth"] = 0.04
+    if shading:
+        f["shading"] = shading
+        if bevel is not None:
+            f["bevel"] = bevel
+    if shadow:
+        f["shadowOffset"] = [shadow, -shadow]
+        f["shadowColor"] = SHADOW
     return {"type": "Engine.ShapeRenderer", "fields": f}
 
 
-def static_box(name, x, y, w, h, rot=0.0, color=None, friction=0.6, order=1):
+def picture(path, size, order, tint=None, upright=False):
+    """A painted picture (tools/ui-art/paint.py) of `size` world units, tinted by `tint`."""
+    f = {"texture": path, "size": size, "sortingOrder": order}
+    if tint:
+        f["color"] = tint
+    if upright:
+        f["keepUpright"] = True
+    return {"type": "Engine.SpriteRenderer", "fields": f}
+
+
+def solid(size, color, order=1, shadow=0.09):
+    """The look of a solid piece: outlined, lit from above, casting a small shadow."""
+    return shape(0, size, color, order, outline=darker(color), shading=0.7, shadow=shadow, bevel=0.08)
+
+
+def static_box(name, x, y, w, h, rot=0.0, color=None, friction=0.6, order=1, look=None):
     return {"name": name, "position": [r3(x), r3(y), 0], "rotation": r3(rot),
             "components": [{"type": "Engine.BoxCollider", "fields": {"size": [r3(w), r3(h), 1], "friction": friction}},
-                           shape(0, [r3(w), r3(h)], color or FLOOR_COLOR, order)]}
+                           look or solid([r3(w), r3(h)], color or FLOOR_COLOR, order)]}
 
 
 def r3(v):
@@ -76,7 +108,13 @@ class Stage:
 
     # -- terrain ------------------------------------------------------------------------------
     def floor(self, x0, x1, top=FLOOR, thickness=1.0):
-        self.objects.append(static_box(self.name("Floor"), (x0 + x1) / 2, top - thickness / 2, x1 - x0, thickness))
+        # Drawn down to the play area's bottom (the collider keeps its thickness): the machine's
+        # front, standing on the ground under it.
+        drawn = max(thickness, top - BASE_Y)
+        look = solid([r3(x1 - x0), r3(drawn)], FLOOR_COLOR, 1, shadow=None)
+        look["fields"]["offset"] = [0, r3(-(drawn - thickness) / 2)]
+        self.objects.append(static_box(self.name("Floor"), (x0 + x1) / 2, top - thickness / 2, x1 - x0, thickness,
+                                       look=look))
 
     def block(self, x, y, w, h, rot=0.0, color=None, friction=0.6):
         """A static box of w x h centred at (x, y): walls, pedestals, ledges."""
@@ -117,12 +155,14 @@ class Stage:
         """The goal hole between two floor ends: a bottom, and the goal trigger filling it."""
         w = x1 - x0
         bottom = top - depth
-        self.objects.append(static_box(self.name("PitBottom"), (x0 + x1) / 2, bottom - 0.25, w + 0.2, 0.5, 0, PIT_COLOR))
+        self.objects.append(static_box(self.name("PitBottom"), (x0 + x1) / 2, bottom - 0.25, w + 0.2, 0.5, 0, PIT_COLOR,
+                                       look=shape(0, [r3(w + 0.2), 0.5], PIT_COLOR, 1)))
+        # The hole's inside: dark, lit at its mouth.
         self.objects.append({"name": "Hole", "layer": GOAL_LAYER, "position": [r3((x0 + x1) / 2), r3((top + bottom) / 2 - 0.2), 0],
                              "components": [
                                  {"type": "Engine.BoxCollider", "fields": {"isTrigger": True, "size": [r3(w - 0.1), r3(depth - 0.6), 1]}},
                                  {"type": "Plume.Hole", "fields": {"goalCollider": {"ref": "ROOT/Hole", "component": "Engine.BoxCollider"}}},
-                                 shape(0, [r3(w), r3(depth)], PIT_COLOR, 0)]})
+                                 shape(0, [r3(w), r3(depth)], PIT_COLOR, 0, shading=0.35, bevel=0.3)]})
 
     def floor_with_pit(self, x0, x1, left=-9.7, right=9.7, top=FLOOR, depth=1.6, stop=None, stop_height=1.6):
         """Floor on both sides of the goal hole; `stop` ("left" or "right") puts a wall on that
@@ -140,23 +180,29 @@ class Stage:
         `height`, when taller)."""
         self.prize_kinematic = kinematic
         hh = height if height is not None else size
+        tint = PRIZE_COLORS[color % 4]
         if kind == "ball":
             col = {"type": "Engine.CircleCollider", "fields": {"radius": size, "friction": friction}}
-            vis = shape(1, [size * 2, size * 2], PRIZE_COLORS[color % 4], 3, outline=PRIZE_OUTLINE)
+            # A toy ball in the prize's colour that shows its turning, under a finish that keeps
+            # its light where the light is.
+            vis = picture("art/ball.png", [r3(size * 2), r3(size * 2)], 3, tint)
+            finish = {"name": "Shine", "components": [
+                picture("art/ball-shine.png", [r3(size * 2), r3(size * 2)], 3, upright=True)]}
         else:
             col = {"type": "Engine.BoxCollider", "fields": {"size": [r3(size * 2), r3(hh * 2), 1], "friction": friction}}
-            vis = shape(0, [r3(size * 2), r3(hh * 2)], PRIZE_COLORS[color % 4], 3, outline=PRIZE_OUTLINE)
+            vis = picture("art/gift.png", [r3(size * 2), r3(hh * 2)], 3, tint)
+            finish = {"name": "Ribbon", "components": [picture("art/gift-ribbon.png", [r3(size * 2), r3(hh * 2)], 3)]}
         if kinematic:
             # A clamp on its wire shows that the prize is held until the switches let go.
             self.objects.append({"name": "Clamp", "position": [r3(x), r3(y + hh + 0.12), 0.1], "components": [
-                shape(0, [r3(size * 1.2), 0.18], METAL_COLOR, 2)]})
+                shape(0, [r3(size * 1.2), 0.18], METAL_COLOR, 2, outline=darker(METAL_COLOR), shading=0.8, bevel=0.05)]})
             # The wire hangs from a bracket kept below the interface's corners.
             top = WIRE_TOP
             self.objects.append({"name": "Wire", "position": [r3(x), r3((y + hh + top) / 2), 0.2], "components": [
                 shape(0, [0.06, r3(top - y - hh)], METAL_COLOR, 1)]})
             self.objects.append({"name": "Bracket", "position": [r3(x), r3(top), 0.2], "components": [
-                shape(0, [0.6, 0.16], METAL_COLOR, 2)]})
-        self.objects.append({"name": "Prize", "position": [r3(x), r3(y), 0], "components": [
+                shape(0, [0.6, 0.16], METAL_COLOR, 2, outline=darker(METAL_COLOR), shading=0.8, bevel=0.05, shadow=0.06)]})
+        self.objects.append({"name": "Prize", "position": [r3(x), r3(y), 0], "children": [finish], "components": [
             # Balls slow down on their own, so that one pushed along a floor comes to rest.
             {"type": "Engine.Rigidbody", "fields": {"isKinematic": kinematic, "mass": mass,
                                                     "angularDrag": 1.5 if kind == "ball" else 0.3}},
@@ -170,7 +216,8 @@ class Stage:
         nm = self.name(name)
         comps = [{"type": "Engine.Rigidbody", "fields": {"mass": mass, "angularDrag": 0.3}},
                  {"type": "Engine.BoxCollider", "fields": {"size": [r3(w), r3(h), 1], "friction": friction}},
-                 shape(0, [r3(w), r3(h)], LOOSE_COLOR, 2, outline=LOOSE_OUTLINE)]
+                 shape(0, [r3(w), r3(h)], LOOSE_COLOR, 2, outline=LOOSE_OUTLINE, shading=0.7, shadow=0.08,
+                       bevel=0.07)]
         if name == "Gate":
             # Heard when the arms lift it and when it drops back.
             comps.append({"type": "Plume.Game.BodySound"})
@@ -184,19 +231,21 @@ class Stage:
         nm = self.name("Lever")
         children = [{"name": f"Lip{i}", "position": [r3(lx), r3(thickness / 2 + 0.15), 0], "components": [
             {"type": "Engine.BoxCollider", "fields": {"size": [0.15, 0.3, 1], "friction": 0.7}},
-            shape(0, [0.15, 0.3], LOOSE_COLOR, 2, outline=LOOSE_OUTLINE)]} for i, lx in enumerate(lips)]
+            shape(0, [0.15, 0.3], LOOSE_COLOR, 2, outline=LOOSE_OUTLINE, shading=0.7, bevel=0.05)]} for i, lx in enumerate(lips)]
         self.objects.append({"name": nm, "position": [r3(x), r3(y), 0], "children": children, "components": [
             {"type": "Engine.Rigidbody", "fields": {"mass": mass, "angularDrag": 0.5}},
             {"type": "Engine.BoxCollider", "fields": {"size": [r3(length), r3(thickness), 1], "friction": 0.7}},
             {"type": "Engine.HingeJoint", "fields": {"anchor": [r3(pivot), 0, 0], "axis": [0, 0, 1],
                                                      "useLimits": True, "limits": {"min": lo, "max": hi}}},
-            shape(0, [r3(length), r3(thickness)], LOOSE_COLOR, 2, outline=LOOSE_OUTLINE)]})
+            shape(0, [r3(length), r3(thickness)], LOOSE_COLOR, 2, outline=LOOSE_OUTLINE, shading=0.7, shadow=0.08,
+                  bevel=0.06)]})
         # The pin's post, drawn only: the joint holds the plank.
         px, py = x + pivot, y - thickness / 2
         self.objects.append({"name": self.name("Pin"), "position": [r3(px), r3(py), 0.1], "components": [
-            shape(2, [1, 1], METAL_COLOR, 1, points=[[0, 0], [0.35, -0.6], [-0.35, -0.6]])]})
+            shape(2, [1, 1], METAL_COLOR, 1, points=[[0, 0], [0.35, -0.6], [-0.35, -0.6]], outline=darker(METAL_COLOR),
+                  shadow=0.06)]})
         self.objects.append({"name": self.name("PinHead"), "position": [r3(px), r3(y), -0.1], "components": [
-            shape(1, [0.16, 0.16], METAL_COLOR, 4)]})
+            shape(1, [0.16, 0.16], METAL_COLOR, 4, shading=1.0)]})
 
     # -- gimmicks -----------------------------------------------------------------------------
     def switch(self, x, y, w=1.0, h=0.6):
@@ -206,7 +255,7 @@ class Stage:
         cy = y + h / 2
         self.objects.append({"name": nm, "position": [r3(x), r3(cy), 0], "components": [
             {"type": "Engine.BoxCollider", "fields": {"isTrigger": True, "size": [r3(w), r3(h), 1]}},
-            shape(0, [r3(w), r3(h * 0.6)], SWITCH_COLOR, 2, outline=[0.4, 0.1, 0.1, 1]),
+            shape(0, [r3(w), r3(h * 0.6)], SWITCH_COLOR, 2, outline=[0.4, 0.1, 0.1, 1], shading=0.8, shadow=0.06, bevel=0.07),
             {"type": "Engine.Animator", "fields": {
                 "states": [{"name": "Idle"}, {"name": "Pushed", "hasPose": True, "positionOffset": [0, r3(-h * 0.25), 0],
                                                 "scale": [1, 0.5, 1], "duration": 0.1}],
@@ -241,10 +290,12 @@ class Stage:
                 "bottomElectricEffect": {"ref": f"ROOT/{nm}/Bottom", "component": "Engine.ParticleSystem"},
                 "touchBlockCollider": {"ref": f"ROOT/{nm}/TouchBlock", "component": "Engine.BoxCollider"}}}],
             "children": [
+                # The field's glow, drawn only.
+                {"name": "Glow", "components": [shape(0, [0.42, r3(field_h)], [1, 0.93, 0.45, 0.28], 1)]},
                 {"name": "Top", "position": [0, r3(half), 0], "components": [
-                    shape(0, [0.6, 0.5], METAL_COLOR, 3), spark]},
+                    shape(0, [0.6, 0.5], METAL_COLOR, 3, outline=darker(METAL_COLOR), shading=0.8, shadow=0.07), spark]},
                 {"name": "Bottom", "position": [0, r3(-half), 0], "components": [
-                    shape(0, [0.6, 0.5], METAL_COLOR, 3), spark]},
+                    shape(0, [0.6, 0.5], METAL_COLOR, 3, outline=darker(METAL_COLOR), shading=0.8, shadow=0.07), spark]},
                 {"name": "TouchBlock", "layer": TOUCHBLOCK_LAYER, "components": [
                     {"type": "Engine.BoxCollider", "fields": {"size": [0.3, r3(block), 1]}}]}]})
 

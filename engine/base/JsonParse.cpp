@@ -29,16 +29,14 @@ int JsonNestingDepth(std::string_view text, int limit) {
 std::string JsonParseError(std::string_view text) {
     if (JsonNestingDepth(text) > JsonMaxDepth)
         return "nested deeper than " + std::to_string(JsonMaxDepth) + " levels";
-    try {
-        [[maybe_unused]] const auto value = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        // Drop the library's "[json.exception.parse_error.101] " prefix.
-        std::string what = e.what();
-        if (auto at = what.find("] "); what.rfind("[json.exception", 0) == 0 && at != std::string::npos)
-            what = what.substr(at + 2);
-        return "not valid JSON (" + what + ")";
-    }
-    return {};
+    return Detail::ParseErrorAs<nlohmann::json>(text);
+}
+
+std::string Detail::WithoutLibraryPrefix(const char* what) {
+    std::string text = what;
+    if (auto at = text.find("] "); text.rfind("[json.exception", 0) == 0 && at != std::string::npos)
+        text = text.substr(at + 2);
+    return text;
 }
 
 }  // namespace Engine

@@ -50,5 +50,20 @@ TEST(JsonParseTest, InvalidTextSaysWhereWithoutTheLibraryPrefix) {
     EXPECT_FALSE(ParseJson<nlohmann::ordered_json>(R"({"b":1,"a":2})").is_discarded());
 }
 
+TEST(JsonParseTest, NumbersTooLargeForTheReaderAreOutOfRangeNotInvalid) {
+    // Valid JSON that the reader's number types cannot hold: a clear reason, never an exception.
+    using FloatJson =
+        nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
+    std::string error;
+    EXPECT_TRUE(ParseJson(R"({"x":1e400})", &error).is_discarded());
+    EXPECT_EQ(error, "a number is out of range (number overflow parsing '1e400')");
+    EXPECT_EQ(JsonParseError("[1e400]"), "a number is out of range (number overflow parsing '1e400')");
+    EXPECT_FALSE(ParseJson(R"({"x":1e300})", &error).is_discarded());
+    EXPECT_TRUE(ParseJson<FloatJson>(R"({"x":1e300})", &error).is_discarded());
+    EXPECT_EQ(error, "a number is out of range (number overflow parsing '1e300')");
+    EXPECT_TRUE(ParseJson<FloatJson>(R"({"x":1,)", &error).is_discarded());
+    EXPECT_EQ(error.rfind("not valid JSON (", 0), 0u) << error;
+}
+
 }  // namespace
 }  // namespace Engine

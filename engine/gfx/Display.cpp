@@ -1,5 +1,7 @@
 #include "engine/gfx/Display.h"
 
+#include "engine/gfx/WindowFit.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -65,7 +67,7 @@ bool Display::Open(const DisplaySettings& settings) {
         renderWidth = w;
         renderHeight = h;
         window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                                  h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+                                  h, WindowFlags());
         if (!window) return Fail(fmt::format("cannot open a window: {}", SDL_GetError()));
         FitWindow();
         sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
@@ -141,20 +143,7 @@ bool Display::SetRenderSize(int width, int height) {
 }
 
 void Display::FitWindow() {
-    if (!window) return;
-    SDL_Rect area{0, 0, renderWidth, renderHeight};
-    int index = std::max(0, SDL_GetWindowDisplayIndex(window));
-    if (SDL_GetDisplayUsableBounds(index, &area) != 0) {
-        SDL_DisplayMode mode{};
-        if (SDL_GetDesktopDisplayMode(index, &mode) == 0) area = {0, 0, mode.w, mode.h};
-    }
-    float scale =
-        std::min({1.0f, desktopFraction * area.w / renderWidth, desktopFraction * area.h / renderHeight});
-    int w = std::max(1, int(std::lround(renderWidth * scale)));
-    int h = std::max(1, int(std::lround(renderHeight * scale)));
-    SDL_SetWindowSize(window, w, h);
-    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(index),
-                          SDL_WINDOWPOS_CENTERED_DISPLAY(index));
+    if (window) FitWindowToScreen(window, renderWidth, renderHeight, desktopFraction);
 }
 
 void Display::PollEvents(const std::function<void(const SDL_Event&)>& handler) {

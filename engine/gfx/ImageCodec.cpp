@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/gfx/JpegReader.h"
+
 namespace Engine::Gfx {
 namespace {
 
@@ -16,9 +18,6 @@ constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'
 uint32_t Be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
-uint16_t Be16(const uint8_t* p) {
-    return uint16_t(p[0] << 8 | p[1]);
-}
 
 enum class Kind { None, Png, Jpeg };
 
@@ -26,36 +25,6 @@ Kind KindOf(std::span<const uint8_t> b) {
     if (b.size() >= 8 && std::memcmp(b.data(), PngSignature, 8) == 0) return Kind::Png;
     if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return Kind::Jpeg;
     return Kind::None;
-}
-
-// Walks the JPEG markers up to the frame header (SOFn), which holds the size.
-bool JpegSize(std::span<const uint8_t> b, uint32_t& w, uint32_t& h) {
-    size_t i = 2;
-    while (i + 4 <= b.size()) {
-        if (b[i] != 0xFF) return false;
-        const uint8_t marker = b[i + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++i;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
-            i += 2;
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xDA) return false;  // end or scan data before any frame
-        const uint16_t len = Be16(&b[i + 2]);
-        if (len < 2) return false;
-        const bool frame =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (i + 9 > b.size() || len < 7) return false;
-            h = Be16(&b[i + 5]);
-            w = Be16(&b[i + 7]);
-            return true;
-        }
-        i += 2 + size_t(len);
-    }
-    return false;
 }
 
 struct SurfaceFree {
@@ -115,11 +84,9 @@ bool ImageCodec::ReadHeader(std::span<const uint8_t> bytes, int& width, int& hei
             h = Be32(&bytes[20]);
             break;
         case Kind::Jpeg:
-            if (!JpegSize(bytes, w, h)) {
-                error = "JPEG header is truncated or damaged";
-                return false;
-            }
-            break;
+            // The decoder's own header reading: a file may hold several frame headers, and only the
+            // one it decodes counts.
+            return JpegReader::ReadSize(bytes, MaxSide, width, height, error);
         case Kind::None:
             error = "not a PNG or JPEG image";
             return false;
@@ -135,15 +102,21 @@ bool ImageCodec::ReadHeader(std::span<const uint8_t> bytes, int& width, int& hei
 
 bool ImageCodec::Decode(std::span<const uint8_t> bytes, const RowsSink& take, std::string& error) {
     int w = 0, h = 0;
+    if (KindOf(bytes) == Kind::Jpeg) {
+        std::vector<uint8_t> rgba;
+        if (!JpegReader::Decode(bytes, MaxSide, w, h, rgba, error)) return false;
+        take(w, h, rgba.data(), size_t(w) * 4);
+        return true;
+    }
     if (!ReadHeader(bytes, w, h, error)) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw) {
         error = SDL_GetError();
         return false;
     }
-    // The format's own loader: IMG_LoadTyped_RW would hand bytes it does not take for the named
+    // The PNG loader itself: IMG_LoadTyped_RW would hand bytes it does not take for the named
     // format to whichever other decoder claims them (SVG, TGA, ...), which we never meant to run.
-    SurfacePtr decoded(KindOf(bytes) == Kind::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw));
+    SurfacePtr decoded(IMG_LoadPNG_RW(rw));
     SDL_FreeRW(rw);
     if (!decoded) {
         error = fmt::format("cannot decode the image: {}", IMG_GetError());

@@ -7,12 +7,13 @@
 
 namespace Engine::Gfx {
 
-// PNG and JPEG bytes to 8-bit RGBA and back, through SDL2_image. No renderer needed; any thread
-// (SDL_image's decoders keep no shared state). Rows are top row first, tightly packed.
+// PNG and JPEG bytes to 8-bit RGBA and back: PNG through SDL2_image, JPEG through libjpeg with our
+// own limits (JpegReader). No renderer needed; any thread (neither decoder keeps shared state).
+// Rows are top row first, tightly packed.
 class ImageCodec {
 public:
-    // Largest width or height decoded; bigger pictures are refused from their header, before any
-    // pixel memory is taken.
+    // Largest width or height decoded; bigger pictures are refused from the header the decoder
+    // reads, before any pixel memory is taken.
     static constexpr int MaxSide = 8192;
 
     struct Image {

@@ -276,6 +276,7 @@ void Renderer::DrawTexture(const Texture& texture, Vector2 center, Vector2 size,
     SDL_Color c = ToSdl(tint);
     SDL_SetTextureColorMod(t, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(t, c.a);
+    if (texture.IsOpaque()) SDL_SetTextureBlendMode(t, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_Rect src;
     if (source) {
         src = {int(std::lround(source->x)), int(std::lround(source->y)), int(std::lround(source->width)),

@@ -14,6 +14,7 @@ namespace Engine::Gfx {
 struct Texture::Handle {
     SDL_Texture* texture = nullptr;
     std::weak_ptr<void> rendererLife;
+    bool opaque = false;  // loaded without alpha: drawn without blending unless tinted translucent
 
     ~Handle() {
         if (texture && !rendererLife.expired()) SDL_DestroyTexture(texture);
@@ -64,13 +65,24 @@ Texture Texture::Load(Renderer& renderer, const std::string& path) {
         Log::Errorf("Texture: cannot load '{}': {}", path, IMG_GetError());
         return {};
     }
+    // A picture without alpha needs no blending, which is most of the cost of drawing a large one
+    // in the software renderer.
+    const bool opaque = !SDL_ISPIXELFORMAT_ALPHA(surface->format->format) && !surface->format->palette &&
+                        !SDL_HasColorKey(surface);
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer.Sdl(), surface);
     SDL_FreeSurface(surface);
     if (!texture) {
         Log::Errorf("Texture: cannot create a texture for '{}': {}", path, SDL_GetError());
         return {};
     }
-    return Adopt(renderer, texture);
+    Texture t = Adopt(renderer, texture);
+    t.handle->opaque = opaque;
+    if (opaque) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    return t;
+}
+
+bool Texture::IsOpaque() const {
+    return IsValid() && handle->opaque;
 }
 
 Texture Texture::FromPixels(Renderer& renderer, int width, int height, const uint8_t* rgba, int pitch) {

@@ -38,6 +38,8 @@ public:
     bool Update(const uint8_t* rgba, int pitch = 0);
     // Smooth (bilinear, the default) or blocky (nearest) scaling.
     void SetSmooth(bool smooth);
+    // Loaded from a picture without alpha: drawn without blending (unless tinted translucent).
+    bool IsOpaque() const;
 
 private:
     struct Handle;

@@ -34,6 +34,28 @@ TEST_F(TextureTest, LoadsPngAndDrawsIt) {
     EXPECT_PIXEL(30, 37, (Color32{0, 0, 255, 255}));
 }
 
+// A picture without alpha is drawn without blending, the same pixels as blended; tinted
+// translucent it still fades over what lies below. A picture with alpha keeps blending.
+TEST_F(TextureTest, OpaquePicturesSkipBlendingButStillFadeWhenTinted) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 2, 2, 24, SDL_PIXELFORMAT_RGB24);
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 200, 100, 0));
+    const std::string rgb = TempPath("opaque.png");
+    IMG_SavePNG(s, rgb.c_str());
+    SDL_FreeSurface(s);
+    Texture opaque = Texture::Load(R(), rgb);
+    Texture blended = Texture::Load(R(), WritePng(TempPath("rgba.png")));
+    ASSERT_TRUE(opaque);
+    EXPECT_TRUE(opaque.IsOpaque());
+    EXPECT_FALSE(blended.IsOpaque());
+    R().Clear(Color{0, 0, 1, 1});
+    R().DrawTexture(opaque, Rect{0, 0, 40, 40});
+    EXPECT_PIXEL(20, 20, (Color32{200, 100, 0, 255}));
+    R().DrawTexture(opaque, Rect{50, 0, 40, 40}, Color{1, 1, 1, 0.5f});
+    EXPECT_PIXEL(70, 20, (Color32{100, 50, 128, 255}));  // half over the blue
+    R().DrawTexture(opaque, Rect{0, 0, 40, 40});
+    EXPECT_PIXEL(20, 20, (Color32{200, 100, 0, 255}));  // back to a plain copy
+}
+
 TEST_F(TextureTest, MissingFileIsLoggedByNameAndDrawsNothing) {
     std::vector<std::string> errors;
     int id = Log::AddListener([&](LogLevel level, std::string_view m) {

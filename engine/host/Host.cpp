@@ -2,10 +2,9 @@
 
 #include <SDL2/SDL.h>
 
-#include <chrono>
 #include <csignal>
+#include <memory>
 #include <optional>
-#include <thread>
 
 #include "engine/base/Log.h"
 #include "engine/base/Time.h"
@@ -14,6 +13,7 @@
 #include "engine/gfx/Display.h"
 #include "engine/gfx/ImGuiHost.h"
 #include "engine/gfx/Screenshot.h"
+#include "engine/host/FrameLoop.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/Input.h"
@@ -72,12 +72,34 @@ void Host::RequestStop() {
     stopRequested = true;
 }
 
-int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoot) {
-    stopRequested = false;
-    // SDL's own handlers would turn the signals into a window-close event and swallow a second one.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+namespace {
+// Everything one run owns. On the heap: in a page the run outlives the call that started it.
+struct Session {
+    HostOptions options;
+    std::function<void()> beforeBoot;
+    std::function<void(int)> finished;
     StopSignals signals;
-    const DeviceProfile* profile = DeviceProfile::Find(options.device);
+    Gfx::Display display;
+    Gfx::DisplaySettings ds;
+    Gfx::ImGuiHost gui;
+    bool displayFailed = false;
+    bool windowClosed = false;
+    // A minimised or unfocused window reports a pause, as a phone does for an app in the background.
+    WindowPause windowPause;
+    int resize = 0;
+    long long frame = 0;
+    int code = 0;
+
+    bool Begin();
+    bool ShouldContinue() const {
+        return code == 0 && !stopRequested && !stopSignal && !Application::QuitRequested() && !windowClosed &&
+               (options.frames < 0 || frame < options.frames);
+    }
+    int End();
+};
+
+bool Session::Begin() {
+    const DeviceProfile* profile = options.profile ? options.profile : DeviceProfile::Find(options.device);
     if (!profile) profile = &DeviceProfile::Default();
     Application::Reset();
     Application::SetWindowed(!options.headless);
@@ -86,8 +108,6 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
     Application::SetDataPath(options.assetsRoot);
     Screen::Apply(*profile);
 
-    Gfx::Display display;
-    Gfx::DisplaySettings ds;
     ds.headless = options.headless;
     ds.renderWidth = Screen::width();
     ds.renderHeight = Screen::height();
@@ -95,9 +115,8 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
     const bool wantDisplay = options.render || !options.headless;
     if (wantDisplay && !display.Open(ds)) {
         Log::Errorf("{}", display.Error());
-        return 1;
+        return false;
     }
-    Gfx::ImGuiHost gui;
     if (display.IsOpen()) {
         Gfx::ImGuiHostSettings gs;
         gs.fontPixelSize = options.guiFontPixelSize;
@@ -107,8 +126,7 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
     currentGui = gui.IsInitialized() ? &gui : nullptr;
     // A headless run that draws nothing still opens its display when something needs a picture
     // (a camera capture, a forced frame); it stays hidden and gets no GUI.
-    bool displayFailed = false;
-    RenderSystem::SetDisplayProvider([&]() -> Gfx::Display* {
+    RenderSystem::SetDisplayProvider([this]() -> Gfx::Display* {
         if (display.IsOpen() || displayFailed || !options.headless)
             return display.IsOpen() ? &display : nullptr;
         ds.renderWidth = Screen::width();
@@ -128,14 +146,11 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
     config.renderOnDemand = options.headless && options.renderOnlyWhenAsked;
     Runtime::Initialize(config);
 
-    auto resize = Screen::resolutionChanged().Add([&](int w, int h) {
+    resize = Screen::resolutionChanged().Add([this](int w, int h) {
         if (display.IsOpen()) display.SetRenderSize(w, h);
     });
 
-    bool windowClosed = false;
-    // A minimised or unfocused window reports a pause, as a phone does for an app in the background.
-    WindowPause windowPause;
-    Runtime::AddFrameHook(FramePhase::PollInput, [&] {
+    Runtime::AddFrameHook(FramePhase::PollInput, [this] {
         if (display.IsOpen()) {
             display.PollEvents([&](const SDL_Event& e) {
                 if (e.type == SDL_QUIT) windowClosed = true;
@@ -178,7 +193,7 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
     });
     Runtime::AddFrameHook(
         FramePhase::Render,
-        [&] {
+        [this] {
             if (!RenderSystem::CurrentDisplay()) return;
             RenderSystem::RenderFrame(display.GetRenderer(), display.RenderWidth(), display.RenderHeight());
             if (gui.IsInitialized()) {
@@ -201,47 +216,23 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
         1000);
     Runtime::AddFrameHook(
         FramePhase::GUI,
-        [&] {
+        [this] {
             if (gui.IsInitialized()) gui.Render();
             display.Present();
         },
         1000);
 
     if (beforeBoot) beforeBoot();
-    int code = 0;
     if (!Runtime::Boot()) code = 1;
-
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    auto next = last;
-    long long frame = 0;
     // The frame the loop will end after: by count, or because quitting was asked during it.
-    Runtime::SetRenderWanted([&] {
+    Runtime::SetRenderWanted([this] {
         return (options.frames >= 0 && frame + 1 >= options.frames) || stopRequested || stopSignal ||
                Application::QuitRequested();
     });
-    while (code == 0 && !stopRequested && !stopSignal && !Application::QuitRequested() && !windowClosed &&
-           (options.frames < 0 || frame < options.frames)) {
-        float dt = options.fixedDeltaTime;
-        if (!options.headless) {
-            int fps = Application::targetFrameRate();
-            if (fps <= 0) fps = 60;
-            auto period =
-                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-            next += period;
-            auto now = Clock::now();
-            if (next > now)
-                std::this_thread::sleep_until(next);
-            else if (now - next > period * 4)
-                next = now;  // fell far behind: don't sprint to catch up
-            now = Clock::now();
-            dt = std::chrono::duration<float>(now - last).count();
-            last = now;
-        }
-        Runtime::Step(dt);
-        ++frame;
-    }
+    return true;
+}
 
+int Session::End() {
     if (stopSignal) Log::Infof("stopping on signal {}", static_cast<int>(stopSignal));
     if (!options.screenshot.empty()) {
         // Quitting asked after the frame's render point (or no frame at all): draw what stands.
@@ -260,6 +251,48 @@ int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoo
     gui.Shutdown();
     display.Close();
     return code;
+}
+}  // namespace
+
+int Host::Run(const HostOptions& options, const std::function<void()>& beforeBoot) {
+    int code = -1;
+    Start(options, beforeBoot, [&](int c) { code = c; });
+    return code;
+}
+
+void Host::Start(const HostOptions& options, std::function<void()> beforeBoot,
+                 std::function<void(int code)> finished) {
+    stopRequested = false;
+    // SDL's own handlers would turn the signals into a window-close event and swallow a second one.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    auto session = std::make_shared<Session>();
+    session->options = options;
+    session->beforeBoot = std::move(beforeBoot);
+    session->finished = std::move(finished);
+    if (!session->Begin()) {
+        if (session->finished) session->finished(1);
+        return;
+    }
+    FrameLoopSettings loop;
+    loop.fixedDelta = options.headless || options.fixedDelta;
+    loop.fixedDeltaTime = options.fixedDeltaTime;
+    loop.unpaced = options.headless;
+    auto end = [session] {
+        const int code = session->End();
+        if (session->finished) session->finished(code);
+    };
+    if (!session->ShouldContinue()) {
+        end();
+        return;
+    }
+    RunFrames(
+        loop,
+        [session](float dt) {
+            Runtime::Step(dt);
+            ++session->frame;
+            return session->ShouldContinue();
+        },
+        end);
 }
 
 }  // namespace Engine

@@ -4,6 +4,7 @@
 
 namespace Engine {
 class InputPlayer;
+struct DeviceProfile;
 class InputRecorder;
 namespace Gfx {
 class Display;
@@ -13,8 +14,12 @@ class ImGuiHost;
 struct HostOptions {
     bool headless = false;
     float fixedDeltaTime = 1.0f / 60.0f;  // headless frame delta
+    bool fixedDelta = false;              // a window's frames advance by fixedDeltaTime too
     long long frames = -1;                // exit after this many frames; -1 = until quit
     std::string device = "desktop";
+    // When set, this device in place of the profile named by `device` (a page's real viewport).
+    // Borrowed for the run.
+    const DeviceProfile* profile = nullptr;
     std::string screenshot;  // PNG of the last frame, written on exit
     std::string title = "Plume";
     std::string assetsRoot = "assets";
@@ -35,8 +40,13 @@ struct HostOptions {
 class Host {
 public:
     // Returns the process exit code: 0 normally, 1 when the display or the first scene failed.
-    // `beforeBoot` runs after the engine is initialized and before the start-up hooks.
+    // `beforeBoot` runs after the engine is initialized and before the start-up hooks. Where the
+    // browser drives the frames it returns -1 at once: use Start there.
     static int Run(const HostOptions& options, const std::function<void()>& beforeBoot = {});
+    // The same run, ending with `finished(exit code)`: called before Start returns on the desktop,
+    // after the last frame in a page (whose frames come from the browser once Start returned).
+    static void Start(const HostOptions& options, std::function<void()> beforeBoot,
+                      std::function<void(int code)> finished);
     // Called once per frame by Run; exposed for tests that drive frames themselves.
     static Gfx::Display* CurrentDisplay();
     static Gfx::ImGuiHost* CurrentGui();

@@ -6,7 +6,8 @@
 
 namespace Engine {
 
-enum class RuntimePlatform { LinuxEditor, LinuxPlayer, Android, IPhonePlayer };
+// WebGLPlayer: the game in a page (any browser, phone or desktop).
+enum class RuntimePlatform { LinuxEditor, LinuxPlayer, Android, IPhonePlayer, WebGLPlayer };
 enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
 
 // "LinuxEditor", "Android", ... as in --device list lines.

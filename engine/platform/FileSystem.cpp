@@ -77,7 +77,9 @@ public:
         return ::fsync(fd) == 0 ? std::error_code{} : Errno();
     }
     void StartWriteback() override {
+#if !defined(__EMSCRIPTEN__)  // a page's files are in memory: nothing to write back
         if (fd >= 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     }
     std::error_code Close() override {
         if (fd < 0) return Closed();

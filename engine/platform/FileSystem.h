@@ -10,6 +10,7 @@
 // open file is used by one thread at a time.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -93,6 +94,10 @@ public:
     // The same without following a symbolic link at the end of the path: for a link, isLink is set
     // and nothing else.
     virtual std::error_code GetLinkInfo(const std::string& path, FileInfo& info) = 0;
+    // Main thread: calls `done` once everything written and synced so far would survive a restart.
+    // Here Sync and SyncFolder already make it so, and `done` runs before this returns; storage
+    // that commits later (a page's) calls it from a later frame, or never when the commit fails.
+    virtual void WhenDurable(std::function<void()> done) { done(); }
 };
 
 // Puts `fs` in place of the current file system for this object's life, then restores the one

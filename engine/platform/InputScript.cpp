@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/base/JsonParse.h"
 #include "engine/platform/FileUtil.h"
 
 namespace Engine {
@@ -89,6 +90,7 @@ bool InputScript::Parse(std::string_view text, std::vector<Line>& out, std::stri
     std::vector<Line> lines;
     // A finger's touch: down from its began line to its ended or canceled line.
     std::map<int, bool> down;
+    size_t downCount = 0;
     std::map<int, int64_t> lastFrame;
     size_t number = 0;
     size_t start = 0;
@@ -103,8 +105,9 @@ bool InputScript::Parse(std::string_view text, std::vector<Line>& out, std::stri
             error = fmt::format("line {}: {}", number, why);
             return false;
         };
-        Json j = Json::parse(raw, nullptr, false);
-        if (j.is_discarded()) return fail("not valid JSON");
+        std::string parseError;
+        Json j = ParseJson<Json>(raw, &parseError);
+        if (j.is_discarded()) return fail(parseError);
         Line line;
         std::string why;
         if (!ReadLine(j, line, why)) return fail(why);
@@ -117,8 +120,12 @@ bool InputScript::Parse(std::string_view text, std::vector<Line>& out, std::stri
             return fail(fmt::format("finger {} begins again before it ended", line.id));
         if (line.phase != TouchPhase::Began && !isDown)
             return fail(fmt::format("finger {} is {} but has not begun", line.id, PhaseName(line.phase)));
-        down[line.id] = line.phase == TouchPhase::Began || line.phase == TouchPhase::Moved ||
-                        line.phase == TouchPhase::Stationary;
+        const bool staysDown = line.phase == TouchPhase::Began || line.phase == TouchPhase::Moved ||
+                               line.phase == TouchPhase::Stationary;
+        if (staysDown && !isDown && ++downCount > MaxFingersDown)
+            return fail(fmt::format("more than {} fingers down at once", MaxFingersDown));
+        if (!staysDown && isDown) --downCount;
+        down[line.id] = staysDown;
         lastFrame[line.id] = line.frame;
         lines.push_back(line);
     }

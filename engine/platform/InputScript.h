@@ -23,10 +23,14 @@ public:
         friend bool operator==(const Line&, const Line&) = default;
     };
 
-    // Every line must be such an object (blank lines are skipped), with frames that never go back,
-    // at most one line per finger and frame, and phases that follow a touch's life (began first,
-    // then moved or stationary, then ended or canceled). False with `error` naming the first bad line
-    // ("line 3: ...") and `out` untouched.
+    // More than any touch screen tracks; every frame's work stays small with it.
+    static constexpr size_t MaxFingersDown = 32;
+
+    // Every line must be such an object (blank lines are skipped; each parsed as every JSON text
+    // is, nesting limit included), with frames that never go back, at most one line per finger and
+    // frame, phases that follow a touch's life (began first, then moved or stationary, then ended
+    // or canceled) and at most MaxFingersDown fingers down at once. False with `error` naming the
+    // first bad line ("line 3: ...") and `out` untouched.
     static bool Parse(std::string_view text, std::vector<Line>& out, std::string& error);
     // Reads and parses a file; a file that cannot be read is an error too.
     static bool Load(const std::string& path, std::vector<Line>& out, std::string& error);

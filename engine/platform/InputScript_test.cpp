@@ -49,6 +49,11 @@ TEST_F(InputScriptTest, MalformedLinesAreNamedByNumber) {
         {R"({"frame":1,"id":0,"phase":"pressed","x":1,"y":2})", "line 1: 'phase' must be"},
         {R"({"frame":1,"id":0,"phase":"began","x":"1","y":2})", "line 1: 'x' must be"},
         {R"({"frame":1,"id":0,"phase":"began","x":1,"y":2e7})", "line 1: 'y' must be"},
+        // Valid JSON, but no float holds it.
+        {R"({"frame":1,"id":0,"phase":"began","x":1e300,"y":2})",
+         "line 1: a number is out of range (number overflow parsing '1e300')"},
+        // Refused before parsing, as by every JSON reader: no memory taken for the levels.
+        {std::string(1'000'000, '['), "line 1: nested deeper than 256 levels"},
         {R"({"frame":3,"id":0,"phase":"began","x":1,"y":2})"
          "\n"
          R"({"frame":2,"id":1,"phase":"began","x":1,"y":2})",
@@ -150,6 +155,30 @@ TEST_F(InputScriptTest, ARecordingReplaysTheSameTouchesPhasesAndDeltas) {
     EXPECT_NE(original[5].find("7/ended"), std::string::npos);
     EXPECT_NE(original[5].find("1/canceled"), std::string::npos);
     EXPECT_NE(original[7].find("7/ended"), std::string::npos);
+}
+
+TEST_F(InputScriptTest, FingersDownAtOnceAreLimitedWhileManyInTurnAreNot) {
+    auto line = [](int64_t frame, int id, const char* phase) {
+        return InputScript::Format(
+            {frame, id, phase[0] == 'b' ? TouchPhase::Began : TouchPhase::Ended, {1, 2}});
+    };
+    // 100,000 fingers in one frame: the reader stops at the first past the limit.
+    std::string crowd;
+    for (int id = 0; id < 100'000; ++id) crowd += line(1, id, "began") + "\n";
+    std::vector<Line> out;
+    std::string error;
+    EXPECT_FALSE(InputScript::Parse(crowd, out, error));
+    EXPECT_EQ(error, "line 33: more than 32 fingers down at once");
+
+    // As many at once as allowed, then each lifted and another put down, 100,000 times.
+    std::string turns;
+    for (int id = 0; id < int(InputScript::MaxFingersDown); ++id) turns += line(1, id, "began") + "\n";
+    for (int i = 0; i < 100'000; ++i) {
+        turns += line(2 + i, i, "ended") + "\n";
+        turns += line(2 + i, i + int(InputScript::MaxFingersDown), "began") + "\n";
+    }
+    ASSERT_TRUE(InputScript::Parse(turns, out, error)) << error;
+    EXPECT_EQ(out.size(), InputScript::MaxFingersDown + 200'000);
 }
 
 TEST_F(InputScriptTest, RecorderRefusesAPlaceItCannotWrite) {

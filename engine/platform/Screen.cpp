@@ -73,6 +73,16 @@ void Screen::Apply(const DeviceProfile& profile) {
     resolutionChanged().Invoke(s.width, s.height);
 }
 
+void Screen::ChangeDevice(const DeviceProfile& profile) {
+    Apply(profile);
+    layoutChanged().Invoke();
+}
+
+Event<>& Screen::layoutChanged() {
+    static Event<> event;
+    return event;
+}
+
 const DeviceProfile& Screen::profile() {
     return *S().profile;
 }

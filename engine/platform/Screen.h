@@ -37,12 +37,38 @@ public:
     // Listeners hear the new size. The profile must outlive the run (DeviceProfile::All() entries do).
     static void Apply(const DeviceProfile& profile);
     static const DeviceProfile& profile();
+    // The running device's screen changed shape while the game runs (a page's viewport rotated or
+    // resized): Apply, then tell the layoutChanged listeners, which lay the interface out again.
+    // Nothing calls it where the screen cannot change (the desktop's profile is fixed for a run).
+    static void ChangeDevice(const DeviceProfile& profile);
+    static Event<>& layoutChanged();
 
     // Render-size changes, for the display's render target.
     static Event<int, int>& resolutionChanged();
 
     // Tests: back to the default profile, listeners kept.
     static void Reset();
+};
+
+// Calls its handler at every Screen::layoutChanged while it lives (a component's member: it stops
+// with the component). A copy listens to nothing until told to.
+class ScreenLayoutListener {
+public:
+    ScreenLayoutListener() = default;
+    ScreenLayoutListener(const ScreenLayoutListener&) {}
+    ScreenLayoutListener& operator=(const ScreenLayoutListener&) { return *this; }
+    ~ScreenLayoutListener() { Stop(); }
+    void Listen(std::function<void()> handler) {
+        Stop();
+        id = Screen::layoutChanged().Add(std::move(handler));
+    }
+    void Stop() {
+        if (id) Screen::layoutChanged().Remove(id);
+        id = 0;
+    }
+
+private:
+    Event<>::Id id = 0;
 };
 
 }  // namespace Engine

@@ -78,3 +78,54 @@ TEST_F(RenderTest, LinesFollowTheirPositions) {
     EXPECT_EQ(Pixel({1, -1, 0}), (Gfx::Color32{255, 255, 255, 255}));
     EXPECT_EQ(Pixel({1, -1.5f, 0}), (Gfx::Color32{0, 0, 0, 255}));
 }
+
+// Shading lights a box from above (a lighter top band, a darker bottom one) and a circle from the
+// upper left whatever its rotation; a shadow falls beside the shape, moved in the world.
+TEST_F(RenderTest, ShadedShapesAreLitFromAboveAndCastTheirShadow) {
+    const Color grey{0.5f, 0.5f, 0.5f, 1};
+    GameObject* box = GameObject::Create("box");
+    box->transform()->setPosition({-2, 0, 0});
+    auto* b = box->AddComponent<ShapeRenderer>();
+    b->size = {2, 2};
+    b->color = grey;
+    b->shading = 1;
+    b->bevel = 0.3f;
+    b->shadowOffset = {0.4f, -0.4f};
+    b->shadowColor = {1, 1, 1, 0.5f};
+    GameObject* ball = GameObject::Create("ball");
+    ball->transform()->setPosition({2, 0, 0});
+    ball->transform()->setRotation(135);  // the light stays where it was
+    auto* c = ball->AddComponent<ShapeRenderer>();
+    c->shape = ShapeRenderer::Shape::Circle;
+    c->size = {2, 2};
+    c->color = grey;
+    c->shading = 1;
+
+    const uint8_t middle = Pixel({-2, 0, 0}).r;
+    EXPECT_EQ(middle, 128);
+    EXPECT_GT(Pixel({-2, 0.9f, 0}).r, middle + 40) << "top band";
+    EXPECT_LT(Pixel({-2, -0.9f, 0}).r, middle - 30) << "bottom band";
+    EXPECT_EQ(Pixel({-2, 0.5f, 0}).r, middle) << "the bands stay at the edges";
+    EXPECT_NEAR(Pixel({-0.8f, -1.2f, 0}).r, 128, 2) << "the shadow, half white over black";
+    EXPECT_EQ(Pixel({-3.2f, 1.2f, 0}).r, 0) << "no shadow toward the light";
+    EXPECT_EQ(Pixel({2, 0, 0}).r, middle);
+    EXPECT_LT(Pixel({2.65f, -0.65f, 0}).r, middle - 30) << "the crescent at the lower right";
+    EXPECT_GT(Pixel({1.64f, 0.38f, 0}).r, middle + 60) << "the gloss at the upper left";
+}
+
+TEST_F(RenderTest, LinesCanHaveAnOutlineAndAGloss) {
+    GameObject* go = GameObject::Create("line");
+    auto* l = go->AddComponent<LineRenderer>();
+    l->positions = {{-4, -1, 0}, {4, -1, 0}};
+    l->startWidth = l->endWidth = 1;
+    l->color = {0.5f, 0.5f, 0.5f, 1};
+    l->outlineColor = Color::red();
+    l->outlineWidth = 0.4f;
+    l->highlightColor = Color::white();
+    l->highlightWidth = 0.3f;
+    EXPECT_EQ(Pixel({0, -1.6f, 0}), (Gfx::Color32{255, 0, 0, 255})) << "outline below";
+    EXPECT_EQ(Pixel({0, -0.4f, 0}), (Gfx::Color32{255, 0, 0, 255})) << "outline above";
+    EXPECT_EQ(Pixel({0, -1.3f, 0}).g, 128) << "the line itself";
+    EXPECT_EQ(Pixel({0, -0.86f, 0}), (Gfx::Color32{255, 255, 255, 255})) << "the gloss, toward the top";
+    EXPECT_EQ(Pixel({0, -2, 0}), (Gfx::Color32{0, 0, 0, 255}));
+}

@@ -64,9 +64,23 @@ public:
     // Moves the drawing (not the object) by this many local units: a mark can jiggle while its
     // object, and any body on it, stays put.
     Vector2 offset{0, 0};
+    // Light from above, 0 (flat) to 1: a box gets a lighter band along its top edge and a darker one
+    // along its bottom, `bevel` world units wide (at most a third of its height); a circle a darker
+    // crescent at the lower right and a highlight at the upper left, fixed on the screen whatever
+    // its rotation, so a rolling ball keeps its light. Polygons stay flat.
+    float shading = 0;
+    float bevel = 0.1f;
+    // A silhouette drawn first, moved by this many world units (0, 0: none): depth against what
+    // lies behind.
+    Vector2 shadowOffset{0, 0};
+    Color shadowColor{0, 0, 0, 0.2f};
 
     void Draw(DrawContext& ctx) override;
     void Serialize(Archive& ar) override;
+
+private:
+    // The box's corners (local units, before offset) as target pixels, moved by `shift` pixels.
+    void BoxCorners(const DrawContext& ctx, float y0, float y1, Vector2 shift, Vector2 (&out)[4]) const;
 };
 
 // A polyline of world (or local) positions with a width in world units.
@@ -82,12 +96,22 @@ public:
     // Round corners and round ends instead of mitred corners and square-cut ends.
     bool roundJoins = false;
     bool roundCaps = false;
+    // A darker edge: the line drawn first this many world units wider in outlineColor.
+    Color outlineColor = Color::clear();
+    float outlineWidth = 0;
+    // A gloss along the line, lit from the upper left: a narrower stroke (highlightWidth of the
+    // line's width) in highlightColor, moved toward the light.
+    Color highlightColor = Color::clear();
+    float highlightWidth = 0.3f;
 
     int positionCount() const { return static_cast<int>(positions.size()); }
     void SetPosition(int index, Vector3 p);
     void SetPositions(std::vector<Vector3> ps) { positions = std::move(ps); }
     void Draw(DrawContext& ctx) override;
     void Serialize(Archive& ar) override;
+
+private:
+    std::vector<Vector2> pixels;  // reused between frames
 };
 
 // A PNG picture of `size` world units, centred on the object, tinted by color; or a run-time
@@ -100,6 +124,9 @@ public:
     std::string texture;  // path under the assets folder; drawn when no sprite is set
     Vector2 size{1, 1};
     bool flipX = false;
+    // Drawn unturned whatever the object's rotation (it still follows the object's position): the
+    // light painted on a rolling ball stays where the light is.
+    bool keepUpright = false;
     Ref<Sprite> sprite;  // run time only
     void Draw(DrawContext& ctx) override;
     void Serialize(Archive& ar) override;

@@ -33,16 +33,29 @@ public:
 
     struct FinalAwaiter {
         bool await_ready() noexcept { return false; }
+#if defined(__wasm__) && !defined(__wasm_tail_call__)
+        // Without tail calls the waiter is resumed from here (a nested call, not a transfer);
+        // nothing of this frame is touched after, since the waiter may destroy it.
+        template <class P>
+        void await_suspend(std::coroutine_handle<P> h) noexcept {
+            h.promise().Finish().resume();
+        }
+#else
         template <class P>
         std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) noexcept {
             return h.promise().Finish();
         }
+#endif
         void await_resume() noexcept {}
     };
 
     // Eager, like the frame loop's own routines: the body runs up to its first suspension at the call.
-    std::suspend_never initial_suspend() noexcept { return {}; }
-    FinalAwaiter final_suspend() noexcept { return {}; }
+    std::suspend_never initial_suspend() noexcept {
+        return {};
+    }
+    FinalAwaiter final_suspend() noexcept {
+        return {};
+    }
     void unhandled_exception() noexcept;
 
     template <class A>

@@ -34,19 +34,6 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-HttpResponse HttpClient::Get(const std::string& url, const HttpHeaders& headers,
-                             const HttpClientOptions& options) {
-    return Send(HttpMethod::Get, url, {}, headers, options);
-}
-HttpResponse HttpClient::Put(const std::string& url, const std::string& body, const HttpHeaders& headers,
-                             const HttpClientOptions& options) {
-    return Send(HttpMethod::Put, url, body, headers, options);
-}
-HttpResponse HttpClient::Post(const std::string& url, const std::string& body, const HttpHeaders& headers,
-                              const HttpClientOptions& options) {
-    return Send(HttpMethod::Post, url, body, headers, options);
-}
-
 HttpResponse HttpClient::Send(HttpMethod method, const std::string& url, const std::string& body,
                               const HttpHeaders& headers, const HttpClientOptions& options) {
     HttpResponse response;

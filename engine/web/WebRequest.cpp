@@ -79,18 +79,6 @@ double WebRequest::MonotonicSeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::unique_ptr<WebRequest> WebRequest::Get(std::string url, HttpHeaders headers, WebRequestOptions options) {
-    return Send(HttpMethod::Get, std::move(url), {}, std::move(headers), std::move(options));
-}
-std::unique_ptr<WebRequest> WebRequest::Post(std::string url, std::string body, HttpHeaders headers,
-                                             WebRequestOptions options) {
-    return Send(HttpMethod::Post, std::move(url), std::move(body), std::move(headers), std::move(options));
-}
-std::unique_ptr<WebRequest> WebRequest::Put(std::string url, std::string body, HttpHeaders headers,
-                                            WebRequestOptions options) {
-    return Send(HttpMethod::Put, std::move(url), std::move(body), std::move(headers), std::move(options));
-}
-
 std::unique_ptr<WebRequest> WebRequest::Send(HttpMethod method, std::string url, std::string body,
                                              HttpHeaders headers, WebRequestOptions options) {
     State& s = S();
@@ -167,17 +155,6 @@ void WebRequest::Finish(WebResult r, std::string why) {
     }
     result = r;
     error = std::move(why);
-}
-
-void WebRequest::Abort() {
-    if (!IsDone()) Finish(WebResult::Aborted, "Request aborted");
-}
-
-float WebRequest::DownloadProgress() const {
-    if (IsDone()) return 1;
-    if (bytesExpected <= 0) return 0;
-    return std::min(
-        1.0f, static_cast<float>(static_cast<double>(bytesReceived) / static_cast<double>(bytesExpected)));
 }
 
 void WebRequest::PumpAll() {

@@ -129,6 +129,9 @@ TEST_F(BundlesExample, AMissingBundleIsTriedAgainThenStopsTheRun) {
 
     auto bad = Examples::RunProcess(EXAMPLE_BINARY, {"--show", "nothing"});
     EXPECT_EQ(bad.code, 2);
+    auto noHost = Examples::RunProcess(EXAMPLE_BINARY, {"--headless", "--server", ""});
+    EXPECT_EQ(noHost.code, 2);
+    EXPECT_NE(noHost.err.find("--server: '' is empty"), std::string::npos) << noHost.err;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/bundle/BundleCache.h"
+#include "engine/web/ServerUrl.h"
 #include "examples/bundles/BundleDemo.h"
 #include "examples/common/ExampleHost.h"
 #include "lib/assetbundle/AssetBundleUtil.h"
@@ -26,13 +27,20 @@ int main(int argc, char** argv) {
                  "empty the bundle cache first, so everything is downloaded again");
     host.AddOptions(app);
     if (int code = host.Parse(app, argc, argv); code != 0 || app.get_help_ptr()->count()) return code;
+    if (std::string why; app.count("--server") && !Engine::Web::IsServerUrl(server, &why)) {
+        std::fprintf(stderr,
+                     "zelk-example-bundles: --server: '%s' %s\nTry 'zelk-example-bundles --help' for more "
+                     "information.\n",
+                     server.c_str(), why.c_str());
+        return 2;
+    }
     for (size_t i = 0; i < std::size(BundleDemo::Bundles); ++i)
         if (show == BundleDemo::Bundles[i]) BundleDemo::SetFixedView(static_cast<int>(i));
     // A moment for the crates to settle in the last view before a headless run ends.
     constexpr int ShownFrames = 90;
     BundleDemo::SetQuitAfterShownFrames(host.Headless() && !host.FramesGiven() ? ShownFrames : 0);
     const int code = host.Run([&] {
-        if (!server.empty()) Zelk::AssetBundle::AssetBundleUtil::SetResourceServerAddress(server);
+        if (app.count("--server")) Zelk::AssetBundle::AssetBundleUtil::SetResourceServerAddress(server);
         if (clearCache && !Engine::BundleCache::ClearCache())
             std::fprintf(stderr, "zelk-example-bundles: the bundle cache could not be emptied\n");
     });

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed pictures of fuzz/corpus/image_decode/: a small PNG and JPEG made with SDL2_image
-(through ctypes), and damaged forms of them (cut short, a header claiming a huge size).
+(through ctypes), and damaged forms of them (cut short, a header claiming a huge size). Inputs the
+fuzzer found (jpeg_two_frames_8gb.jpg, jpeg_8gb_small.jpg: stray bytes that hide, from a reader of
+the marker chain, the frame header the decoder takes) are kept beside them as they were found.
 
 Run from anywhere: python3 fuzz/corpus/make_image_decode_corpus.py
 """

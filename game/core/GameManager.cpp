@@ -62,6 +62,7 @@ void GameManager::SaveStageID(int stageID) {
 }
 
 void GameManager::Start() {
+    relayout.Listen([this] { SetScreenResolution(); });
     Engine::Rx::AddTo(Engine::Rx::EveryUpdate().Subscribe([this](int64_t) {
         if (initializedEvent.Empty()) return;
         initializedEvent.Invoke();

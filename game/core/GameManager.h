@@ -2,6 +2,7 @@
 #include "engine/base/Event.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/platform/Screen.h"
 #include "game/core/UserSaveData.h"
 
 namespace Plume {
@@ -32,6 +33,7 @@ private:
     UserSaveData userSaveData;
     bool saveLoaded = false;
     Engine::Event<> initializedEvent;
+    Engine::ScreenLayoutListener relayout;  // the size cap again for a screen of a new shape
 };
 
 }  // namespace Plume

@@ -30,6 +30,8 @@ public:
     void GameClearByDebug();
 
     int CurrentStageID() const { return currentStageID; }
+    // The number of authored stages, once loaded (0 before).
+    int StageCount() const { return stageCount; }
     // Whether the stage being played was drawn at random (or is the retry of a drawn one).
     bool IsRandomStage() const { return isRandomStage; }
     // The stage data being played, once loaded; null before.
@@ -78,7 +80,7 @@ private:
     std::shared_ptr<Engine::Rx::CompositeDisposable> compositeDisposable;
     UserSaveData* saveData = nullptr;
     int currentStageID = 0;
-    int stageCount = 1;  // of the authored stages, once loaded
+    int stageCount = 0;  // of the authored stages, once loaded
     bool isRandomStage = false;
     bool retryWired = false;
     bool attemptEnded = false;

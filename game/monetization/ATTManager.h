@@ -28,7 +28,6 @@ public:
 
 private:
     std::vector<std::function<void()>> onIOSCompleted;
-    bool answered = false;
 };
 
 }  // namespace Plume

@@ -5,7 +5,7 @@
 
 namespace Plume::Game {
 
-// The line material of one arm: its colour (the engine draws flat-coloured lines).
+// The line material of one arm: its colour (the line template gives the edge and the gloss).
 struct ArmMaterial {
     Engine::Color color = Engine::Color::white();
     void Serialize(Engine::Archive& ar);

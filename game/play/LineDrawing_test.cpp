@@ -6,10 +6,12 @@
 #include "engine/core/ObjectBuilder.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderers.h"
 #include "game/core/GameConfig.h"
 #include "game/play/ArmRoot.h"
 #include "game/play/Crane.h"
+#include "game/play/CraneGuide.h"
 #include "game/play/HingeMarker.h"
 #include "game/play/LineColliderGenerator.h"
 #include "game/play/LineController.h"
@@ -321,6 +323,68 @@ TEST_F(LineDrawingTest, SegmentBoxesFollowTheSlope) {
     EXPECT_EQ(gen->CurrentColliders().size(), std::size(cases));
     gen->Clear();
     EXPECT_TRUE(gen->CurrentColliders().empty());
+}
+
+// The ghost shows each arm where the opened crane holds it: open while the stroke is drawn, held
+// open after it, then back at the drawn pose and swinging open again; the real arm, once the
+// crane has opened, lies where the ghost said. It goes when the crane moves.
+TEST_F(LineDrawingTest, TheGhostShowsEachArmWhereTheOpenedCraneHoldsIt) {
+    auto* guide = Engine::SceneManager::FindObjectOfType<Game::CraneGuide>();
+    ASSERT_NE(guide, nullptr);
+    const float open = static_cast<float>(GameConfig::Instance()->Crane.OpenAngle);
+    EXPECT_FALSE(guide->IsGhostShown(false));
+    // A bent stroke: the ghost is open while it grows.
+    const Engine::Vector2 a = Hinge(false), bend{a.x, a.y - 1.5f}, tip{a.x + 0.8f, a.y - 2.2f};
+    Press(0, a);
+    Drag(0, a, bend);
+    ASSERT_TRUE(guide->IsGhostShown(false));
+    EXPECT_FLOAT_EQ(guide->GhostAngle(false), -open) << "the left arm opens clockwise";
+    Drag(0, bend, tip);
+    h.Step(2);
+    Release(0, tip);
+    EXPECT_FLOAT_EQ(guide->GhostAngle(false), -open) << "held open after the stroke";
+    h.Step(static_cast<int>(std::lround((guide->holdSeconds + guide->restSeconds / 2) * 60)));
+    EXPECT_FLOAT_EQ(guide->GhostAngle(false), 0) << "back at the drawn pose";
+    h.Step(static_cast<int>(std::lround((guide->restSeconds / 2 + guide->swingSeconds / 2) * 60)));
+    EXPECT_LT(guide->GhostAngle(false), -1);
+    EXPECT_GT(guide->GhostAngle(false), -open + 1) << "on its way round";
+    const Engine::Vector2 leftTip = guide->OpenTip(false);
+    DrawArm(true, 2.5f);
+    const Engine::Vector2 rightTip = guide->OpenTip(true);
+    EXPECT_GT(rightTip.x, Hinge(true).x + 0.5f) << "the right arm opens outward, to the right";
+
+    ASSERT_TRUE(StepUntilState(GameState::MoveCrane, 10));
+    h.Step();
+    EXPECT_FALSE(guide->IsGhostShown(false));
+    EXPECT_FALSE(guide->IsMarkerShown());
+    // Just before the open step ends (2 s), the arms hold their open angle.
+    h.Step(static_cast<int>(std::lround((1.9f) * 60)));
+    for (bool right : {false, true}) {
+        Engine::Transform* root = right ? Manager()->crane->armRootR.get() : Manager()->crane->armRootL.get();
+        auto* line = root->GetComponentInChildren<Game::LineDrawingObject>();
+        ASSERT_NE(line, nullptr);
+        const Engine::Vector3 real =
+            line->transform()->TransformPoint(line->LineRenderer()->positions.back());
+        const Engine::Vector2 ghost = right ? rightTip : leftTip;
+        EXPECT_NEAR(real.x, ghost.x, 0.05) << (right ? "right" : "left");
+        EXPECT_NEAR(real.y, ghost.y, 0.05) << (right ? "right" : "left");
+    }
+}
+
+// The marker stands where the crane body's unblocked descent ends, from the moment the player
+// can draw.
+TEST_F(LineDrawingTest, TheDepthMarkerShowsWhereTheDescentEnds) {
+    auto* guide = Engine::SceneManager::FindObjectOfType<Game::CraneGuide>();
+    ASSERT_NE(guide, nullptr);
+    h.Step();
+    ASSERT_TRUE(guide->IsMarkerShown());
+    Crane* crane = Manager()->crane.get();
+    const Engine::Vector3 body = crane->myRigidbody->transform()->position();
+    const Engine::Rect marker = guide->MarkerBody();
+    EXPECT_NEAR(marker.center().x, body.x, 1e-4);
+    EXPECT_NEAR(marker.center().y, body.y - crane->DescentAmount(), 1e-4);
+    EXPECT_NEAR(marker.width, 1.6f, 1e-4) << "the body's own size";
+    EXPECT_GT(crane->DescentAmount(), 1) << "a depth worth showing";
 }
 
 }  // namespace

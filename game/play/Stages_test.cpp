@@ -102,7 +102,7 @@ TEST_F(StagesTest, FortyStagesOfEveryKindEachWithTwoRightAndTwoWrongStrokes) {
     EXPECT_GE(withBarriers, 8);
 }
 
-// Every shape of the stage and the crane (its rope runs up out of the picture by design) lies in
+// Every shape and picture of the stage and the crane (its rope runs up out of the picture by design) lies in
 // the usable part of the screen, clear of the level label and the retry button, on every device.
 TEST_F(StagesTest, NothingOnAnyStageOverlapsTheInterfaceOnAnyDevice) {
     const int count = StageCount();
@@ -127,13 +127,16 @@ TEST_F(StagesTest, NothingOnAnyStageOverlapsTheInterfaceOnAnyDevice) {
             const MainGameUiScene::Layout l = ui->CurrentLayout();
             ASSERT_GT(l.retryButton.width, 0);
             Engine::Camera* cam = Engine::Camera::main();
-            for (auto* shape : Engine::SceneManager::FindObjectsOfType<Engine::ShapeRenderer>()) {
-                if (!shape->isActiveAndEnabled() || shape->gameObject()->name() == "Rope") continue;
-                // The finger marker and the effects are the interface's, not the stage's.
-                if (shape->gameObject()->name() == "Finger") continue;
+            for (auto* drawn : Engine::SceneManager::FindObjectsOfType<Engine::RendererBase>()) {
+                if (!drawn->isActiveAndEnabled()) continue;
+                if (!dynamic_cast<Engine::ShapeRenderer*>(drawn) &&
+                    !dynamic_cast<Engine::SpriteRenderer*>(drawn))
+                    continue;
+                const std::string& name = drawn->gameObject()->name();
+                // The finger marker is the interface's, the backdrop the room's: neither is the stage.
+                if (name == "Rope" || name == "Finger" || name == "Backdrop") continue;
                 const Engine::Rect px =
-                    WorldFraming::ToScreen(*cam, WorldFraming::WorldBounds(shape->gameObject(), "Rope"));
-                const std::string& name = shape->gameObject()->name();
+                    WorldFraming::ToScreen(*cam, WorldFraming::WorldBounds(drawn->gameObject(), {"Rope"}));
                 EXPECT_FALSE(overlaps(px, l.levelLabel)) << name;
                 EXPECT_FALSE(overlaps(px, l.retryButton)) << name;
                 EXPECT_GE(px.x, l.usable.x - 1) << name;

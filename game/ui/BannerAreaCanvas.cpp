@@ -14,6 +14,10 @@ ENGINE_REGISTER_TYPE(BannerAreaCanvas)
 
 void BannerAreaCanvas::Awake() {
     Apply();
+    relayout.Listen([this] {
+        Apply();
+        FitBacking();
+    });
 }
 
 void BannerAreaCanvas::Start() {
@@ -34,8 +38,10 @@ void BannerAreaCanvas::FitBacking() {
 int BannerAreaCanvas::StripHeight() const {
     int height = normalHeight;
     const Engine::RuntimePlatform p = Engine::Application::platform();
-    // The home indicator sits under the banner on iPhones; the desktop editor mimics them.
-    if (p == Engine::RuntimePlatform::IPhonePlayer || p == Engine::RuntimePlatform::LinuxEditor)
+    // The home indicator sits under the banner on iPhones (a page's bottom inset is one too); the
+    // desktop editor mimics them.
+    if (p == Engine::RuntimePlatform::IPhonePlayer || p == Engine::RuntimePlatform::LinuxEditor ||
+        p == Engine::RuntimePlatform::WebGLPlayer)
         height += static_cast<int>(Engine::Screen::safeArea().y);
     return height;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Component.h"
+#include "engine/platform/Screen.h"
 #include "engine/ui/RectTransform.h"
 
 namespace Plume {
@@ -27,6 +28,9 @@ public:
     void Awake() override;
     void Start() override;
     void Serialize(Engine::Archive& ar) override;
+
+private:
+    Engine::ScreenLayoutListener relayout;  // fits again when the screen changes shape
 };
 
 }  // namespace Plume

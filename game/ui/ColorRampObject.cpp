@@ -40,6 +40,8 @@ void ColorRampObject::Serialize(Engine::Archive& ar) {
     ar.Field("_saturateShift", _saturateShift);
     ar.Field("_valueShift", _valueShift);
     ar.Field("_gamma", _gamma);
+    // A picture asset of the project ({"asset": "resources/Ramp.png"}), or none until Initialize.
+    ar.Field("_texture", _texture);
 }
 
 }  // namespace Plume

@@ -7,7 +7,8 @@ namespace Plume {
 
 // A stored colour ramp: bakes `_gradient` (black at 0 to white at 1 unless set), shifted in hue,
 // saturation and value and raised to `_gamma`, into the columns of a texture. Data asset
-// ("Plume.ColorRampObject"); the texture is given at run time.
+// ("Plume.ColorRampObject"); the texture is a stored field too (a picture asset of the project),
+// or given at run time through Initialize.
 class ColorRampObject : public Engine::ScriptableObject {
     ENGINE_TYPE(ColorRampObject, Engine::ScriptableObject, "Plume.ColorRampObject")
 

@@ -4,13 +4,16 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Time.h"
+#include "engine/core/AssetDatabase.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Serialize.h"
 #include "engine/core/Transform.h"
 #include "engine/gfx/Display.h"
 #include "engine/gfx/Screenshot.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderers.h"
+#include "engine/render/Texture2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -309,6 +312,29 @@ TEST_F(EffectsTest, UVScrollMovesTheMaterialOffsetBySpeedTimesDelta) {
     Time::setTimeScale(0);
     h.Step(5);
     EXPECT_EQ(sprite->material()->GetVector("_Offset"), at);
+}
+
+TEST_F(EffectsTest, ColorRampStoresItsTextureWithTheOtherFields) {
+    Texture2D* picture = Texture2D::Create(4, 1);
+    const std::vector<uint8_t> png = picture->EncodeToPNG();
+    h.WriteAsset("resources/Ramp.png", std::string(png.begin(), png.end()));
+    h.WriteAsset("resources/Ramp.json", R"({"type": "Plume.ColorRampObject", "fields": {
+        "_reverseGradient": true, "_texture": {"asset": "resources/Ramp.png"}}})");
+    auto* ramp = AssetDatabase::Load<Plume::ColorRampObject>("resources/Ramp.json");
+    ASSERT_NE(ramp, nullptr);
+    ASSERT_EQ(ramp->Texture(), AssetDatabase::Load<Texture2D>("resources/Ramp.png"));
+    ramp->ApplyGradient();
+    EXPECT_EQ(ramp->Texture()->GetPixel32(0, 0), (Color32{255, 255, 255, 255})) << "reversed: white first";
+    EXPECT_EQ(ramp->Texture()->GetPixel32(3, 0), (Color32{0, 0, 0, 255}));
+
+    // Written back under its own name, in the field order of the others.
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    Archive ar(fields, false);
+    ramp->Serialize(ar);
+    std::vector<std::string> names;
+    for (auto& [name, value] : fields.items()) names.push_back(name);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "_texture");
 }
 
 TEST_F(EffectsTest, ColorRampBakesTheShiftedGradientIntoEveryColumn) {

@@ -27,6 +27,10 @@ void GameClearUI::Show() {
     gameObject()->SetActive(true);
 }
 
+void GameClearUI::ShowProgress(int stage, int total) {
+    if (auto* p = progress.get()) p->Play(stage, total);
+}
+
 void GameClearUI::ShowNextButton() {
     if (auto* tint = GetComponent<Engine::UI::Image>()) tint->raycastTarget = true;
     if (auto* b = nextButton.get()) b->gameObject()->SetActive(true);
@@ -46,6 +50,7 @@ Engine::Vector2 GameClearUI::NextButtonScreenCenter() const {
 void GameClearUI::Serialize(Engine::Archive& ar) {
     Behaviour::Serialize(ar);
     ar.Field("nextButton", nextButton);
+    ar.Field("progress", progress);
 }
 
 }  // namespace Plume

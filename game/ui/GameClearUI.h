@@ -3,6 +3,7 @@
 #include "engine/rx/Observable.h"
 #include "engine/rx/Unit.h"
 #include "engine/ui/Selectable.h"
+#include "game/ui/ClearProgress.h"
 
 namespace Plume {
 
@@ -12,10 +13,14 @@ class GameClearUI : public Engine::Behaviour {
 
 public:
     Engine::Ref<Engine::UI::Button> nextButton;
+    // The stage count, the progress row and the claw's celebration; optional.
+    Engine::Ref<ClearProgress> progress;
 
     // Next-button clicks, throttled by 30 frames.
     Engine::Rx::Observable<Engine::Rx::Unit> OnNextButtonClickedAsObservabe() const;
     void Show();
+    // Shows how far the player has come (`stage` just cleared, of `total`) and celebrates it.
+    void ShowProgress(int stage, int total);
     void ShowNextButton();
     bool IsNextButtonShown() const;
     Engine::Vector2 NextButtonScreenCenter() const;

@@ -35,12 +35,14 @@ void MainGameUiScene::Initialize(Engine::Camera* camera) {
     FrameWorldCamera();
     int stage = 1;
     if (GameManager* gm = GameManager::Instance()) stage = gm->GetUserSaveData().StageID();
+    savedStage = stage;
     if (auto* label = stageLevelText.get()) {
         label->gameObject()->SetActive(true);
         label->text = Zelk::StringFormat("LEVEL {0}", stage);
     }
     if (following) return;
     following = true;
+    relayout.Listen([this] { reframePending = layoutPending = true; });
     Engine::Rx::AddTo(
         MainGameModel::Instance()->GameStateAsObservable(this).Subscribe([this](GameState s) { OnState(s); }),
         this);
@@ -77,7 +79,11 @@ void MainGameUiScene::OnState(GameState state) {
             // Bound to the component, not to the state group: later states must not cancel it.
             Engine::Rx::AddTo(Engine::Rx::Timer(2.0).Subscribe([this](int64_t) {
                 if (auto* overlay = gameOverImage.get()) overlay->gameObject()->SetActive(false);
-                if (auto* panel = gameClearUI.get()) panel->Show();
+                if (auto* panel = gameClearUI.get()) {
+                    panel->Show();
+                    const auto* manager = Engine::SceneManager::FindObjectOfType<InGameManager>();
+                    panel->ShowProgress(savedStage, manager ? manager->StageCount() : 0);
+                }
             }),
                               this);
             break;
@@ -96,12 +102,26 @@ void MainGameUiScene::OnState(GameState state) {
 void MainGameUiScene::FadeOut() {
     auto* overlay = gameOverImage.get();
     if (!overlay) return;
+    // The overlay comes in with its count, slowly at first: a prize still rolling toward the goal
+    // in the first second must not look lost. It ends at the colour the scene gave it.
+    if (overlayAlpha < 0) overlayAlpha = overlay->color.a;
+    overlay->color.a = 0;
     overlay->gameObject()->SetActive(true);
-    // The overlay keeps the colour the scene gave it; the count-up only reads it.
     Engine::Ref<Engine::UI::Image> ref(overlay);
-    compositeDisposable->Add(Engine::UI::CountUpAsObservable(this, 4.0f).Subscribe([ref](float) {
-        if (auto* img = ref.get()) (void)img->color;
-    }));
+    const float full = overlayAlpha;
+    auto show = [ref, full](float rate) {
+        if (auto* img = ref.get()) img->color.a = full * rate * rate * (3 - 2 * rate);
+    };
+    compositeDisposable->Add(Engine::UI::CountUpAsObservable(this, 4.0f)
+                                 .Subscribe(
+                                     show, [](std::exception_ptr) {}, [show] { show(1); }));
+}
+
+float MainGameUiScene::OverlayShare() const {
+    auto* overlay = gameOverImage.get();
+    if (!overlay || overlayAlpha <= 0)
+        return overlay && overlay->gameObject()->activeInHierarchy() ? 1.0f : 0.0f;
+    return overlay->gameObject()->activeInHierarchy() ? overlay->color.a / overlayAlpha : 0.0f;
 }
 
 void MainGameUiScene::WatchForMiss() {
@@ -262,9 +282,9 @@ MainGameUiScene::Layout MainGameUiScene::CurrentLayout() const {
         // The stage is everything the world draws but the crane; the crane without its rope, which
         // runs up out of the picture by design.
         Engine::GameObject* craneObj = Engine::GameObject::Find("Crane");
-        Engine::Rect stage = WorldFraming::WorldBounds(nullptr, "Finger", craneObj);
+        Engine::Rect stage = WorldFraming::WorldBounds(nullptr, {"Finger", "Backdrop"}, craneObj);
         if (stage.width > 0) l.stage = WorldFraming::ToScreen(*cam, stage);
-        Engine::Rect crane = craneObj ? WorldFraming::WorldBounds(craneObj, "Rope") : Engine::Rect{};
+        Engine::Rect crane = craneObj ? WorldFraming::WorldBounds(craneObj, {"Rope"}) : Engine::Rect{};
         if (crane.width > 0) l.crane = WorldFraming::ToScreen(*cam, crane);
     }
     if (auto* t = titleUI.get(); Shows(t)) {
@@ -285,6 +305,11 @@ MainGameUiScene::Layout MainGameUiScene::CurrentLayout() const {
     if (auto* panel = gameClearUI.get(); Shows(panel)) {
         if (auto* tint = panel->GetComponent<Engine::UI::Image>()) l.clearOverlay = Bounds(tint);
         l.clearPanel = Drawn(Child(panel, "Content/Banner"));
+        if (auto* progress = panel->progress.get()) {
+            l.clearStage = Bounds(progress->stageText.get());
+            for (const auto& pip : progress->pips)
+                if (Shows(pip.get())) l.clearProgress = Union(l.clearProgress, Bounds(pip.get()));
+        }
         if (auto* next = panel->nextButton.get(); Shows(next))
             l.nextButton = Bounds(next->targetGraphic.get());
     }
@@ -319,6 +344,10 @@ std::vector<bool> MainGameUiScene::Shown() const {
 
 void MainGameUiScene::LateUpdate() {
     if (!following) return;
+    if (reframePending) {
+        reframePending = false;
+        FrameWorldCamera();
+    }
     std::vector<bool> shown = Shown();
     if (!layoutPending && shown == lastShown) return;
     layoutPending = false;
@@ -344,6 +373,8 @@ void MainGameUiScene::LateUpdate() {
                                      {"missCue", ToJson(l.missCue)},
                                      {"clearOverlay", ToJson(l.clearOverlay)},
                                      {"clearPanel", ToJson(l.clearPanel)},
+                                     {"clearStage", ToJson(l.clearStage)},
+                                     {"clearProgress", ToJson(l.clearProgress)},
                                      {"nextButton", ToJson(l.nextButton)},
                                      {"versionLabel", ToJson(l.versionLabel)},
                                      {"banner", ToJson(l.banner)},

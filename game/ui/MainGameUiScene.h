@@ -7,6 +7,7 @@
 #include "engine/base/Math.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/rx/CompositeDisposable.h"
 #include "engine/rx/Observable.h"
@@ -36,8 +37,11 @@ public:
     Engine::Rx::Observable<Engine::Rx::Unit> OnNextButtonClickedAsObservable() const;
     // The world point of the single touch, z = 0 (the screen origin's unless exactly one finger).
     Engine::Vector3 WorldTouchPosition() const;
-    // Shows the game-over overlay and runs its 4-second count-up.
+    // Shows the game-over overlay and runs its 4-second count-up, over which it fades in (slowly
+    // at first, to the colour the scene gave it).
     void FadeOut();
+    // How far the overlay has come in, 0 (hidden or clear) to 1 (its full colour).
+    float OverlayShare() const;
     // The failed attempt's "MISS" (once per attempt).
     void ShowMiss();
 
@@ -54,8 +58,8 @@ public:
     struct Layout {
         Engine::Rect screen, safeArea, usable, bannerStrip, playArea, stage, crane;
         // The interface: text and buttons (all inside the safe area) ...
-        Engine::Rect title, titleCard, tutorialText, levelLabel, retryButton, clearPanel, nextButton, missCue,
-            versionLabel;
+        Engine::Rect title, titleCard, tutorialText, levelLabel, retryButton, clearPanel, clearStage,
+            clearProgress, nextButton, missCue, versionLabel;
         std::vector<Engine::Rect> popups;  // each open pop-up's card
         // ... the tutorial's hand (over the crane), the banner ad, and the full-screen layers.
         Engine::Rect tutorialHand, banner, gameOverOverlay, clearOverlay, loadingView, adOverlay;
@@ -94,6 +98,9 @@ private:
     // What is shown, in brief: a change of it traces the layout again.
     std::vector<bool> Shown() const;
     bool layoutPending = false;
+    // The screen changed shape: the world is framed again after this frame's other fits.
+    bool reframePending = false;
+    Engine::ScreenLayoutListener relayout;
     std::vector<bool> lastShown;
     GameState lastState = GameState::Title;
     Engine::Ref<Engine::Camera> mainCamera;
@@ -101,6 +108,9 @@ private:
     std::shared_ptr<Engine::Rx::CompositeDisposable> compositeDisposable =
         std::make_shared<Engine::Rx::CompositeDisposable>();
     bool following = false;
+    float overlayAlpha = -1;
+    int savedStage = 1;  // the saved stage when the attempt began  // the overlay's colour from the scene,
+                         // read at the first fade
 };
 
 }  // namespace Plume

@@ -8,6 +8,7 @@
 #include "engine/render/Camera.h"
 #include "game/core/GameManager.h"
 #include "game/core/MainGameModel.h"
+#include "game/ui/ClearProgress.h"
 #include "game/ui/MainGameUiScene.h"
 #include "game/ui/ProgressUI.h"
 #include "game/ui/UiTestSupport.h"
@@ -133,6 +134,126 @@ TEST_F(MainGameUiTest, TheOverlayCountUpStopsAtTheNextState) {
     EXPECT_TRUE(Active(ui->gameOverImage.get()));
     Set(GameState::DelayGameOver);
     EXPECT_TRUE(Active(ui->gameOverImage.get()));
+}
+
+// The overlay comes in with its count: hardly there while a prize may still roll in, half way at
+// 2 s, whole at 4 s; a state change stops it where it is.
+TEST_F(MainGameUiTest, TheOverlayFadesInOverItsFourSeconds) {
+    const float full = ui->gameOverImage->color.a;
+    ASSERT_GT(full, 0);
+    Set(GameState::StopCrane);
+    EXPECT_LT(ui->OverlayShare(), 0.01f);
+    h.Step(59);  // 1 s
+    EXPECT_LT(ui->OverlayShare(), 0.2f) << "a prize still rolling does not read as a loss";
+    h.Step(60);
+    EXPECT_NEAR(ui->OverlayShare(), 0.5f, 0.03f);
+    h.Step(125);
+    EXPECT_FLOAT_EQ(ui->OverlayShare(), 1);
+    EXPECT_FLOAT_EQ(ui->gameOverImage->color.a, full) << "the colour the scene gave it";
+    // A second attempt's overlay starts clear again; a new state holds it where it is.
+    Set(GameState::Draw);
+    Set(GameState::StopCrane);
+    h.Step(90);
+    const float held = ui->OverlayShare();
+    EXPECT_GT(held, 0.2f);
+    Set(GameState::GameOver);
+    h.Step(60);
+    EXPECT_FLOAT_EQ(ui->OverlayShare(), held);
+}
+
+// The tutorial's hand tells what a touch does: a tap while the tutorial is up (the next touch
+// only closes it), then a stroke from the hinge in Draw until the player's own next touch; the
+// tap that closed the tutorial, still held when Draw comes, does not count.
+TEST_F(MainGameUiTest, TheTutorialHandTapsThenShowsAStrokeUntilThePlayerTouches) {
+    auto* hand = ui->tutorialUI->transform()->Find("Hand")->gameObject()->GetComponent<TutorialHand>();
+    ASSERT_NE(hand, nullptr);
+    Set(GameState::Tutorial);
+    h.Step();
+    EXPECT_EQ(hand->CurrentGesture(), TutorialHand::Gesture::Tap);
+    float ring = 0;
+    for (int i = 0; i < 80; ++i) {
+        h.Step();
+        ring = std::max(ring, hand->ripple->outlineColor.a);
+    }
+    EXPECT_GT(ring, 0.3f) << "the tap spreads its ring";
+    Engine::Input::InjectPress(0, {400, 300});
+    Set(GameState::Draw);
+    h.Step(5);
+    EXPECT_EQ(hand->CurrentGesture(), TutorialHand::Gesture::Stroke) << "the closing tap is still down";
+    EXPECT_FLOAT_EQ(hand->ripple->outlineColor.a, 0);
+    Engine::Input::InjectRelease(0, {400, 300});
+    h.Step(60);
+    EXPECT_EQ(hand->CurrentGesture(), TutorialHand::Gesture::Stroke);
+    EXPECT_TRUE(hand->trail->gameObject()->activeSelf()) << "the stroke leaves its line";
+    Engine::Input::InjectPress(0, {400, 300});
+    h.Step();
+    EXPECT_EQ(hand->CurrentGesture(), TutorialHand::Gesture::Gone);
+    h.Step(15);
+    EXPECT_FLOAT_EQ(hand->transform()->localScale().x, 0) << "shrunk away";
+    Engine::Input::InjectRelease(0, {400, 300});
+    h.Step(30);
+    EXPECT_EQ(hand->CurrentGesture(), TutorialHand::Gesture::Gone) << "and it stays away";
+}
+
+TEST(ClearProgressMaths, TheLineAndThePipOfAStage) {
+    struct Case {
+        int stage, total, pips;
+        const char* line;
+        int shown, pip;
+    };
+    const Case cases[] = {
+        {1, 40, 50, "STAGE 1 / 40", 40, 0},
+        {40, 40, 50, "STAGE 40 / 40", 40, 39},
+        {41, 40, 50, "BONUS STAGE 1", 40, 40},  // every pip done
+        {7, 0, 50, "STAGE 7", 0, -1},           // the total is not known: no row
+        {1, 100, 50, "STAGE 1 / 100", 50, 0},   // two stages a pip
+        {51, 100, 50, "STAGE 51 / 100", 50, 25},
+        {100, 100, 50, "STAGE 100 / 100", 50, 49},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ClearProgress::StageLine(c.stage, c.total), c.line);
+        EXPECT_EQ(ClearProgress::ShownPips(c.total, c.pips), c.shown) << c.line;
+        EXPECT_EQ(ClearProgress::PipOf(c.stage, c.total, c.pips), c.pip) << c.line;
+    }
+}
+
+// The panel tells the stage out of the total, fills a pip a stage cleared, and the claw
+// celebrates (it hops and claps, the stars fly out and go) for a moment.
+TEST_F(MainGameUiTest, TheClearPanelShowsTheWaySoFarAndTheClawCelebrates) {
+    Set(GameState::Clear);
+    h.Step(121);
+    ASSERT_TRUE(Active(ui->gameClearUI.get()));
+    ClearProgress* progress = ui->gameClearUI->progress.get();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->stageText->text, "STAGE 1") << "no stage count without a stage";
+    ui->gameClearUI->ShowProgress(5, 40);
+    EXPECT_EQ(progress->stageText->text, "STAGE 5 / 40");
+    int shown = 0;
+    for (size_t i = 0; i < progress->pips.size(); ++i) {
+        Engine::UI::Image* pip = progress->pips[i].get();
+        if (!pip->gameObject()->activeSelf()) continue;
+        ++shown;
+        const Engine::Color want = i < 4    ? progress->doneColor
+                                   : i == 4 ? progress->currentColor
+                                            : progress->aheadColor;
+        EXPECT_EQ(pip->color, want) << "pip " << i;
+    }
+    EXPECT_EQ(shown, 40);
+    // Laid out left to right, a wider gap between groups of ten.
+    auto x = [&](int i) { return progress->pips[i]->rectTransform()->anchoredPosition.x; };
+    EXPECT_NEAR(x(1) - x(0), progress->pipSpacing, 1e-3);
+    EXPECT_NEAR(x(10) - x(9), progress->pipSpacing + progress->groupGap, 1e-3);
+    EXPECT_NEAR(x(0), -x(39), 1e-3) << "centred";
+    EXPECT_TRUE(progress->mascot->IsCelebrating());
+    h.Step(20);
+    EXPECT_GT(progress->pips[4]->transform()->localScale().x, 1.2f) << "the pip just cleared swells";
+    ASSERT_FALSE(progress->stars.empty());
+    EXPECT_TRUE(progress->stars[0]->gameObject()->activeSelf());
+    h.Step(60);
+    EXPECT_FALSE(progress->stars[0]->gameObject()->activeSelf()) << "the stars are gone";
+    EXPECT_FLOAT_EQ(progress->pips[4]->transform()->localScale().x, 1);
+    h.Step(30);
+    EXPECT_FALSE(progress->mascot->IsCelebrating());
 }
 
 TEST_F(MainGameUiTest, TouchesBecomeWorldPointsOnThePlane) {

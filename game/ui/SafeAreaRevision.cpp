@@ -15,6 +15,7 @@ ENGINE_REGISTER_TYPE(SafeAreaRevision)
 
 void SafeAreaRevision::Start() {
     Apply();
+    relayout.Listen([this] { Apply(); });
 }
 
 void SafeAreaRevision::Apply() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Component.h"
+#include "engine/platform/Screen.h"
 
 namespace Plume {
 
@@ -19,6 +20,9 @@ public:
     void Apply();
     void Start() override;
     void Serialize(Engine::Archive& ar) override;
+
+private:
+    Engine::ScreenLayoutListener relayout;  // fits again when the screen changes shape
 };
 
 }  // namespace Plume

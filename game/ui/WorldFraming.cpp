@@ -40,7 +40,8 @@ Engine::Rect WorldFraming::ToScreen(const Engine::Camera& camera, const Engine::
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
 }
 
-Engine::Rect WorldFraming::WorldBounds(Engine::GameObject* root, std::string_view skipName,
+Engine::Rect WorldFraming::WorldBounds(Engine::GameObject* root,
+                                       std::initializer_list<std::string_view> skipNames,
                                        Engine::GameObject* skipRoot) {
     bool any = false;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -55,21 +56,40 @@ Engine::Rect WorldFraming::WorldBounds(Engine::GameObject* root, std::string_vie
         y0 = std::min(y0, p.y);
         y1 = std::max(y1, p.y);
     };
+    auto skipped = [&](const Engine::Component* c) {
+        const Engine::Transform* t = c->transform();
+        for (std::string_view name : skipNames)
+            if (c->gameObject()->name() == name) return true;
+        return skipRoot && (t == skipRoot->transform() || t->IsChildOf(skipRoot->transform()));
+    };
+    auto box = [&](const Engine::Transform* t, Engine::Vector2 centre, Engine::Vector2 half) {
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f})
+                add(t->TransformPoint({centre.x + sx * half.x, centre.y + sy * half.y, 0}));
+    };
     std::vector<Engine::ShapeRenderer*> shapes =
         root ? root->GetComponentsInChildren<Engine::ShapeRenderer>()
              : Engine::SceneManager::FindObjectsOfType<Engine::ShapeRenderer>();
     for (auto* s : shapes) {
-        if (!s->isActiveAndEnabled()) continue;
+        if (!s->isActiveAndEnabled() || skipped(s)) continue;
         Engine::Transform* t = s->transform();
-        if (!skipName.empty() && s->gameObject()->name() == skipName) continue;
-        if (skipRoot && (t == skipRoot->transform() || t->IsChildOf(skipRoot->transform()))) continue;
         if (s->shape == Engine::ShapeRenderer::Shape::Polygon) {
-            for (auto& p : s->points) add(t->TransformPoint({p.x, p.y, 0}));
+            for (auto& p : s->points) add(t->TransformPoint({p.x + s->offset.x, p.y + s->offset.y, 0}));
         } else {
-            const float hx = s->size.x / 2,
-                        hy = (s->shape == Engine::ShapeRenderer::Shape::Circle ? s->size.x : s->size.y) / 2;
-            for (float sx : {-1.0f, 1.0f})
-                for (float sy : {-1.0f, 1.0f}) add(t->TransformPoint({sx * hx, sy * hy, 0}));
+            const float hy = (s->shape == Engine::ShapeRenderer::Shape::Circle ? s->size.x : s->size.y) / 2;
+            box(t, s->offset, {s->size.x / 2, hy});
+        }
+    }
+    std::vector<Engine::SpriteRenderer*> pictures =
+        root ? root->GetComponentsInChildren<Engine::SpriteRenderer>()
+             : Engine::SceneManager::FindObjectsOfType<Engine::SpriteRenderer>();
+    for (auto* p : pictures) {
+        if (!p->isActiveAndEnabled() || skipped(p)) continue;
+        if (Engine::Sprite* sprite = p->sprite.get()) {
+            const Engine::Vector2 b = sprite->bounds(), pivot = sprite->pivot();
+            box(p->transform(), {(0.5f - pivot.x) * b.x, (0.5f - pivot.y) * b.y}, {b.x / 2, b.y / 2});
+        } else if (!p->texture.empty()) {
+            box(p->transform(), {0, 0}, {p->size.x / 2, p->size.y / 2});
         }
     }
     return any ? Engine::Rect{x0, y0, x1 - x0, y1 - y0} : Engine::Rect{};

@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <string_view>
 
 #include "engine/base/Math.h"
@@ -21,10 +22,11 @@ struct WorldFraming {
     static void Apply(Engine::Camera& camera, const Engine::Rect& usable, const Engine::Rect& playArea);
     // A world rectangle as screen pixels through the camera.
     static Engine::Rect ToScreen(const Engine::Camera& camera, const Engine::Rect& world);
-    // Bounds of the active shapes drawn under `root` (every root of the loaded scenes when null),
-    // in world units, leaving out objects named `skipName` and what lies under `skipRoot`; empty
-    // when there are none.
-    static Engine::Rect WorldBounds(Engine::GameObject* root, std::string_view skipName = {},
+    // Bounds of the active shapes and pictures drawn under `root` (every root of the loaded scenes
+    // when null), in world units, leaving out objects named in `skipNames` and what lies under
+    // `skipRoot`; empty when there are none.
+    static Engine::Rect WorldBounds(Engine::GameObject* root,
+                                    std::initializer_list<std::string_view> skipNames = {},
                                     Engine::GameObject* skipRoot = nullptr);
 };
 

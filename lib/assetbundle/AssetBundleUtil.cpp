@@ -80,6 +80,8 @@ std::optional<std::string> AssetBundleUtil::GetPlatformFolderForAssetBundles(
             return "Android";
         case Engine::RuntimePlatform::IPhonePlayer:
             return "iOS";
+        case Engine::RuntimePlatform::WebGLPlayer:
+            return "WebGL";
         case Engine::RuntimePlatform::LinuxEditor:
         case Engine::RuntimePlatform::LinuxPlayer:
             return "Linux";

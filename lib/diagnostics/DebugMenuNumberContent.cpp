@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/base/NumberText.h"
 #include "engine/core/RxBinding.h"
 #include "engine/core/Serialize.h"
 #include "engine/rx/FrameStreams.h"
@@ -36,14 +37,18 @@ void DebugMenuNumberContent<T>::Init(const std::string& labelText, GetParamDeleg
     setDelegate = std::move(setter);
     const T v = getter ? getter() : T{};
     defaultValue = currentValue = v;
+    // The range always includes the value the row starts with; ends given the wrong way round
+    // still clamp between them.
+    const T low = std::min(v, min), high = std::max(v, max);
+    rangeMin = std::min(low, high);
+    rangeMax = std::max(low, high);
     if (Engine::UI::Slider* s = slider.get()) {
-        // The range always includes the value the row starts with.
-        s->minValue = static_cast<float>(std::min(v, min));
-        s->maxValue = static_cast<float>(std::max(v, max));
+        s->minValue = static_cast<float>(low);
+        s->maxValue = static_cast<float>(high);
         s->wholeNumbers = WholeNumbers();
-        s->SetValue(static_cast<float>(v));
+        ShowOnSlider(v);
         Engine::Rx::AddTo(Engine::UI::SliderValueAsObservable(s).Subscribe(
-                              [this](float value) { currentValue = FromSlider(value); }),
+                              [this](float value) { currentValue = FromSliderExact(value); }),
                           this);
     }
     if (Engine::UI::InputField* field = inputField.get()) {
@@ -55,7 +60,7 @@ void DebugMenuNumberContent<T>::Init(const std::string& labelText, GetParamDeleg
     auto poll = Engine::Rx::ObserveEveryValueChanged([self] { return self->currentValue; },
                                                      [self] { return bool(self); });
     Engine::Rx::AddTo(poll.Subscribe([this](T value) {
-        if (auto* s = slider.get()) s->SetValue(static_cast<float>(value));
+        ShowOnSlider(value);
         if (auto* field = inputField.get()) field->SetText(Text(value));
         if (setDelegate) setDelegate(value);
         OnPushed(value);
@@ -70,10 +75,8 @@ void DebugMenuNumberContent<T>::OnEndEdit(const std::string& text) {
         if (auto* field = inputField.get()) field->SetText(Text(currentValue));
         return;
     }
-    // Clamped here, so the setter never sees a value the slider could not hold.
-    if (Engine::UI::Slider* s = slider.get()) {
-        *typed = std::clamp(*typed, static_cast<T>(s->minValue), static_cast<T>(s->maxValue));
-    }
+    // Clamped here, in the row's type, so the setter never sees a value outside the range.
+    if (slider.get()) *typed = std::clamp(*typed, rangeMin, rangeMax);
     currentValue = *typed;
     // A value that equals the current one is not pushed again: show it as written.
     if (auto* field = inputField.get()) field->SetText(Text(currentValue));
@@ -82,7 +85,19 @@ void DebugMenuNumberContent<T>::OnEndEdit(const std::string& text) {
 template <typename T>
 void DebugMenuNumberContent<T>::ResetValue() {
     if (setDelegate) setDelegate(defaultValue);
-    if (auto* s = slider.get()) s->SetValue(static_cast<float>(defaultValue));
+    ShowOnSlider(defaultValue);
+}
+
+template <typename T>
+T DebugMenuNumberContent<T>::FromSliderExact(float value) const {
+    if (value == static_cast<float>(shownOnSlider)) return shownOnSlider;
+    return std::clamp(FromSlider(value), rangeMin, rangeMax);
+}
+
+template <typename T>
+void DebugMenuNumberContent<T>::ShowOnSlider(T value) {
+    shownOnSlider = value;
+    if (auto* s = slider.get()) s->SetValue(static_cast<float>(value));
 }
 
 template <typename T>
@@ -122,11 +137,9 @@ std::string DebugMenuFloatContent::Text(float value) const {
 
 std::optional<float> DebugMenuFloatContent::Parse(std::string_view text) const {
     text = WithoutPlus(text);
-    float value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    auto value = Engine::FloatFromCharsF(text);
     // "nan" and "inf" parse, but no slider can hold them.
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 

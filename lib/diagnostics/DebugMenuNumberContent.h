@@ -11,7 +11,8 @@ namespace Zelk {
 
 // What the integer and float rows of the debug menu share: a slider and a text input bound to a
 // number of the game through a getter and a setter. The slider's range always holds the value the
-// row started with; typed values are clamped to that range. The current value is polled once per
+// row started with; typed values are clamped to that range, in the row's own type (the slider
+// holds a float, which past 2^24 cannot hold every integer). The current value is polled once per
 // frame, and its first value and each change go to the slider, the text and the setter.
 template <typename T>
 class DebugMenuNumberContent : public DebugMenuContentBase {
@@ -44,6 +45,16 @@ protected:
 
 private:
     void OnEndEdit(const std::string& text);
+    // A value the slider reports as this row's value: the exact one the row last gave it when the
+    // slider shows that (a float may not hold it), else the slider's own, within the range.
+    T FromSliderExact(float value) const;
+    // Shows `value` on the slider, remembering it exactly.
+    void ShowOnSlider(T value);
+
+    // The row's range in its own type.
+    T rangeMin{};
+    T rangeMax{};
+    T shownOnSlider{};
 };
 
 // An integer row: whole-number slider, text written with "{0}".

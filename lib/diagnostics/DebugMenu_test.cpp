@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -191,6 +193,46 @@ TEST_F(DebugMenuTest, IntegerRowKeepsItsValueInRangeAndRestoresBadText) {
     h.Step();
     EXPECT_EQ(set.back(), 42);
     EXPECT_EQ(MenuTrace().back(), "changed G/Level");
+}
+
+TEST_F(DebugMenuTest, IntegerRowsClampInIntegersWhateverTheFloatSliderHolds) {
+    DebugMenuBase* menu = Open();
+    constexpr int Max = std::numeric_limits<int>::max(), Min = std::numeric_limits<int>::min();
+    const std::string key = menu->AddGroup("G");
+    struct Row {
+        int start, min, max;
+        std::vector<std::pair<std::string, int>> typed;  // text, value it gives
+    } rows[] = {
+        // Up to the largest int: a float maximum cast back once gave -2147483648 for everything.
+        {0, 0, Max, {{"7", 7}, {"2147483647", Max}, {"2147483000", 2147483000}, {"-1", 0}}},
+        {0, Min, 0, {{"-2147483648", Min}, {"-2147483000", -2147483000}, {"5", 0}}},
+        // Above 2^24 a float cannot hold every integer: the value still goes through exactly.
+        {16777217, 0, 100000000, {{"16777219", 16777219}, {"99999999", 99999999}, {"100000001", 100000000}}},
+        // Ends the wrong way round: the range from the smaller of start and minimum to the larger
+        // of start and maximum holds the start alone.
+        {5, 10, 1, {{"0", 5}, {"20", 5}}},
+    };
+    std::map<const Row*, std::vector<int>> heard;  // kept while the rows live
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.start);
+        std::vector<int>& set = heard[&r];
+        auto* row = menu->AddIntContent(
+            key, "Big", [&] { return r.start; }, [&](int v) { set.push_back(v); }, r.min, r.max);
+        ASSERT_NE(row, nullptr);
+        h.Step();
+        EXPECT_EQ(set, std::vector<int>{r.start}) << "the start goes through exactly, once";
+        for (const auto& [text, value] : r.typed) {
+            Type(row->inputField.get(), text);
+            h.Step(2);
+            EXPECT_EQ(row->currentValue, value) << text;
+            EXPECT_EQ(set.back(), value) << text;
+            EXPECT_EQ(row->inputField->text(), std::to_string(value)) << text;
+        }
+        row->ResetValue();
+        h.Step(2);
+        EXPECT_EQ(row->currentValue, r.start);
+        EXPECT_EQ(set.back(), r.start);
+    }
 }
 
 TEST_F(DebugMenuTest, FloatRowShowsFourDecimalsAndRejectsWhatNoSliderHolds) {

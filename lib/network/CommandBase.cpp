@@ -1,5 +1,7 @@
 #include "lib/network/CommandBase.h"
 
+#include "engine/base/CallbackGuard.h"
+#include "engine/base/Log.h"
 #include "lib/network/NetworkManager.h"
 
 namespace Zelk::Network {
@@ -52,9 +54,27 @@ void CommandBase::Play(SucceededDelegate succeeded, ErrorDelegate error,
     QueueOnNextFrame();
 }
 
+NetworkException CommandBase::NotSharedError() const {
+    NetworkException e(ClientErrorType::Unknown);
+    e.SetMessage(ApiName() + " was not made with std::make_shared: it cannot be queued");
+    return e;
+}
+
 void CommandBase::QueueOnNextFrame() {
     // The pending handler owns the command until it is queued, as the queue does after.
-    std::shared_ptr<CommandBase> self = shared_from_this();
+    std::shared_ptr<CommandBase> self = weak_from_this().lock();
+    if (!self) {
+        // A command on the stack (or in another owner) may be gone before the next frame: its
+        // failure is told now, to the error callback it was given, never thrown at the caller.
+        const NetworkException e = NotSharedError();
+        Engine::Log::Errorf("NetworkManager: {}", e.Message());
+        Engine::RunGuarded(
+            [&] {
+                if (errorEvent) errorEvent(e);
+            },
+            [&] { return "NetworkManager: the error callback of " + ApiName(); });
+        return;
+    }
     NetworkManager::InitializedEvent().Add([self] { NetworkManager::Request(self); });
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/base/Log.h"
 #include "engine/core/Serialize.h"
 #include "engine/rx/Disposable.h"
 #include "engine/rx/Observable.h"
@@ -15,7 +16,9 @@ namespace Zelk::Network {
 
 // A server command: a request body sent to its API path, a decoded response body, and the
 // callbacks its outcome goes to. Commands are made with std::make_shared (Play and
-// OnRequestAsObservable queue the command itself). Main thread only.
+// OnRequestAsObservable queue the command itself); one that is not (a command on the stack) is
+// never queued: Play calls its error callback at once and a subscription fails, with a
+// NetworkException of type Unknown saying so. Main thread only.
 class CommandBase : public std::enable_shared_from_this<CommandBase> {
 public:
     using SucceededDelegate = std::function<void()>;
@@ -129,6 +132,8 @@ protected:
 private:
     // NetworkManager::Request on the next frame's initialization pass.
     void QueueOnNextFrame();
+    // Why a command not owned by a shared pointer is not queued (logged in the network log).
+    NetworkException NotSharedError() const;
 
     SucceededDelegate succeededEvent;
     ErrorDelegate errorEvent;
@@ -152,6 +157,15 @@ public:
 template <typename T>
 Engine::Rx::Observable<std::shared_ptr<T>> CommandBase::OnRequestAsObservable() {
     std::weak_ptr<CommandBase> weak = weak_from_this();
+    if (weak.expired()) {
+        const NetworkException e = NotSharedError();
+        Engine::Log::Errorf("NetworkManager: {}", e.Message());
+        return Engine::Rx::Observable<std::shared_ptr<T>>(
+            [e](const Engine::Rx::ObserverPtr<std::shared_ptr<T>>& observer) -> Engine::Rx::DisposablePtr {
+                observer->OnError(std::make_exception_ptr(e));
+                return Engine::Rx::Disposable::Empty;
+            });
+    }
     return Engine::Rx::Observable<std::shared_ptr<T>>(
         [weak](const Engine::Rx::ObserverPtr<std::shared_ptr<T>>& observer) -> Engine::Rx::DisposablePtr {
             std::shared_ptr<CommandBase> self = weak.lock();

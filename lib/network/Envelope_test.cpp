@@ -169,6 +169,21 @@ TEST_F(DecoderTest, PaddingZerosAreIgnoredAndAbsentMembersKeepDefaults) {
     EXPECT_EQ(2, defaults->count);
 }
 
+TEST_F(DecoderTest, Base64WrappedIntoLinesDecodes) {
+    const std::string whole = Dev::DevServer::Seal(R"({"text":"wrapped","count":3})", InitialKey);
+    std::string base64;
+    ASSERT_EQ(Engine::GzipStatus::Ok, Engine::Gzip::Decompress(whole, 1 << 20, base64));
+    std::string wrapped;
+    for (size_t i = 0; i < base64.size(); i += 16) wrapped += base64.substr(i, 16) + "\r\n";
+    Answer a;
+    a.body = Engine::Gzip::Compress(wrapped);
+    a.headers.Add("ZelkFHASH", HmacHex(InitialKey, a.body));
+    auto greeting = decoder->Decode(AsData(a))->Get<Greeting>();
+    ASSERT_TRUE(greeting);
+    EXPECT_EQ("wrapped", greeting->text);
+    EXPECT_EQ(3, greeting->count);
+}
+
 TEST_F(DecoderTest, HostileAnswersFailWithTheirStage) {
     Answer noHash = Sealed("{}");
     noHash.headers.Clear();

@@ -320,6 +320,9 @@ void NetworkManager::OnExchangeDone(Engine::Web::WebRequest& www) {
         } catch (const std::exception& e) {
             Engine::Log::Errorf("NetworkManager: reading the answer to {} failed: {}", command->ApiName(),
                                 e.what());
+        } catch (...) {
+            // A decoder of the application's may throw anything: it never reaches the caller.
+            Engine::Log::Errorf("NetworkManager: reading the answer to {} failed", command->ApiName());
         }
         Engine::Trace::Emit("netResponse",
                             {{"api", command->ApiName()},
@@ -328,7 +331,9 @@ void NetworkManager::OnExchangeDone(Engine::Web::WebRequest& www) {
                              {"result", response && response->Result ? nlohmann::json(*response->Result)
                                                                      : nlohmann::json(nullptr)}});
         if (!response) {
+            // A failed exchange, not a finished one: no "Finished" line.
             Error(NetworkException(ClientErrorType::Unknown));
+            return;
         } else if (!response->Exception) {
             Succeeded();
         } else if (response->Exception->ClientErrorType() == ClientErrorType::DisagreementResourceVersion &&
@@ -488,7 +493,10 @@ void NetworkManager::Reset() {
     m->exchange.reset();
     m->request.reset();
     m->currentCommand.reset();
+    // The dropped exchange's command stays queued and is sent again, under the new identity, by the
+    // next execution, which is when the queue is being worked off again.
     s.isConnection = false;
+    s.isLoading = false;
     m->saveData.Delete();
     m->OnInitialize();
 }

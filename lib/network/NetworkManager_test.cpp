@@ -481,6 +481,62 @@ TEST_F(NetworkManagerTest, TheNetworkLogTellsOneExecutionInOrderWithSecretsMaske
 namespace Zelk::Network {
 namespace {
 
+TEST_F(NetworkManagerTest, ACommandNotMadeSharedFailsAtOnceAndNothingIsThrown) {
+    GateOpen onStack;
+    std::optional<NetworkException> told;
+    EXPECT_NO_THROW(onStack.Play([] { ADD_FAILURE(); }, [&](const NetworkException& e) { told = e; }));
+    ASSERT_TRUE(told) << "told at once: the command may be gone by the next frame";
+    EXPECT_EQ(ClientErrorType::Unknown, told->ClientErrorType());
+    EXPECT_NE(std::string::npos, told->Message().find("gate/open was not made with std::make_shared"));
+    std::exception_ptr failed;
+    EXPECT_NO_THROW(onStack.OnRequestAsObservable<GateOpen>().Subscribe(
+        [](const std::shared_ptr<GateOpen>&) { ADD_FAILURE(); }, [&](std::exception_ptr e) { failed = e; },
+        [] { ADD_FAILURE(); }));
+    ASSERT_TRUE(failed);
+    EXPECT_THROW(std::rethrow_exception(failed), NetworkException);
+    EXPECT_EQ(2u, errors.size());
+    harness->Step(3);
+    EXPECT_TRUE(NetworkManager::Queue().empty());
+    EXPECT_EQ(0, server->RequestCount());
+}
+
+TEST_F(NetworkManagerTest, AnAnswerThatCannotBeReadIsAFailureNotAFinish) {
+    // An application's decoder may throw anything at all.
+    class Throwing : public IResponseDecoder {
+    public:
+        DecodedDataPtr Decode(HttpDataPtr) override { throw 42; }
+    };
+    Manager().SetNetworkResponseDecoder(std::make_shared<Throwing>());
+    NetworkLog::Clear();
+    auto o = Run(std::make_shared<GateOpen>());
+    ASSERT_EQ(1, o->errors);
+    EXPECT_EQ(ClientErrorType::Unknown, o->exception->ClientErrorType());
+    EXPECT_EQ(1, server->RequestCount()) << "Unknown is not retried";
+    const std::string log = NetworkLog::GetLog("gate/open");
+    EXPECT_NE(std::string::npos, log.find("UUID: "));
+    EXPECT_EQ(std::string::npos, log.find("Finished: NetworkRequest")) << log;
+    EXPECT_FALSE(NetworkManager::IsLoading());
+}
+
+TEST_F(NetworkManagerTest, ResetDuringAnExchangeClearsLoadingAndSendsTheCommandAgain) {
+    server->SetFault(*DevFault::Parse("delay:0.3"));
+    auto o = Play(std::make_shared<GateOpen>());
+    ASSERT_TRUE(StepUntil([&] { return server->RequestCount() == 1; }));
+    EXPECT_TRUE(NetworkManager::IsLoading());
+    NetworkManager::Reset();
+    EXPECT_FALSE(NetworkManager::IsConnection());
+    EXPECT_FALSE(NetworkManager::IsLoading()) << "nothing is in flight until the next execution";
+    EXPECT_EQ(1u, NetworkManager::Queue().size());
+    server->SetFault({});
+    harness->Step();
+    EXPECT_TRUE(NetworkManager::IsLoading()) << "the queue is worked off again";
+    ASSERT_TRUE(StepUntil([&] { return o->Calls() > 0; }));
+    EXPECT_EQ(1, o->succeeded);
+    EXPECT_FALSE(NetworkManager::IsLoading());
+    EXPECT_EQ(NetworkManager::SaveData().UUID(),
+              nlohmann::json::parse(server->Requests().back().json)["api"]["uuid"]);
+}
+
 TEST_F(NetworkManagerTest, AThrowingHandlerDoesNotLeaveTheCommandWaiting) {
     NetworkErrorHandler::CriticalHandler.Add([](CommandBase&, const NetworkException&, ContinuationDelegate,
                                                 ContinuationDelegate) { throw std::runtime_error("oops"); });

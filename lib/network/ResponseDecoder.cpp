@@ -87,7 +87,8 @@ Bytes ResponseDecorder::Decrypt(const Bytes& before, const std::string& sharedKe
     try {
         const std::optional<std::string> aesKey = NetworkKeys::AesKey(sharedKey);
         if (!aesKey) throw NetworkException(ClientErrorType::FailedDecrypt);
-        const std::vector<uint8_t> raw = Base64::Decode(before);
+        // Line breaks are allowed, as a wrapping encoder on the server side writes them.
+        const std::vector<uint8_t> raw = Base64::DecodeSkippingWhitespace(before);
         if (raw.size() < 16) throw NetworkException(ClientErrorType::FailedDecrypt);
         const std::span<const uint8_t> iv(raw.data(), 16);
         const std::span<const uint8_t> cipher(raw.data() + 16, raw.size() - 16);

@@ -1,9 +1,9 @@
 #include "sdk/analytics/AppEventAnalytics.h"
 
 #include <stdexcept>
-#include <thread>
 
 #include "engine/base/Time.h"
+#include "engine/rx/Background.h"
 
 namespace Sdk::Analytics {
 
@@ -31,10 +31,10 @@ AppEventAnalyticsStandIn* AppEventsStandIn() {
 void AppEventAnalyticsStandIn::CheckAndFixDependenciesAsync(
     std::function<void(DependencyStatus)> onCompleted) {
     const DependencyStatus status = dependencyStatus;
-    // Like the real SDK: the task completes on a thread of its own.
-    std::thread([status, done = std::move(onCompleted)] {
+    // Like the real SDK: the task completes on a thread of its own (where there are threads).
+    Engine::Rx::RunInBackground([status, done = std::move(onCompleted)] {
         if (done) done(status);
-    }).detach();
+    });
 }
 
 void AppEventAnalyticsStandIn::Write(const std::string& name, nlohmann::json parameters) {

@@ -2,6 +2,7 @@
 
 #include "engine/base/Trace.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Haptics.h"
 
 namespace Sdk::Vibration {
 namespace {
@@ -30,6 +31,7 @@ void AndroidBridge::Vibrate(int milliseconds) {
     if (OnIPhone()) return;
     Record({Pulse::Kind::Milliseconds, milliseconds});
     Engine::Trace::Emit("vibrated", {{"milliseconds", milliseconds}});
+    Engine::Haptics::Vibrate(milliseconds);
 }
 
 void IOSBridge::PlaySystemSound(int soundId) {

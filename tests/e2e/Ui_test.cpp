@@ -42,40 +42,40 @@ const Profile kProfiles[] = {
      {0, 0, 1334, 750},
      {0, 0, 1334, 90},
      {134.7, 90, 1064.6, 660},
-     {317, 291, 700, 280},
-     {32, 642, 420, 80}},
+     {507, 280, 560, 284},
+     {20, 642, 290, 84}},
     {"phone",
      1920,
      1080,
      {0, 0, 1920, 1080},
      {0, 0, 1920, 129.5},
      {193.5, 129.5, 1533, 950.5},
-     {456, 419, 1008, 403.2},
-     {46.1, 924.5, 604.8, 115.2}},
+     {729.6, 403.2, 806.4, 409},
+     {28.8, 924.5, 417.6, 121}},
     {"phone-notch",
      1920,
      887,
      {106.9, 47.8, 1706.2, 839.2},
      {0, 0, 1920, 137.6},
      {369, 154.1, 1182, 732.9},
-     {568.4, 373.4, 783.3, 313.3},
-     {139.8, 766.1, 470, 89.5}},
+     {781, 361.1, 626.6, 317.8},
+     {126.3, 766.1, 324.5, 94}},
     {"tablet",
      1920,
      1440,
      {0, 0, 1920, 1440},
      {0, 0, 1920, 172.7},
      {0, 172.7, 1920, 1190.4},
-     {288, 558.7, 1344, 537.6},
-     {61.4, 1232.6, 806.4, 153.6}},
+     {652.8, 537.6, 1075.2, 545.3},
+     {38.4, 1232.6, 556.8, 161.3}},
     {"wide",
      1920,
      863,
      {0, 0, 1920, 863},
      {0, 0, 1920, 103.5},
      {347.5, 103.5, 1225, 759.5},
-     {557.3, 334.8, 805.5, 322.2},
-     {62.5, 738.7, 483.3, 92.1}},
+     {775.9, 322.2, 644.4, 326.8},
+     {48.7, 738.7, 333.7, 96.7}},
 };
 
 constexpr double Tolerance = 3;
@@ -148,8 +148,9 @@ TEST_P(UiLayoutTest, EveryLayoutKeepsTheInterfaceOnScreenAndItsTextInTheSafeArea
         PlumeE2e::RunPlume("--headless --autoplay --stages 4 --frames 6000 --device " + std::string(p.name) +
                            " --data-dir " + (dir / "data").string() + " --trace -");
     ASSERT_EQ(run.code, 0);
-    const char* texts[] = {"title",      "titleCard",  "tutorialText", "levelLabel",  "retryButton",
-                           "clearPanel", "nextButton", "missCue",      "versionLabel"};
+    const char* texts[] = {"title",       "titleCard",  "tutorialText", "levelLabel",
+                           "retryButton", "clearPanel", "clearStage",   "clearProgress",
+                           "nextButton",  "missCue",    "versionLabel"};
     const char* layers[] = {"gameOverOverlay", "clearOverlay", "loadingView", "adOverlay"};
     const char* others[] = {"tutorialHand", "banner", "playArea", "stage", "crane"};
     std::set<std::string> seen;
@@ -189,8 +190,9 @@ TEST_P(UiLayoutTest, EveryLayoutKeepsTheInterfaceOnScreenAndItsTextInTheSafeArea
         }
     }
     EXPECT_GT(layouts, 10);
-    for (const char* k : {"title", "titleCard", "tutorialText", "tutorialHand", "levelLabel", "retryButton",
-                          "clearPanel", "nextButton", "clearOverlay", "loadingView", "adOverlay", "banner"})
+    for (const char* k :
+         {"title", "titleCard", "tutorialText", "tutorialHand", "levelLabel", "retryButton", "clearPanel",
+          "clearStage", "clearProgress", "nextButton", "clearOverlay", "loadingView", "adOverlay", "banner"})
         EXPECT_TRUE(seen.count(k)) << p.name << ": " << k << " never laid out";
 }
 

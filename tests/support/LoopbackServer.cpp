@@ -70,6 +70,10 @@ void LoopbackServer::Serve(const std::string& path, std::string body, std::strin
            });
 }
 
+void LoopbackServer::SetMaxRequestBodyBytes(size_t bytes) {
+    server->set_payload_max_length(bytes);
+}
+
 bool LoopbackServer::Start(int wanted) {
     stopping = false;
     port = wanted == 0 ? server->bind_to_any_port("127.0.0.1")

@@ -107,6 +107,10 @@ public:
     void Serve(const std::string& path, std::string body,
                std::string contentType = "application/octet-stream");
 
+    // Request bodies longer than this are refused with status 413 before a route sees them, and
+    // read no further than needed to answer (default: cpp-httplib's own, unlimited). Before Start.
+    void SetMaxRequestBodyBytes(size_t bytes);
+
     // Binds and starts serving on a thread of its own; returns false when it cannot bind. `port` 0
     // takes a free one.
     bool Start(int port = 0);

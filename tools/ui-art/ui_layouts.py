@@ -38,6 +38,7 @@ ORANGE = [0.95, 0.55, 0.24, 1]
 GREEN = [0.27, 0.68, 0.45, 1]
 SHADOW = [0.29, 0.21, 0.17, 0.25]
 GROUND = [0.35, 0.27, 0.22, 1]
+CARD = [1, 0.99, 0.96, 0.94]
 
 def button(name, label, color, size, pos, amin, pivot, path):
     # A rounded button with a drop shadow and a centred label.
@@ -46,6 +47,25 @@ def button(name, label, color, size, pos, amin, pivot, path):
                [obj("Label", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), text(label, int(size[1]*0.45), WHITE)])])
 
 ROOT = "MainGameUiCanvas/Root"
+
+def mascot(path, scale, pos, hold=None, celebrate=False):
+    """The claw mascot (tools/ui-art/paint.py): arms behind its body, turning about their hinges,
+    with `hold` (a picture) between its hands. Its pictures are 240 x 200 (body) and 70 x 170
+    (each arm 80 x 170, the left one hinged at (50, 18) from its top left, the right one mirrored)."""
+    k = scale
+    hinge = lambda side: (side * 44 * k, -68 * k)
+    kids = []
+    if hold:
+        kids.append(obj("Prize", [rt((0.5,0.5),None,(0.5,0.5),(66*k,66*k),(0,-184*k)), img(hold[1], raycast=False, sprite=hold[0])],
+                        [obj("Shine", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), img(WHITE, raycast=False, sprite="art/ball-shine.png")])]))
+    for name, side, pic in (("ArmL", -1, "art/mascot-arm-l.png"), ("ArmR", 1, "art/mascot-arm-r.png")):
+        pivot = (50 / 80 if side < 0 else 30 / 80, 1 - 18 / 170)
+        kids.append(obj(name, [rt((0.5,0.5),None,pivot,(80*k,170*k),hinge(side)), img(WHITE, raycast=False, sprite=pic)]))
+    kids.append(obj("Body", [rt((0.5,0.5),None,(0.5,0.5),(240*k,200*k),(0,0)), img(WHITE, raycast=False, sprite="art/mascot.png")]))
+    return obj("Mascot", [rt((0.5,0.5),None,(0.5,0.5),(240*k,200*k),pos),
+                          {"type": "Plume.ClawMascot", "fields": {
+                              "armL": {"ref": path + "/Mascot/ArmL"}, "armR": {"ref": path + "/Mascot/ArmR"},
+                              "hopHeight": 14, "bobHeight": 5}}], kids)
 
 SOUND = {"type": "Plume.UISelectableSoundHelper", "fields": {"seName": "Tap"}}
 retry = obj("RetryButton", [rt((1,1),None,(1,1),(130,130),(-24,-20)), img(ORANGE, 2, outline=([1,1,1,1], 6)),
@@ -57,15 +77,21 @@ retry = obj("RetryButton", [rt((1,1),None,(1,1),(130,130),(-24,-20)), img(ORANGE
      obj("Label", [rt((0.5,0),None,(0.5,0),(130,30),(0,14)), text("RETRY", 22, WHITE)]),
      obj("TouchBlock", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), img([0,0,0,0])], active=False)], active=False)
 
-level = obj("StageLevelText", [rt((0,1),None,(0,1),(420,80),(32,-28)), text("LEVEL 1", 52, INK, 3)], active=False)
+# The stage label sits on a card of its own: legible over the room's dark sides as over its light
+# middle. The label fills the card (the layout checks hold it clear of the stages).
+level = obj("LevelBadge", [rt((0,1),None,(0,1),(290,84),(20,-24)), img(CARD, 1, 42, False, (ORANGE, 4))],
+            [obj("StageLevelText", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), text("LEVEL 1", 50, INK, 4)], active=False)])
 
+# One card holds the claw mascot (with a prize), the logo, the tagline and the call to tap, clear of
+# the crane above and the stage below on every profile; a soft shadow lifts it off the stage.
+CARDPATH = ROOT + "/TitleUI/Card"
 title = obj("TitleUI", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), {"type": "Plume.TitleUI"}],
-    # One card holds the logo, the tagline and the call to tap, clear of the crane above and the
-    # stage below on every profile.
-    [obj("Card", [rt((0.5,0.5),None,(0.5,0.5),(720,320),(0,50)), img([1,0.99,0.96,1], 1, 48, False, ([0.95,0.55,0.24,1], 6))],
-        [obj("Logo", [rt((0.5,1),None,(0.5,1),(700,140),(0,-14)), text("Plume", 120, INK, bold=True)]),
-         obj("Tagline", [rt((0.5,0),None,(0.5,0),(700,50),(0,100)), text("Draw the claw, catch the prize", 32, INK)]),
-         obj("TapToStart", [rt((0.5,0),None,(0.5,0),(600,60),(0,26)), text("TAP TO START", 40, ORANGE, bold=True),
+    [obj("Shadow", [rt((0.5,0.5),None,(0.5,0.5),(880,330),(10,28)), img(SHADOW, 1, 48, False)]),
+     obj("Card", [rt((0.5,0.5),None,(0.5,0.5),(880,330),(0,40)), img([1,0.99,0.96,1], 1, 48, False, (ORANGE, 6))],
+        [mascot(CARDPATH, 0.72, (-290, 55), hold=("art/ball.png", ORANGE)),
+         obj("Logo", [rt((0.5,1),None,(0.5,1),(560,140),(120,-16)), text("Plume", 124, INK, bold=True)]),
+         obj("Tagline", [rt((0.5,0),None,(0.5,0),(560,50),(120,104)), text("Draw the claw, catch the prize", 32, INK)]),
+         obj("TapToStart", [rt((0.5,0),None,(0.5,0),(480,60),(120,30)), text("TAP TO START", 42, ORANGE, bold=True),
                         {"type": "Plume.FlashingText", "fields": {"scaleMax": 1.15, "time": 0.8}}])])],
     active=False)
 
@@ -76,30 +102,58 @@ tutorial = obj("TutorialUI", [rt((0.5,0.5),None,(0.5,0.5),(0,0),(0,0)),
             "animator": {"ref": TUT, "component": "Engine.Animator"},
             "hideObjects": [{"ref": TUT + "/Message"}]}},
         {"type": "Engine.Animator", "fields": {"states": [{"name": "TutorialUI"}, {"name": "Drawing"}], "defaultState": "TutorialUI"}}],
-    [obj("Hand", [rt((0.5,0.5),None,(0.34,0.98),(90,120),(-26,-454)),
+    # The hand taps while a touch only closes the tutorial, and shows a stroke from the hinge once
+    # a stroke draws (Plume.TutorialHand); its fingertip is the rect's pivot.
+    [obj("Trail", [rt((0.5,0.5),None,(0.5,1),(18,0),(-26,-454)), img([0.2,0.45,0.85,0.55], 1, 9, False)]),
+     obj("Hand", [rt((0.5,0.5),None,(0.34,0.98),(90,120),(-26,-454)), img(WHITE, raycast=False, sprite="art/hand.png"),
                   {"type": "Plume.TutorialHand", "fields": {
                       "animator": {"ref": TUT, "component": "Engine.Animator"},
-                      "strokeOffset": [-70, -150], "period": 1.6}}],
-         [obj("Finger", [rt((0.5,1),None,(0.5,1),(34,80),(-14,0)), img([1,0.86,0.72,1], 1, 17, False, ([0.29,0.21,0.17,1], 4))]),
-          obj("Palm", [rt((0.5,0),None,(0.5,0),(84,70),(0,0)), img([1,0.86,0.72,1], 1, 26, False, ([0.29,0.21,0.17,1], 4))]),
-          obj("Tip", [rt((0.5,1),None,(0.5,0.5),(22,22),(-14,-2)), img([0.95,0.55,0.24,0.85], 2, raycast=False)])]),
-     obj("Message", [rt((0.5,0.5),None,(0.5,0.5),(800,60),(0,-720)), text("Draw each arm from its hinge", 40, INK)])],
+                      "ripple": {"ref": TUT + "/Hand/Ripple", "component": "Engine.UI.Image"},
+                      "trail": {"ref": TUT + "/Trail", "component": "Engine.UI.RectTransform"},
+                      "strokeOffset": [-70, -150], "period": 1.6, "tapPeriod": 1.2}}],
+         [obj("Ripple", [rt((0.34,0.98),None,(0.5,0.5),(90,90),(0,0)), img([0,0,0,0], 2, raycast=False, outline=(ORANGE, 6))])]),
+     # What the next touch does, then what comes after it.
+     obj("Message", [rt((0.5,0.5),None,(0.5,0.5),(660,136),(0,-700)), img(CARD, 1, 40, False, (ORANGE, 5))],
+         [obj("Tap", [rt((0,1),(1,1),(0.5,1),(0,64),(0,-8)), text("TAP TO BEGIN", 48, ORANGE, bold=True),
+                      {"type": "Plume.FlashingText", "fields": {"scaleMax": 1.1, "time": 0.6}}]),
+          obj("Then", [rt((0,0),(1,0),(0.5,0),(0,50),(0,14)), text("then draw each arm from its hinge", 34, INK)])])],
     active=False)
 # The tutorial places itself by converting the crane's screen point into its own space and setting
 # that as its position: it must sit at its parent's origin, which a centred holder guarantees
 # whatever pivot the safe-area fit gives the root.
 tutorial = obj("TutorialHolder", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0))], [tutorial])
 
-# The clear screen's tint covers the whole screen; its panel and button keep to the safe area.
+# The clear screen's tint covers the whole screen; its panel and button keep to the safe area. The
+# panel: the claw mascot carrying a plate (its arms behind it) that reads STAGE CLEAR!, the stage
+# out of the total and a pip a stage; stars fly out of the claw as it shows (Plume.ClearProgress).
 CLEAR = "MainGameUiCanvas/GameClearUI"
-clear = obj("GameClearUI", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), img([1,0.97,0.9,0.55]),
-        {"type": "Plume.GameClearUI", "fields": {"nextButton": {"ref": CLEAR + "/Content/NextButton", "component": "Engine.UI.Button"}}}],
+BANNER = CLEAR + "/Content/Banner"
+PIPS = 50
+pips = [obj(f"Pip{i}", [rt((0.5,0.5),None,(0.5,0.5),(12,12),(0,0)), img(WHITE, 2, raycast=False)]) for i in range(PIPS)]
+stars = [obj(f"Star{i}", [rt((0.5,0.5),None,(0.5,0.5),(40,40),(0,162)), img(WHITE, raycast=False, sprite="art/star.png")], active=False)
+         for i in range(5)]
+clear = obj("GameClearUI", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), img([1,0.97,0.9,0.66]),
+        {"type": "Plume.GameClearUI", "fields": {
+            "nextButton": {"ref": CLEAR + "/Content/NextButton", "component": "Engine.UI.Button"},
+            "progress": {"ref": BANNER, "component": "Plume.ClearProgress"}}}],
     [obj("Content", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), {"type": "Plume.SafeAreaRevision"}], [
-     obj("Banner", [rt((0.5,0.5),None,(0.5,0.5),(760,190),(0,110)), img(ORANGE, 1, 40, False, ([1,1,1,1], 6))],
-         [obj("Label", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), text("STAGE CLEAR!", 86, WHITE)])]),
-     obj("NextButton", [rt((0.5,0.5),None,(0.5,0.5),(340,110),(0,-110)), img(GREEN, 1, 55, outline=([1,1,1,1], 6)),
+     # Below the crane, which comes back up to the top of the screen behind the tint.
+     obj("Banner", [rt((0.5,0.5),None,(0.5,0.5),(800,220),(0,0)),
+                    {"type": "Plume.ClearProgress", "fields": {
+                        "stageText": {"ref": BANNER + "/Plate/Stage", "component": "Engine.UI.Text"},
+                        "pips": [{"ref": f"{BANNER}/Plate/Pips/Pip{i}", "component": "Engine.UI.Image"} for i in range(PIPS)],
+                        "mascot": {"ref": BANNER + "/Mascot", "component": "Plume.ClawMascot"},
+                        "stars": [{"ref": f"{CLEAR}/Content/Star{i}", "component": "Engine.UI.Image"} for i in range(5)],
+                        "starReach": 170}}],
+         [mascot(BANNER, 0.62, (0, 162)),
+          obj("Plate", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), img(ORANGE, 1, 44, False, ([1,1,1,1], 6))],
+              [obj("Label", [rt((0.5,0.5),None,(0.5,0.5),(760,100),(0,42)), text("STAGE CLEAR!", 84, WHITE, bold=True)]),
+               obj("Stage", [rt((0.5,0.5),None,(0.5,0.5),(600,44),(0,-22)), text("STAGE 1 / 40", 34, [1,0.95,0.86,1], bold=True)]),
+               obj("Pips", [rt((0.5,0.5),None,(0.5,0.5),(700,24),(0,-72))], pips)])]),
+     *stars,
+     obj("NextButton", [rt((0.5,0.5),None,(0.5,0.5),(340,104),(0,-186)), img(GREEN, 1, 52, outline=([1,1,1,1], 6)),
                         {"type": "Engine.UI.Button", "fields": {}}, SOUND],
-         [obj("Label", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), text("NEXT \u25b6", 50, WHITE)])], active=False)])],
+         [obj("Label", [rt((0,0),(1,1),(0.5,0.5),(0,0),(0,0)), text("NEXT \u25b6", 50, WHITE, bold=True)])], active=False)])],
     active=False)
 
 progress = obj("ProgressUI", [rt((0.5,1),None,(0.5,1),(520,60),(0,-40)),
@@ -155,7 +209,7 @@ scene = {"objects": [
         "titleUI": {"ref": ROOT + "/TitleUI", "component": "Plume.TitleUI"},
         "tutorialUI": {"ref": TUT, "component": "Plume.TutorialUI"},
         "gameOverImage": {"ref": "MainGameUiCanvas/GameOverImage", "component": "Engine.UI.Image"},
-        "stageLevelText": {"ref": ROOT + "/StageLevelText", "component": "Engine.UI.Text"},
+        "stageLevelText": {"ref": ROOT + "/LevelBadge/StageLevelText", "component": "Engine.UI.Text"},
         "missCue": {"ref": ROOT + "/MissCue", "component": "Plume.MissCueUI"},
         "bannerAreaCanvas": {"ref": "BannerCanvas", "component": "Plume.BannerAreaCanvas"}}}]}
 ]}

@@ -10,6 +10,7 @@
 #include "engine/core/AssetDatabase.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/InstallLayout.h"
+#include "engine/web/ServerUrl.h"
 #include "lib/assetbundle/AssetBundleConfig.h"
 #include "tools/zelk-bundle/BundleTree.h"
 #include "tools/zelk-bundle/Diff.h"
@@ -152,20 +153,29 @@ void AddFetchCommand(CLI::App& app, Runner& run) {
             FetchOptions options = *o;
             if (!ParseOnError(*onError, options))
                 return usage(fmt::format("--on-error: '{}' is not retry:K, ignore or critical", *onError));
+            if (std::string why; !Engine::Web::IsServerUrl(options.server, &why))
+                return usage(fmt::format("--server: '{}' {}", options.server, why));
             if (sub->count("--timeout")) {
-                auto s = Engine::ParseDecimalNumber(*timeout);
+                // As the float the loader keeps: a limit that became 0 there would mean none.
+                std::string why;
+                auto s = Engine::ParseDecimalFloat(*timeout, &why);
+                if (!s && why.rfind("is too small", 0) == 0)
+                    return usage(fmt::format("--timeout: '{}' {} (0: never)", *timeout, why));
                 if (!s || *s > 86400)
                     return usage(
                         fmt::format("--timeout: '{}' is not a number of seconds from 0 to 86400", *timeout));
-                options.timeout = float(*s);
+                options.timeout = *s;
             }
             if (sub->count("--deadline")) {
-                auto s = Engine::ParseDecimalNumber(*deadline);
-                // (a value that rounds to 0 as a float would mean no limit at all)
-                if (!s || *s > 86400 || (*s > 0 && !(float(*s) > 0)))
+                // As --timeout: a value that rounds to 0 as a float would mean no limit at all.
+                std::string why;
+                auto s = Engine::ParseDecimalFloat(*deadline, &why);
+                if (!s && why.rfind("is too small", 0) == 0)
+                    return usage(fmt::format("--deadline: '{}' {} (0: no limit)", *deadline, why));
+                if (!s || *s > 86400)
                     return usage(fmt::format("--deadline: '{}' is not a number of seconds from 0 to 86400",
                                              *deadline));
-                options.deadline = float(*s);
+                options.deadline = *s;
             }
             if (sub->count("--version")) {
                 if (version->find('/') != std::string::npos || !Engine::IsSafeRelativePath(*version))

@@ -228,6 +228,17 @@ TEST_F(FetchTest, SizeDownloadAndUsage) {
     }
     FetchRun noServer = Fetch("--bundle stages");
     EXPECT_EQ(noServer.code, 2);
+    // Refused before any look-up (an empty server once made a DNS query for "AssetBundles"), and a
+    // time-out that is 0 as a float (no limit at all) is not taken for a tiny one.
+    const std::string cache = " --cache-dir " + (temp / "refused").string();
+    for (const char* bad : {"--server ''", "--server http://", "--server http:///AssetBundles",
+                            "--server 127.0.0.1:8000", "--server http://user:key@127.0.0.1/"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(Fetch(std::string(bad) + cache).code, 2);
+    }
+    EXPECT_EQ(Fetch(Args("--timeout 1e-50")).code, 2);
+    EXPECT_EQ(Fetch(Args("--timeout 0 --size")).code, 0) << "0 is no limit, as before";
+    EXPECT_FALSE(fs::exists(temp / "refused"));
 }
 
 TEST_F(FetchTest, ABundleFetchedAgainForADamagedEntryIsReportedAsLoaded) {

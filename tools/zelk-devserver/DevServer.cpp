@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <limits>
 
 #include "engine/base/Gzip.h"
 #include "engine/base/JsonParse.h"
+#include "engine/base/NumberText.h"
 #include "lib/foundation/crypto/Base64.h"
 #include "lib/foundation/crypto/Encrypter.h"
 #include "lib/foundation/crypto/Hmac.h"
@@ -21,20 +23,6 @@ using Json = nlohmann::ordered_json;
 
 std::optional<DevFault> DevFault::Parse(std::string_view text, std::string* error) {
     DevFault f;
-    auto number = [&](std::string_view digits, auto& out) {
-        try {
-            size_t used = 0;
-            const std::string s(digits);
-            if constexpr (std::is_same_v<std::decay_t<decltype(out)>, double>) {
-                out = std::stod(s, &used);
-            } else {
-                out = std::stoi(s, &used);
-            }
-            return used == s.size() && !s.empty();
-        } catch (...) {
-            return false;
-        }
-    };
     static const std::pair<const char*, Kind> plain[] = {
         {"none", Kind::None},       {"stall", Kind::Stall},   {"drop", Kind::Drop},
         {"badhash", Kind::BadHash}, {"nohash", Kind::NoHash}, {"notgzip", Kind::NotGzip},
@@ -45,12 +33,24 @@ std::optional<DevFault> DevFault::Parse(std::string_view text, std::string* erro
             return f;
         }
     }
+    // Numbers as on every command line: decimal, range-checked, nothing skipped.
     if (text.starts_with("delay:")) {
         f.kind = Kind::Delay;
-        if (number(text.substr(6), f.seconds) && f.seconds >= 0 && f.seconds <= 3600) return f;
+        const auto seconds = Engine::ParseDecimalNumber(text.substr(6));
+        if (seconds && *seconds <= 3600) {
+            f.seconds = *seconds;
+            return f;
+        }
     } else if (text.starts_with("result:")) {
         f.kind = Kind::Result;
-        if (number(text.substr(7), f.result)) return f;
+        std::string_view digits = text.substr(7);
+        const bool negative = digits.starts_with('-');
+        if (negative) digits.remove_prefix(1);
+        const auto magnitude = Engine::ParseWholeNumber(digits, uint64_t(std::numeric_limits<int>::max()));
+        if (magnitude) {
+            f.result = negative ? -int(*magnitude) : int(*magnitude);
+            return f;
+        }
     }
     if (error) *error = "unknown fault '" + std::string(text) + "'";
     return std::nullopt;
@@ -90,6 +90,7 @@ std::string DevFault::ToString() const {
 DevServer::DevServer(DevServerOptions o) : options(std::move(o)) {
     if (!options.logPath.empty()) log.reset(std::fopen(options.logPath.c_str(), "a"));
     server.Handle("POST", R"(/(.+)/)", [this](const LoopbackRequest& r) { return Handle(r); });
+    server.SetMaxRequestBodyBytes(options.maxRequestBodyBytes);
 }
 
 DevServer::~DevServer() {
@@ -175,7 +176,8 @@ std::optional<std::string> DevServer::Open(const std::string& body, const std::s
         const std::optional<std::string> aesKey = NetworkKeys::AesKey(key);
         if (!aesKey) return std::nullopt;
         std::string text;
-        if (Engine::Gzip::Decompress(body, 1u << 20, text) != Engine::GzipStatus::Ok) return std::nullopt;
+        if (Engine::Gzip::Decompress(body, MaxOpenedBytes, text) != Engine::GzipStatus::Ok)
+            return std::nullopt;
         const std::vector<uint8_t> raw = Base64::Decode(text);
         if (raw.size() < 32) return std::nullopt;
         const Encrypter::Bytes plain =

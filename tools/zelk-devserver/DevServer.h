@@ -46,6 +46,9 @@ struct DevServerOptions {
     std::string logPath;
     // Echo every log line here too (the tool's stderr).
     std::function<void(const std::string& line)> logSink;
+    // Longer request bodies are answered 413 unread: an envelope opens to at most MaxOpenedBytes
+    // of text (its gzip is hardly longer), so nothing valid is refused.
+    size_t maxRequestBodyBytes = 2u << 20;
 };
 
 // A game server of our own on 127.0.0.1 that speaks the command protocol: gate/open, user/entry,
@@ -90,6 +93,8 @@ public:
 
     // The envelope, server side: gzip(Base64(IV + AES-256-CBC(json))) under `key`.
     static std::string Seal(const std::string& json, const std::string& key);
+    // The most text an envelope opens to.
+    static constexpr size_t MaxOpenedBytes = 1u << 20;
     // The JSON text inside a request body, or nullopt.
     static std::optional<std::string> Open(const std::string& body, const std::string& key);
     static std::string Sign(const std::string& body, const std::string& key);

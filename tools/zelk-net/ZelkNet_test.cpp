@@ -1,13 +1,18 @@
 // zelk-devserver and zelk-net as scripts see them: stdout lines, exit codes, nothing secret printed.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -62,6 +67,7 @@ public:
         code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return code;
     }
+    pid_t Pid() const { return pid; }
     // "http://127.0.0.1:PORT/" from the first line, or "".
     std::string Url() const {
         const std::string prefix = "listening ";
@@ -172,6 +178,59 @@ TEST_F(ZelkNetTest, FailuresAreReportedPerCommandWithExitOne) {
     }
 }
 
+// The kernel's record of the most memory `pid` has held resident, in KiB (-1 when unknown).
+long PeakResidentKiB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// POSTs `bytes` zero bytes to `path` on 127.0.0.1:`port` without holding them, then reads the
+// status code of the answer (-1 on a transport failure).
+int PostZeros(int port, const std::string& path, size_t bytes) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int status = -1;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+        const std::string head = "POST " + path +
+                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(bytes) +
+                                 "\r\nConnection: close\r\n\r\n";
+        bool ok = send(fd, head.data(), head.size(), MSG_NOSIGNAL) == ssize_t(head.size());
+        const std::vector<char> zeros(64 << 10, 0);
+        for (size_t sent = 0; ok && sent < bytes;) {
+            const ssize_t n = send(fd, zeros.data(), std::min(zeros.size(), bytes - sent), MSG_NOSIGNAL);
+            ok = n > 0;
+            sent += ok ? size_t(n) : 0;
+        }
+        char answer[64] = {};
+        // The answer may come before every byte was taken: read it either way.
+        if (recv(fd, answer, sizeof answer - 1, 0) > 12) status = std::atoi(answer + 9);
+    }
+    close(fd);
+    return status;
+}
+
+TEST_F(ZelkNetTest, TheDevServerRefusesAHugeRequestBodyWithoutHoldingIt) {
+    DevServerChild server({"--config", ShippedConfig, "--port", "0"}, (dir / "server.log").string());
+    const std::string url = server.Url();
+    ASSERT_FALSE(url.empty()) << server.first;
+    const int port = std::stoi(url.substr(url.rfind(':') + 1));
+    const long before = PeakResidentKiB(server.Pid());
+    ASSERT_GT(before, 0);
+    EXPECT_EQ(413, PostZeros(port, "/echo/", 200u << 20));
+    // 200 MB sent; the server never held more than a few of them.
+    EXPECT_LT(PeakResidentKiB(server.Pid()) - before, 16 << 10);
+    EXPECT_EQ(0, server.Stop());
+    std::ifstream log(dir / "server.log");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), "") << "no route ever saw it";
+}
+
 TEST_F(ZelkNetTest, UsageErrorsExitTwo) {
     for (const std::string& args :
          {std::string(""), std::string("--config " + ShippedConfig + " nonsense"),
@@ -185,6 +244,10 @@ TEST_F(ZelkNetTest, UsageErrorsExitTwo) {
     EXPECT_EQ(0, Tool(ZELK_NET_BINARY, "--help").code);
     EXPECT_EQ(1, Tool(ZELK_NET_BINARY, "--config /nonexistent/config.json gate/open").code);
     EXPECT_EQ(2, Tool(ZELK_DEVSERVER_BINARY, "--config " + ShippedConfig + " --fault sometimes").code);
+    // Fault numbers are read as strictly as every other number on a command line.
+    for (const char* fault : {"delay:0x10", "'delay: 5'", "delay:inf", "result:+5", "result:99999999999"})
+        EXPECT_EQ(2, Tool(ZELK_DEVSERVER_BINARY, "--config " + ShippedConfig + " --fault " + fault).code)
+            << fault;
     EXPECT_EQ(2, Tool(ZELK_DEVSERVER_BINARY, "--config " + ShippedConfig + " --port 70000").code);
     EXPECT_EQ(1, Tool(ZELK_DEVSERVER_BINARY, "--config /nonexistent/config.json").code);
 }

@@ -103,9 +103,9 @@ TEST_F(ZelkRedmineTest, BadUsageExitsTwoWithoutAsking) {
     const std::string server = Server();
     for (const std::string& args :
          {server, server + "list --what", server + "frobnicate", std::string("--url ftp://x list"),
-          std::string("--url http:// list"), url + "--project 0 list", url + "--project 0x7 list",
-          server + "update", server + "update five --done-ratio 1", server + "update 5",
-          server + "update 5 --done-ratio 101", server + "update 5 --status-id -1",
+          std::string("--url http:// list"), std::string("--url https:///x list"), url + "--project 0 list",
+          url + "--project 0x7 list", server + "update", server + "update five --done-ratio 1",
+          server + "update 5", server + "update 5 --done-ratio 101", server + "update 5 --status-id -1",
           server + "update 5 --subject ''"}) {
         auto r = Tool(args);
         EXPECT_EQ(r.code, 2) << args << ": " << r.err;

@@ -15,6 +15,7 @@
 #include "engine/core/AssetDatabase.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/InstallLayout.h"
+#include "engine/web/ServerUrl.h"
 #include "lib/foundation/issuetracker/Redmine.h"
 
 namespace {
@@ -44,6 +45,8 @@ std::optional<long long> Decimal(const std::string& text, long long min, long lo
 
 // "https://host:3000/redmine/" as protocol "https" and host name "host:3000/redmine".
 std::optional<Redmine::Server> ServerFromUrl(const std::string& url) {
+    // A host first: "https:///x" would otherwise be a server named "/x".
+    if (!Engine::Web::IsServerUrl(url)) return std::nullopt;
     const size_t scheme = url.find("://");
     if (scheme == std::string::npos) return std::nullopt;
     Redmine::Server s;

@@ -77,4 +77,14 @@ std::vector<std::uint8_t> Base64::Decode(std::string_view text) {
     return out;
 }
 
+std::vector<std::uint8_t> Base64::DecodeSkippingWhitespace(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    if (std::none_of(text.begin(), text.end(), blank)) return Decode(text);
+    std::string compact;
+    compact.reserve(text.size());
+    for (char c : text)
+        if (!blank(c)) compact += c;
+    return Decode(compact);
+}
+
 }  // namespace Zelk

@@ -75,5 +75,17 @@ TEST(Base64, RejectsAnythingButStrictPaddedText) {
     EXPECT_TRUE(Base64::IsValid("Zm8="));
 }
 
+TEST(Base64, WrappedTextDecodesWhenBlanksMaySplitItAndOtherFaultsStay) {
+    const Bytes all = TestBytes::Sequence(100);
+    std::string wrapped;
+    const std::string plain = Base64::Encode(all);
+    for (size_t i = 0; i < plain.size(); i += 76) wrapped += plain.substr(i, 76) + "\r\n";
+    EXPECT_EQ(Base64::DecodeSkippingWhitespace(wrapped), all);
+    EXPECT_EQ(Base64::DecodeSkippingWhitespace(" Zm9v\tYmFy\n"), Bytes({'f', 'o', 'o', 'b', 'a', 'r'}));
+    for (const char* bad : {"Zm9v\r\nZg", "Zm-_\r\n", "Zm9v\vZm9v", "Zh==\n"}) {
+        EXPECT_THROW(Base64::DecodeSkippingWhitespace(bad), CryptoException) << bad;
+    }
+}
+
 }  // namespace
 }  // namespace Zelk

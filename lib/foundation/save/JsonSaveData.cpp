@@ -112,7 +112,10 @@ bool JsonSaveDataBase::WriteJson(std::string_view typeFullName, const std::strin
         Engine::Log::Errorf("Save Error: {}: {}", typeFullName, flushed.context());
         return false;
     }
-    Engine::Trace::Emit("saveWritten", {{"record", std::string(typeFullName)}});
+    // Traced once the record would survive a restart (at once, where the flush's sync made it so).
+    Engine::FileSystem::Current().WhenDurable([record = std::string(typeFullName)] {
+        Engine::Trace::Emit("saveWritten", {{"record", record}});
+    });
     return true;
 }
 

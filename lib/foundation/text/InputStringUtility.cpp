@@ -61,9 +61,12 @@ bool IsAsciiWord(unsigned char c) {
 }
 
 // Whether the code point is a word character as "\b" sees it: ASCII letters, digits and '_', and
-// letters of other scripts. Non-ASCII punctuation and spaces of the common blocks are not.
+// letters of other scripts in the basic plane. Non-ASCII punctuation and spaces of the common
+// blocks are not, nor is anything past U+FFFF: the rule reads UTF-16 units, and a surrogate is no
+// word character ("😀abc" gives "😀Abc").
 bool IsWordCodePoint(char32_t cp) {
     if (cp < 0x80) return IsAsciiWord(static_cast<unsigned char>(cp));
+    if (cp > 0xFFFF) return false;
     if (cp >= 0xA0 && cp <= 0xBF) return cp == 0xAA || cp == 0xB5 || cp == 0xBA;
     if (cp == 0xD7 || cp == 0xF7) return false;
     if (cp >= 0x2000 && cp <= 0x2BFF) return false;  // punctuation, symbols, arrows, dingbats

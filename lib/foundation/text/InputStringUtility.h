@@ -34,7 +34,8 @@ public:
     // Whether `text` holds something like a markup tag: '<', then '>' later on the same line.
     static bool CheckTag(std::string_view text);
     // "_" and "/" become spaces, a lowercase ASCII letter that starts a word is upper-cased, then
-    // the spaces go: "user_name/first" gives "UserNameFirst".
+    // the spaces go: "user_name/first" gives "UserNameFirst". A word starts after anything but a
+    // letter, digit or '_' of the basic plane (after an emoji too: "😀abc" gives "😀Abc").
     static std::string ToPascal(std::string_view text);
 };
 

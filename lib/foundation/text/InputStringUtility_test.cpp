@@ -67,6 +67,9 @@ TEST(InputStringUtility, ToPascalCapitalisesWordStartsAndDropsSeparators) {
                  {"__a//b", "AB"},
                  {"ünder score", "ünderScore"},
                  {"日本_text", "日本Text"},
+                 // Past the basic plane a character ends a word, whatever it is.
+                 {"😀abc", "😀Abc"},
+                 {"a😀b 𝐀c", "A😀B𝐀C"},
                  {"", ""}};
     for (const Case& c : cases) EXPECT_EQ(InputStringUtility::ToPascal(c.text), c.pascal) << c.text;
 }
