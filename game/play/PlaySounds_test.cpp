@@ -55,7 +55,8 @@ TEST_F(PlaySoundsTest, AClearedSwitchStageIsHeardFromTheFirstStrokeToTheGoal) {
     ASSERT_TRUE(Play(stage));
     ASSERT_EQ(Count("cleared"), 1);
     // The clear's own sounds, and the crane back at the top.
-    ASSERT_TRUE(h.StepUntil([&] { return Count("craneMoveEnded") > 0 && Times(Effects(), "Clear") > 0; }, 600));
+    ASSERT_TRUE(
+        h.StepUntil([&] { return Count("craneMoveEnded") > 0 && Times(Effects(), "Clear") > 0; }, 600));
     const auto heard = Effects();
     EXPECT_TRUE(InOrder(heard, {"Draw", "ClawOpen", "CraneMove", "ClawClose"}))
         << ::testing::PrintToString(heard);
