@@ -488,7 +488,7 @@ def melody_line(song, start_bar, chords, motifs, octave, table, gain, **kw):
 
 
 def workshop():
-    """Stages 1-13: bright and easy, bells over a plucked bass, 112 bpm, 16 bars."""
+    """Stages 1-14: bright and easy, bells over a plucked bass, 112 bpm, 16 bars."""
     s = Song(112, 16)
     a = ["C", "G", "Am", "F", "C", "G", "F", "G"]
     b = ["Am", "Em", "F", "C", "Dm", "G", "Em", "G"]
@@ -520,7 +520,7 @@ def workshop():
 
 
 def arcade():
-    """Stages 14-27: bouncy, a reed lead over an octave bass and a back-beat, 124 bpm, 16 bars."""
+    """Stages 15-27: bouncy, a reed lead over an octave bass and a back-beat, 124 bpm, 16 bars."""
     s = Song(124, 16)
     a = ["Em", "C", "G", "D", "Em", "C", "A", "D"]
     b = ["C", "D", "Bm", "Em", "C", "D", "G", "D"]
